@@ -1,0 +1,66 @@
+#include "DialogWindow.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+
+DialogWindow::DialogWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top,
+                           const QColor& bottom)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_top(top), m_bottom(bottom)
+{
+    setWindowTitle(caption);
+    setFixedSize(clientSize);
+    setModal(true);
+}
+
+void DialogWindow::setBackground(const QColor& top, const QColor& bottom)
+{
+    m_top = top;
+    m_bottom = bottom;
+    update();
+}
+
+void DialogWindow::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        QRect area;
+        if (m_centredOnOwner && parentWidget())
+            area = parentWidget()->window()->frameGeometry();
+        else if (const QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+        if (area.isValid())
+            move(area.center() - rect().center());
+    }
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void DialogWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, m_top);
+    gradient.setColorAt(1, m_bottom);
+    painter.fillRect(rect(), gradient);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+/// A modal dialog of the program: fixed border, no title-bar buttons,
+/// centred on the screen (or on its owner), a vertical gradient behind.
+/// Enter and Esc have no dialog-wide meaning; Enter presses a focused button.
+class DialogWindow : public QDialog {
+    Q_OBJECT
+public:
+    DialogWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top = QColor(0x46, 0x82, 0xB4),
+                 const QColor& bottom = Qt::white);
+
+    void setBackground(const QColor& top, const QColor& bottom);
+    void setCentredOnOwner(bool onOwner) { m_centredOnOwner = onOwner; }
+
+protected:
+    virtual void FormShow() {}
+
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QColor m_top;
+    QColor m_bottom;
+    bool m_centredOnOwner = false;
+};

@@ -1,0 +1,100 @@
+#include "PictureButton.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+PictureButton::PictureButton(const QString& label, const Face& face, QWidget* parent)
+    : QAbstractButton(parent), m_face(face)
+{
+    init(label);
+}
+
+PictureButton::PictureButton(const QString& svgResource, const QString& label, QWidget* parent)
+    : QAbstractButton(parent), m_picture(new QSvgRenderer(svgResource, this))
+{
+    init(label);
+    setToolTip(label);
+}
+
+void PictureButton::init(const QString& label)
+{
+    setText(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void PictureButton::setFace(const Face& face)
+{
+    m_face = face;
+    update();
+}
+
+void PictureButton::setIconResource(const QString& svgResource)
+{
+    delete m_icon;
+    m_icon = new QSvgRenderer(svgResource, this);
+    update();
+}
+
+QSize PictureButton::sizeHint() const
+{
+    if (m_picture)
+        return m_picture->defaultSize();
+    return QSize(125, 32);
+}
+
+void PictureButton::paintFace(QPainter& painter, const QRectF& area)
+{
+    QColor top = m_face.top;
+    QColor bottom = m_face.bottom;
+    if (isDown()) {
+        top = top.darker(120);
+        bottom = bottom.darker(120);
+    } else if (underMouse()) {
+        top = top.lighter(112);
+        bottom = bottom.lighter(112);
+    }
+    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    QPainterPath path;
+    path.addRoundedRect(area, m_face.radius, m_face.radius);
+    painter.fillPath(path, gradient);
+    painter.setPen(QPen(m_face.border, 1));
+    painter.drawPath(path);
+
+    QRectF textArea = area.adjusted(8, 0, -8, 0);
+    if (m_icon) {
+        const qreal side = qMin(area.height() - 10, 28.0);
+        const QRectF iconArea(area.left() + 8, area.center().y() - side / 2, side, side);
+        m_icon->render(&painter, iconArea);
+        textArea.setLeft(iconArea.right() + 6);
+    }
+    painter.setFont(m_face.font);
+    painter.setPen(isEnabled() ? m_face.text : QColor(Qt::gray));
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+void PictureButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_picture) {
+        m_picture->render(&painter, area);
+        if (isDown())
+            painter.fillRect(area, QColor(0, 0, 0, 40));
+    } else {
+        paintFace(painter, area);
+    }
+    if (hasFocus()) {
+        QPen pen(QColor(0xFF, 0xA5, 0x00), 2, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
+}

@@ -1,0 +1,102 @@
+#include "ScreenWindow.h"
+
+#include "Shape.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+
+ScreenWindow::ScreenWindow(const QString& caption, Kind kind, QSize designSize, QSize containerSize)
+    : QWidget(nullptr), m_kind(kind)
+{
+    setWindowTitle(caption);
+    if (kind == Kind::FixedCentred) {
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        setFixedSize(designSize);
+        m_container = new QWidget(this);
+        m_container->setGeometry(QRect(QPoint(0, 0), designSize));
+    } else {
+        setMinimumSize(designSize);
+        resize(designSize);
+        m_container = new Shape(this);
+        m_container->setFixedSize(containerSize.isValid() ? containerSize : designSize);
+    }
+    m_container->setObjectName(QStringLiteral("panContainer"));
+}
+
+void ScreenWindow::setBackground(const QColor& top, const QColor& bottom)
+{
+    m_top = top;
+    m_bottom = bottom;
+    if (auto* shape = qobject_cast<Shape*>(m_container))
+        shape->setGradient(top, bottom);
+    update();
+}
+
+void ScreenWindow::ShowWindow()
+{
+    if (m_kind == Kind::Maximised) {
+        showMaximized();
+    } else {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void ScreenWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window coming back from the task bar is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void ScreenWindow::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+void ScreenWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_kind == Kind::Maximised) {
+        const QSize free = size() - m_container->size();
+        m_container->move(qMax(0, free.width() / 2), qMax(0, free.height() / 2));
+    }
+}
+
+void ScreenWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, m_top);
+    gradient.setColorAt(1, m_bottom);
+    painter.fillRect(rect(), gradient);
+}
+
+void ScreenWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A focused button is pressed by Enter as well as by Space.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Navigate(QWidget* current, ScreenWindow* target)
+{
+    target->ShowWindow();
+    if (current && current != target)
+        current->hide();
+}

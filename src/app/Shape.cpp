@@ -1,0 +1,54 @@
+#include "Shape.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+Shape::Shape(QWidget* parent) : QWidget(parent) {}
+
+Shape::Shape(const QColor& fill, QWidget* parent) : QWidget(parent), m_top(fill), m_bottom(fill) {}
+
+Shape::Shape(const QColor& top, const QColor& bottom, QWidget* parent)
+    : QWidget(parent), m_top(top), m_bottom(bottom)
+{
+}
+
+void Shape::setFill(const QColor& fill) { setGradient(fill, fill); }
+
+void Shape::setGradient(const QColor& top, const QColor& bottom)
+{
+    m_top = top;
+    m_bottom = bottom;
+    update();
+}
+
+void Shape::setBorder(const QColor& color, qreal width)
+{
+    m_border = color;
+    m_borderWidth = width;
+    update();
+}
+
+void Shape::setRadius(qreal radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void Shape::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = m_borderWidth / 2;
+    const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+    gradient.setColorAt(0, m_top);
+    gradient.setColorAt(1, m_bottom);
+    QPainterPath path;
+    path.addRoundedRect(area, m_radius, m_radius);
+    painter.fillPath(path, gradient);
+    if (m_borderWidth > 0) {
+        painter.setPen(QPen(m_border, m_borderWidth));
+        painter.drawPath(path);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+/// A background shape: a rectangle with a solid or vertical-gradient fill
+/// and an optional border, like the frames and bands of the screens.
+class Shape : public QWidget {
+    Q_OBJECT
+public:
+    explicit Shape(QWidget* parent = nullptr);
+    Shape(const QColor& fill, QWidget* parent = nullptr);
+    Shape(const QColor& top, const QColor& bottom, QWidget* parent = nullptr);
+
+    void setFill(const QColor& fill);
+    void setGradient(const QColor& top, const QColor& bottom);
+    void setBorder(const QColor& color, qreal width = 1.0);
+    void setRadius(qreal radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_top = Qt::white;
+    QColor m_bottom = Qt::white;
+    QColor m_border = Qt::transparent;
+    qreal m_borderWidth = 0;
+    qreal m_radius = 0;
+};

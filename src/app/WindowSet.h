@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+class TfrmPassword;
+class TfrmAvvio;
+class TfrmCambiaPassword;
+class TfrmConfigura_Posti;
+class TfrmCreaEvento;
+class TfrmApriEvento;
+class TfrmEvento;
+
+/// The long-lived windows of one run, created hidden in start order and
+/// destroyed together at the end. Dialogs are not here: each opening makes
+/// a fresh one.
+class WindowSet {
+public:
+    WindowSet();
+    ~WindowSet();
+    WindowSet(const WindowSet&) = delete;
+    WindowSet& operator=(const WindowSet&) = delete;
+
+    /// Shows the login window, the only window visible at start.
+    void Start();
+
+private:
+    std::unique_ptr<TfrmPassword> m_password;
+    std::unique_ptr<TfrmAvvio> m_avvio;
+    std::unique_ptr<TfrmCambiaPassword> m_cambiaPassword;
+    std::unique_ptr<TfrmConfigura_Posti> m_configuraPosti;
+    std::unique_ptr<TfrmCreaEvento> m_creaEvento;
+    std::unique_ptr<TfrmApriEvento> m_apriEvento;
+    std::unique_ptr<TfrmEvento> m_evento;
+};

@@ -1,0 +1,84 @@
+#include "Cp1252.h"
+
+#include <array>
+
+namespace {
+
+// Bytes 0x80-0x9F. The undefined ones map to their own code so that they
+// round-trip byte for byte.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+struct EncodeTable {
+    // 0 means "not representable"; NUL itself is handled before the lookup.
+    std::array<unsigned char, 65536> bytes{};
+    EncodeTable()
+    {
+        for (int c = 0; c < 0x100; ++c) {
+            if (c < 0x80 || c >= 0xA0)
+                bytes[c] = static_cast<unsigned char>(c);
+        }
+        for (int i = 0; i < 32; ++i)
+            bytes[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
+    }
+};
+
+const EncodeTable& encodeTable()
+{
+    static const EncodeTable table;
+    return table;
+}
+
+} // namespace
+
+namespace Cp1252 {
+
+QString Decode(const char* data, qsizetype size)
+{
+    QString text = QString::fromLatin1(data, size);
+    // Latin-1 and Windows-1252 differ only in 0x80-0x9F: patch those few.
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if ((b & 0xE0) == 0x80)
+            out[i] = kHigh[b - 0x80];
+    }
+    return text;
+}
+
+void EncodeAppend(QStringView text, QByteArray& out)
+{
+    const auto& table = encodeTable().bytes;
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* dst = out.data() + start;
+    qsizetype n = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == 0) {
+            dst[n++] = 0;
+            continue;
+        }
+        const unsigned char b = table[c];
+        if (b != 0) {
+            dst[n++] = static_cast<char>(b);
+            continue;
+        }
+        dst[n++] = '?';
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i;
+    }
+    out.resize(start + n);
+}
+
+QByteArray Encode(QStringView text)
+{
+    QByteArray out;
+    EncodeAppend(text, out);
+    return out;
+}
+
+} // namespace Cp1252

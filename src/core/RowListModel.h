@@ -1,0 +1,41 @@
+#pragma once
+
+#include "RowList.h"
+
+#include <QAbstractListModel>
+
+/// Lets a QListView show a RowList. Every change goes through here so the
+/// view hears of it; the RowList stays the one source of truth.
+class RowListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit RowListModel(QObject* parent = nullptr);
+
+    const RowList& list() const { return m_list; }
+    int count() const { return m_list.count(); }
+    bool isEmpty() const { return m_list.isEmpty(); }
+    const QString& at(int position) const { return m_list.at(position); }
+    const QStringList& rows() const { return m_list.rows(); }
+    int selectedIndex() const { return m_list.selectedIndex(); }
+    bool hasSelection() const { return m_list.hasSelection(); }
+
+    void select(int position);
+    void append(const QString& row);
+    void insert(int position, const QString& row);
+    void removeAt(int position);
+    bool replaceSelected(const QString& row);
+    void clear();
+    void setRows(QStringList rows);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+signals:
+    /// The selected index changed (-1: nothing selected).
+    void selectedIndexChanged(int position);
+
+private:
+    void announceSelection(int before);
+
+    RowList m_list;
+};

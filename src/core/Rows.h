@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// Seat rows, booking rows and the list files that hold them.
+namespace Rows {
+
+inline constexpr int SeatWidth = 50;
+inline constexpr int PersonWidth = 30;
+inline constexpr int PhoneWidth = 30;
+inline constexpr int BookingRowWidth = 119;
+inline constexpr int MaxPathLength = 259;
+
+/// Removes every character up to U+0020 from both ends (a no-break space stays).
+QString Trim(QStringView text);
+/// Trims, then pads with spaces or cuts to exactly width characters.
+QString Fit(QStringView text, int width);
+
+QString MakeSeatRow(const QString& seat);
+/// The booking row, or the free-seat row (telephone dropped) when the
+/// trimmed person is empty. Always 119 characters.
+QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone);
+
+struct BookingFields {
+    QString seat;
+    QString person;
+    QString phone;
+};
+/// Reads the three fields of any row shape at their fixed positions.
+BookingFields SplitBookingRow(QStringView row);
+/// A row is booked when its person field (characters 53-82) is not blank.
+bool IsBooked(QStringView row);
+
+/// The folder of the running executable, ending with '/'. Found afresh at
+/// every call so a relocated folder keeps working.
+QString ProgramFolder();
+/// Lets tests point the program at a folder of their own; empty restores
+/// the executable's folder.
+void SetProgramFolderForTesting(const QString& folder);
+
+/// Loads a list file: byte-order mark detection (UTF-8, UTF-16 LE/BE),
+/// otherwise Windows-1252; CR LF, LF and CR end lines; a NUL ends the text;
+/// every line trimmed. Nothing is returned on failure.
+std::optional<QStringList> LoadRows(const QString& path, QString* error = nullptr);
+
+/// Writes every row in Windows-1252 followed by CR LF. The file is replaced
+/// only once everything was written, so a failed save leaves the old file.
+bool SaveRows(const QString& path, const QStringList& rows, QString* error = nullptr);
+
+/// Creates the file with no content, or empties an existing one.
+bool CreateEmptyFile(const QString& path, QString* error = nullptr);
+/// Creates a new empty file; fails if anything already stands at path, so
+/// two workstations can never truncate each other's file.
+bool CreateNewEmptyFile(const QString& path, QString* error = nullptr);
+
+} // namespace Rows

@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+/// The help topics: one per working area, plus the overview of the start window.
+enum class HelpTopic {
+    Panoramica,        // start window
+    ConfigurazionePosti,
+    CreazioneEvento,
+    AssegnazionePosti, // event chooser and event screen
+};
+
+/// Opens a fresh help window on the topic, modal over owner, destroyed after.
+void ShowHelp(QWidget* owner, HelpTopic topic);
+/// The information window, modal over owner.
+void ShowInfoWindow(QWidget* owner);
+/// The credits window, modal and centred over owner.
+void ShowCreditsWindow(QWidget* owner);
+/// Hands the maker's web site to the desktop.
+void OpenMakerWebSite();

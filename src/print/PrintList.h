@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+/// Prints a list of rows as the landscape A4 report: the title band on the
+/// first page, the rows exactly as held, and the date line after the last.
+/// reportName is the print job's name. Shows the print dialog first.
+void PrintList(QWidget* owner, const QString& reportName, const QString& title, const QStringList& rows);
