@@ -2,6 +2,8 @@
 
 #include "app/Avvio.h"
 
+#include <QLabel>
+
 namespace {
 TfrmEvento* s_instance = nullptr;
 }
@@ -13,6 +15,11 @@ TfrmEvento::TfrmEvento()
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmEvento"));
+    lblFile = new QLabel(container());
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    lblFile->hide();
+    lblNome = new QLabel(QStringLiteral("Nome evento"), container());
+    lblNome->setObjectName(QStringLiteral("lblNome"));
 }
 
 TfrmEvento::~TfrmEvento() { s_instance = nullptr; }
