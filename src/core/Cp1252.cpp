@@ -1,6 +1,7 @@
 #include "Cp1252.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -38,9 +39,19 @@ namespace Cp1252 {
 QString Decode(const char* data, qsizetype size)
 {
     QString text = QString::fromLatin1(data, size);
-    // Latin-1 and Windows-1252 differ only in 0x80-0x9F: patch those few.
+    // Latin-1 and Windows-1252 differ only in 0x80-0x9F: patch those few,
+    // skipping plain ASCII eight bytes at a time.
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    if (i == size)
+        return text;
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < size; ++i) {
+    for (; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if ((b & 0xE0) == 0x80)
             out[i] = kHigh[b - 0x80];
@@ -56,8 +67,23 @@ void EncodeAppend(QStringView text, QByteArray& out)
     char* dst = out.data() + start;
     qsizetype n = 0;
     const qsizetype size = text.size();
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
+        // Four ASCII characters at a time: the common case by far.
+        while (i + 4 <= size) {
+            quint64 word;
+            std::memcpy(&word, src + i, 8);
+            if (word & 0xFF80FF80FF80FF80ULL)
+                break;
+            const quint32 packed = quint32((word & 0xFF) | ((word >> 8) & 0xFF00) | ((word >> 16) & 0xFF0000)
+                                           | ((word >> 24) & 0xFF000000));
+            std::memcpy(dst + n, &packed, 4);
+            n += 4;
+            i += 4;
+        }
+        if (i >= size)
+            break;
+        const char16_t c = src[i];
         if (c == 0) {
             dst[n++] = 0;
             continue;

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 QString& programFolderOverride()
@@ -17,6 +19,24 @@ QString& programFolderOverride()
 }
 
 bool isBlank(char16_t c) { return c <= 0x20; }
+
+// The position of the next byte that may end a line (CR, LF or NUL, all
+// below 0x0E), looking at eight bytes at a time.
+qsizetype nextLineControl(const char* data, qsizetype i, qsizetype size)
+{
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        if (((word - 0x0E0E0E0E0E0E0E0EULL) & ~word & 0x8080808080808080ULL) != 0)
+            break;
+    }
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\r' || c == '\n' || c == '\0')
+            return i;
+    }
+    return size;
+}
 
 QString pathTooLong()
 {
@@ -79,17 +99,13 @@ public:
                 i = 1;
         }
         qsizetype start = i;
-        for (; i < size; ++i) {
+        for (; (i = nextLineControl(data, i, size)) < size; ++i) {
             const char c = data[i];
-            if (static_cast<unsigned char>(c) > '\r')
-                continue;
             if (c == '\0') {
                 if (i > start || !m_pending.isEmpty())
                     endLine(data + start, i - start);
                 return false;
             }
-            if (c != '\r' && c != '\n')
-                continue;
             endLine(data + start, i - start);
             if (c == '\r') {
                 if (i + 1 == size)

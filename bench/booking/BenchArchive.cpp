@@ -1,0 +1,74 @@
+#include "BenchArchive.h"
+
+#include "app/WindowSet.h"
+#include "booking/Evento.h"
+#include "core/MessageBox.h"
+#include "core/ModalDialog.h"
+#include "core/Rows.h"
+#include "events/ApriEvento.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+
+#include <sys/resource.h>
+
+BenchProgram::BenchProgram()
+{
+    Rows::SetProgramFolderForTesting(m_dir.path());
+    Messages::Seam::install();
+    Modal::Seam::install();
+    m_windows = std::make_unique<WindowSet>();
+}
+
+BenchProgram::~BenchProgram()
+{
+    m_windows.reset();
+    Modal::Seam::uninstall();
+    Messages::Seam::uninstall();
+    Rows::SetProgramFolderForTesting(QString());
+}
+
+QString BenchProgram::folder() const { return Rows::ProgramFolder(); }
+
+QString BenchProgram::personOf(int seat) { return QStringLiteral("Persona %1").arg(seat); }
+
+QString BenchProgram::writeArchive(const QString& name, int rows) const
+{
+    const QString path = folder() + name + QStringLiteral(".eve");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray chunk;
+    for (int seat = 1; seat <= rows; ++seat) {
+        const QString seatName = QStringLiteral("Posto %1").arg(seat);
+        // As an archive holds them after a save and a load: trimmed.
+        const QString row = seat % 5 == 0
+                                ? Rows::Trim(Rows::MakeBookingRow(seatName, personOf(seat), QStringLiteral("333 %1").arg(seat)))
+                                : seatName;
+        chunk += row.toLatin1() + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+    return path;
+}
+
+TfrmEvento* BenchProgram::showEvent(const QString& path) const
+{
+    TfrmEvento* screen = frmEvento();
+    screen->lblFile->setText(path);
+    screen->lblNome->setText(QStringLiteral("Benchmark"));
+    Navigate(frmApriEvento(), screen);
+    QCoreApplication::processEvents();
+    return screen;
+}
+
+double PeakRssMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TfrmEvento;
+class WindowSet;
+
+/// A program run for the benchmarks: a temporary program folder, the
+/// message and dialog seams, and the long-lived windows.
+class BenchProgram {
+public:
+    BenchProgram();
+    ~BenchProgram();
+
+    QString folder() const;
+    /// Writes an event archive of rows seats, every fifth one booked, and
+    /// returns its full path.
+    QString writeArchive(const QString& name, int rows) const;
+    /// Shows the event screen on the archive, as the chooser does, and lets
+    /// it lay out and paint once.
+    TfrmEvento* showEvent(const QString& path) const;
+
+    /// The person booked on seat number (a multiple of five).
+    static QString personOf(int seat);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<WindowSet> m_windows;
+};
+
+/// Peak resident memory of this process so far, in megabytes.
+double PeakRssMegabytes();

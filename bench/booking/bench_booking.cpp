@@ -1,0 +1,159 @@
+// The seat assignment screen with large events, driven offscreen:
+//   QT_QPA_PLATFORM=offscreen bench_booking
+#include "BenchArchive.h"
+
+#include "booking/Evento.h"
+#include "booking/Prenota_Posto.h"
+#include "core/ModalDialog.h"
+#include "core/RowListModel.h"
+#include "core/RowPresentation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <map>
+
+namespace {
+
+BenchProgram* program = nullptr;
+
+// One archive per size, written once for the whole run.
+QString archive(int rows)
+{
+    static std::map<int, QString> paths;
+    auto found = paths.find(rows);
+    if (found == paths.end())
+        found = paths.emplace(rows, program->writeArchive(QStringLiteral("Evento_%1").arg(rows), rows)).first;
+    return found->second;
+}
+
+void closeScreen(TfrmEvento* screen)
+{
+    screen->close();
+    QCoreApplication::processEvents();
+}
+
+void BM_ShowArchive(benchmark::State& state)
+{
+    const QString path = archive(int(state.range(0)));
+    for (auto _ : state) {
+        TfrmEvento* screen = program->showEvent(path);
+        state.PauseTiming();
+        if (screen->records()->count() != state.range(0))
+            state.SkipWithError("archive not shown whole");
+        closeScreen(screen);
+        state.ResumeTiming();
+    }
+}
+
+// A name booked once, near the middle: each repeated step goes round the whole list.
+void BM_SearchStep(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TfrmEvento* screen = program->showEvent(archive(rows));
+    screen->txtTrova->setText(BenchProgram::personOf(rows / 2 / 5 * 5) + QStringLiteral("  "));
+    screen->btnTrova->click();
+    for (auto _ : state)
+        screen->btnTrova->click();
+    if (screen->records()->selectedIndex() != rows / 2 / 5 * 5 - 1)
+        state.SkipWithError("the match was not selected");
+    closeScreen(screen);
+}
+
+void BM_Summary(benchmark::State& state)
+{
+    TfrmEvento* screen = program->showEvent(archive(int(state.range(0))));
+    for (auto _ : state)
+        screen->btnContaPosti->click(); // the dialog seam closes it at once
+    closeScreen(screen);
+}
+
+void BM_BookSeat(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TfrmEvento* screen = program->showEvent(archive(rows));
+    int resets = 0;
+    QObject::connect(screen->records(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    int seat = rows / 3;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen->records()->select(seat);
+        Modal::Seam::push([seat](QDialog& d) {
+            auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+            dialog.txtPersona->setText(QStringLiteral("Cliente %1").arg(seat));
+            dialog.txtRecapito->setText(QStringLiteral("02 %1").arg(seat));
+            dialog.btnApplica->click();
+        });
+        state.ResumeTiming();
+        screen->btnPrenota->click();
+        QCoreApplication::processEvents();
+        seat += 7;
+    }
+    state.counters["model_resets"] = resets;
+    if (screen->records()->count() != rows || resets != 0)
+        state.SkipWithError("booking rebuilt the list");
+    closeScreen(screen);
+}
+
+double rawWriteMs(const QString& from, const QString& to)
+{
+    QFile source(from);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = source.readAll();
+    QElapsedTimer timer;
+    timer.start();
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) || target.write(bytes) != bytes.size())
+        qFatal("raw write failed");
+    target.close();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Compared with writing the same bytes straight through QFile in the same run.
+void BM_SaveAndClose(benchmark::State& state)
+{
+    const QString path = program->writeArchive(QStringLiteral("Salva"), int(state.range(0)));
+    double raw = 0;
+    double saved = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TfrmEvento* screen = program->showEvent(path);
+        QElapsedTimer timer;
+        state.ResumeTiming();
+        timer.start();
+        screen->btnSalva_e_Chiudi->click();
+        saved += timer.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        if (screen->isVisible())
+            state.SkipWithError("the screen did not close");
+        raw += rawWriteMs(path, program->folder() + QStringLiteral("raw.bin"));
+        state.ResumeTiming();
+    }
+    state.counters["raw_write_ms"] = raw / double(state.iterations());
+    state.counters["times_raw"] = saved / raw;
+}
+
+} // namespace
+
+BENCHMARK(BM_ShowArchive)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStep)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Summary)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookSeat)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndClose)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    BenchProgram run;
+    program = &run;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    program = nullptr;
+    return 0;
+}
