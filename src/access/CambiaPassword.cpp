@@ -1,10 +1,39 @@
 #include "CambiaPassword.h"
 
-#include "app/Avvio.h"
+#include "AccessLook.h"
+#include "Crypt.h"
+#include "FocusWatch.h"
+#include "Password.h"
+#include "PasswordStore.h"
+#include "StoredPassword.h"
+#include "app/KeyFilter.h"
+#include "app/Picture.h"
+#include "app/PictureButton.h"
+#include "app/Shape.h"
+#include "core/MessageBox.h"
+#include "core/RowPresentation.h"
+#include "core/Rows.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace {
+
 TfrmCambiaPassword* s_instance = nullptr;
+
+// Enter only moves on to the next field, never presses OK.
+void moveOnWithEnter(QLineEdit* field, QLineEdit* next)
+{
+    KeyFilter::install(field, [next](QKeyEvent* event) {
+        if (!IsEnterKey(event))
+            return false;
+        next->setFocus();
+        return true;
+    });
 }
+
+} // namespace
 
 TfrmCambiaPassword* frmCambiaPassword() { return s_instance; }
 
@@ -13,8 +42,152 @@ TfrmCambiaPassword::TfrmCambiaPassword()
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmCambiaPassword"));
+    setBackground(AccessLook::SteelBlue(), Qt::white);
+    buildTitle();
+    buildFields();
+    buildCommands();
+    lblMemory = AccessLook::MakeMemory(container());
+    txtChange();
 }
 
 TfrmCambiaPassword::~TfrmCambiaPassword() { s_instance = nullptr; }
 
-void TfrmCambiaPassword::FormClose() { Navigate(this, frmAvvio()); }
+void TfrmCambiaPassword::buildTitle()
+{
+    AccessLook::MakeBand(container(), "shpTitolo", QColor(0xE6, 0xF0, 0xFA), QColor(0xB3, 0xCF, 0xEA),
+                         QRect(12, 12, 387, 116));
+    auto* logo = new Picture(QStringLiteral(":/access/padlock_change.svg"), container());
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setGeometry(28, 20, 84, 98);
+    auto* note = new QLabel(container());
+    note->setObjectName(QStringLiteral("lblNota"));
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::RichText);
+    note->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
+    note->setStyleSheet(QStringLiteral("color: #1D3B5C;"));
+    note->setText(QStringLiteral("<span style=\"font-size:18px\"><b>Cambia password</b></span><br><br>"
+                                 "Per cambiare la password compila i campi qui sotto e premi OK."));
+    note->setGeometry(128, 20, 260, 100);
+}
+
+QLineEdit* TfrmCambiaPassword::addField(const char* editName, const char* frameName, const char* captionName,
+                                        const QString& caption, int top)
+{
+    const QRect field(34, top + 24, 343, 34);
+    Shape* frame = AccessLook::MakeFocusFrame(container(), frameName, field);
+    QLineEdit* edit = AccessLook::MakePasswordEdit(container(), editName, Rows::Trim(caption).chopped(1), field);
+    AccessLook::MakeCaption(container(), captionName, caption, QRect(30, top, 350, 22), edit);
+    FocusWatch::install(edit, [frame] { frame->show(); }, [frame] { frame->hide(); });
+    connect(edit, &QLineEdit::textChanged, this, &TfrmCambiaPassword::txtChange);
+    return edit;
+}
+
+void TfrmCambiaPassword::buildFields()
+{
+    AccessLook::MakeBand(container(), "shpSfondo", QColor(0x62, 0x96, 0xC9), QColor(0x2B, 0x5B, 0x8B),
+                         QRect(12, 138, 387, 218));
+    txtPasswordOld = addField("txtPasswordOld", "effPasswordOld", "lblRigo05", QStringLiteral("Vecchia password:"), 148);
+    txtPasswordNew = addField("txtPasswordNew", "effPasswordNew", "lblRigo06", QStringLiteral("Nuova password:"), 216);
+    txtConferma = addField("txtConferma", "effConferma", "lblRigo07", QStringLiteral("Conferma nuova password:"), 284);
+    moveOnWithEnter(txtPasswordOld, txtPasswordNew);
+    moveOnWithEnter(txtPasswordNew, txtConferma);
+    moveOnWithEnter(txtConferma, txtPasswordOld);
+}
+
+void TfrmCambiaPassword::buildCommands()
+{
+    cmdOK = AccessLook::MakeCommand(container(), "cmdOK", QStringLiteral("OK"), QRect(190, 368, 100, 38));
+    cmdEsci = AccessLook::MakeCommand(container(), "cmdEsci", QStringLiteral("Chiudi"), QRect(299, 368, 100, 38));
+    connect(cmdOK, &QAbstractButton::clicked, this, &TfrmCambiaPassword::cmdOKClick);
+    connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmCambiaPassword::cmdEsciClick);
+}
+
+void TfrmCambiaPassword::FormShow()
+{
+    txtPasswordOld->clear();
+    txtPasswordNew->clear();
+    txtConferma->clear();
+    lblMemory->clear();
+    txtChange();
+    txtPasswordOld->setFocus();
+}
+
+void TfrmCambiaPassword::FormClose()
+{
+    TfrmPassword* login = frmPassword();
+    login->txtPassword->clear();
+    login->lblMemory->clear();
+    Navigate(this, login);
+    login->txtPassword->setFocus();
+}
+
+// The change handler of all three fields.
+void TfrmCambiaPassword::txtChange()
+{
+    const bool filled = !Rows::Trim(txtPasswordOld->text()).isEmpty() && !Rows::Trim(txtPasswordNew->text()).isEmpty()
+                        && !Rows::Trim(txtConferma->text()).isEmpty();
+    AccessLook::SetCommandEnabled(cmdOK, filled);
+}
+
+void TfrmCambiaPassword::cmdEsciClick() { close(); }
+
+void TfrmCambiaPassword::cmdOKClick()
+{
+    const std::optional<QString> stored = ReadStoredPassword(lblMemory);
+    // The deciphered password stays nowhere once compared.
+    const bool match = stored && *stored == PasswordStore::Normalise(txtPasswordOld->text());
+    lblMemory->clear();
+    if (!stored) {
+        showChangeError();
+    } else if (!match) {
+        ShowPlainMessage(QStringLiteral("Attenzione: vecchia password errata."));
+        txtPasswordOld->clear();
+        txtPasswordOld->setFocus();
+    } else if (Rows::Trim(txtPasswordNew->text()) != Rows::Trim(txtConferma->text())) {
+        ShowPlainMessage(QStringLiteral("Attenzione: la nuova password non è stata confermata correttamente. "
+                                        "E' necessario reinserire entrambi i valori."));
+        txtPasswordNew->clear();
+        txtConferma->clear();
+        txtPasswordNew->setFocus();
+    } else if (acceptNewPassword() && changeStoredPassword()) {
+        ShowPlainMessage(QStringLiteral("Modifica della password completata con successo."));
+        close();
+    }
+}
+
+// Only a password the store can hold unchanged is taken, so every stored
+// password can be typed again and matched.
+bool TfrmCambiaPassword::acceptNewPassword()
+{
+    const QString password = PasswordStore::Normalise(txtPasswordNew->text());
+    if (Crypt::CanCarry(password))
+        return true;
+    if (password.size() > Crypt::MaxLength) {
+        ShowWarning(QStringLiteral("Attenzione: la nuova password non può superare i %1 caratteri. "
+                                   "E' necessario reinserire entrambi i valori.")
+                        .arg(Crypt::MaxLength));
+    } else {
+        ShowWarning(QStringLiteral("Attenzione: la nuova password contiene caratteri che non possono essere "
+                                   "memorizzati. Sono ammessi solo lettere (anche accentate), cifre, spazi e "
+                                   "simboli dell'alfabeto latino. E' necessario reinserire entrambi i valori."));
+    }
+    txtPasswordNew->clear();
+    txtConferma->clear();
+    txtPasswordNew->setFocus();
+    return false;
+}
+
+bool TfrmCambiaPassword::changeStoredPassword()
+{
+    const bool written = WriteStoredPassword(lblMemory, txtPasswordNew->text());
+    lblMemory->clear();
+    if (!written)
+        showChangeError();
+    return written;
+}
+
+void TfrmCambiaPassword::showChangeError()
+{
+    ShowPlainMessage(QStringLiteral("Attenzione: si è verificato un errore durante la procedura di modifica "
+                                    "della password. Si consiglia di reinstallare il software."));
+}

@@ -1,6 +1,24 @@
 #include "Password.h"
 
+#include "AccessLook.h"
+#include "CambiaPassword.h"
+#include "FocusWatch.h"
+#include "PasswordStore.h"
+#include "StoredPassword.h"
+#include "VelmoraSettings.h"
+#include "app/Avvio.h"
+#include "app/KeyFilter.h"
+#include "app/Picture.h"
+#include "app/PictureButton.h"
 #include "app/Program.h"
+#include "app/Shape.h"
+#include "core/MessageBox.h"
+#include "core/RowPresentation.h"
+#include "core/Rows.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace {
 TfrmPassword* s_instance = nullptr;
@@ -13,9 +31,99 @@ TfrmPassword::TfrmPassword()
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmPassword"));
+    setBackground(AccessLook::SteelBlue(), Qt::white);
+    buildTitle();
+    buildPrompt();
+    buildCommands();
+    lblMemory = AccessLook::MakeMemory(container());
+    txtPasswordChange();
 }
 
 TfrmPassword::~TfrmPassword() { s_instance = nullptr; }
 
+void TfrmPassword::buildTitle()
+{
+    AccessLook::MakeBand(container(), "shpTitolo", QColor(0xE6, 0xF0, 0xFA), QColor(0xB3, 0xCF, 0xEA),
+                         QRect(12, 12, 364, 146));
+    auto* logo = new Picture(QStringLiteral(":/access/padlock.svg"), container());
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setGeometry(26, 30, 86, 100);
+    auto* note = new QLabel(container());
+    note->setObjectName(QStringLiteral("lblNota"));
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::RichText);
+    note->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
+    note->setStyleSheet(QStringLiteral("color: #1D3B5C;"));
+    note->setText(QStringLiteral("<b>Accesso protetto</b><br><br>Proteggi l'accesso al programma con una password "
+                                 "di tua scelta. Per il primo accesso usa la password iniziale <b>%1</b>.")
+                      .arg(VelmoraSettings::InitialPassword().toHtmlEscaped()));
+    note->setGeometry(126, 20, 240, 130);
+}
+
+void TfrmPassword::buildPrompt()
+{
+    AccessLook::MakeBand(container(), "shpSfondo", QColor(0x62, 0x96, 0xC9), QColor(0x2B, 0x5B, 0x8B),
+                         QRect(12, 168, 364, 150));
+    const QRect field(34, 214, 320, 38);
+    effPassword = AccessLook::MakeFocusFrame(container(), "effPassword", field);
+    txtPassword = AccessLook::MakePasswordEdit(container(), "txtPassword", QStringLiteral("Password"), field);
+    AccessLook::MakeCaption(container(), "lblRigo05", QStringLiteral("Immetti la password e premi OK."),
+                            QRect(30, 180, 330, 24), txtPassword);
+    FocusWatch::install(txtPassword, [this] { txtPasswordEnter(); }, [this] { txtPasswordExit(); });
+    KeyFilter::install(txtPassword, [this](QKeyEvent* event) { return txtPasswordKeyDown(event); });
+    connect(txtPassword, &QLineEdit::textChanged, this, &TfrmPassword::txtPasswordChange);
+}
+
+void TfrmPassword::buildCommands()
+{
+    cmdOK = AccessLook::MakeCommand(container(), "cmdOK", QStringLiteral("OK"), QRect(254, 266, 100, 36));
+    btnCambiaPassword = AccessLook::MakeCommand(container(), "btnCambiaPassword", QStringLiteral("Cambia password"),
+                                                QRect(12, 336, 190, 38));
+    cmdEsci = AccessLook::MakeCommand(container(), "cmdEsci", QStringLiteral("Esci"), QRect(276, 336, 100, 38));
+    connect(cmdOK, &QAbstractButton::clicked, this, &TfrmPassword::cmdOKClick);
+    connect(btnCambiaPassword, &QAbstractButton::clicked, this, &TfrmPassword::btnCambiaPasswordClick);
+    connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmPassword::cmdEsciClick);
+}
+
+void TfrmPassword::FormShow() { txtPassword->setFocus(); }
+
 // The login is the main window: closing it ends the program.
 void TfrmPassword::FormClose() { Program::End(); }
+
+void TfrmPassword::txtPasswordEnter() { effPassword->show(); }
+
+void TfrmPassword::txtPasswordExit() { effPassword->hide(); }
+
+void TfrmPassword::txtPasswordChange()
+{
+    AccessLook::SetCommandEnabled(cmdOK, !Rows::Trim(txtPassword->text()).isEmpty());
+}
+
+bool TfrmPassword::txtPasswordKeyDown(QKeyEvent* event)
+{
+    if (IsEnterKey(event) && !Rows::Trim(txtPassword->text()).isEmpty())
+        cmdOKClick();
+    return false;
+}
+
+void TfrmPassword::cmdOKClick()
+{
+    const std::optional<QString> stored = ReadStoredPassword(lblMemory);
+    // The deciphered password stays nowhere once compared.
+    const bool match = stored && *stored == PasswordStore::Normalise(txtPassword->text());
+    lblMemory->clear();
+    if (!stored) {
+        ShowPlainMessage(QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
+                                        "della password. Si consiglia di reinstallare il software."));
+    } else if (match) {
+        Navigate(this, frmAvvio());
+    } else {
+        ShowPlainMessage(QStringLiteral("Attenzione: password errata."));
+        txtPassword->clear();
+        txtPassword->setFocus();
+    }
+}
+
+void TfrmPassword::cmdEsciClick() { close(); }
+
+void TfrmPassword::btnCambiaPasswordClick() { Navigate(this, frmCambiaPassword()); }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+/// Where the access password is kept: an INI text file of the program
+/// folder holding the enciphered password in hexadecimal digits.
+namespace PasswordStore {
+
+inline QString FileName() { return QStringLiteral("unins000.dll"); }
+inline QString Section() { return QStringLiteral("Accesso"); }
+inline QString Key() { return QStringLiteral("Valore"); }
+
+/// The store of the running program: program folder + FileName().
+QString Path();
+
+/// The form in which passwords are stored and compared: only a-z are
+/// upper-cased (accented letters keep their case), then the text is trimmed.
+QString Normalise(QStringView typed);
+
+/// The stored hexadecimal value as it is in the file; empty when the file,
+/// section or key is missing.
+QString ReadValue(const QString& storePath = Path());
+
+/// Writes the hexadecimal value; on failure the old value stays.
+bool WriteValue(const QString& hex, QString* error = nullptr, const QString& storePath = Path());
+
+} // namespace PasswordStore

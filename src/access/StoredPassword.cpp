@@ -1,0 +1,24 @@
+#include "StoredPassword.h"
+
+#include "Crypt.h"
+#include "PasswordStore.h"
+#include "core/Rows.h"
+
+#include <QLabel>
+
+std::optional<QString> ReadStoredPassword(QLabel* lblMemory)
+{
+    lblMemory->setText(PasswordStore::ReadValue());
+    const std::optional<QString> plain = Crypt::DecipherFromHex(lblMemory->text());
+    if (!plain)
+        return std::nullopt;
+    lblMemory->setText(*plain);
+    return Rows::Trim(lblMemory->text());
+}
+
+bool WriteStoredPassword(QLabel* lblMemory, const QString& newPassword, QString* error)
+{
+    lblMemory->setText(PasswordStore::Normalise(newPassword));
+    lblMemory->setText(Crypt::EncipherToHex(lblMemory->text()));
+    return PasswordStore::WriteValue(Rows::Trim(lblMemory->text()), error);
+}
