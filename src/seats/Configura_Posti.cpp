@@ -1,20 +1,149 @@
 #include "Configura_Posti.h"
 
+#include "Aggiungi_Posto.h"
+#include "Conta_Posti.h"
+#include "Modifica_Posto.h"
+#include "Numera_Posti.h"
+
 #include "app/Avvio.h"
+#include "core/MessageBox.h"
+#include "core/ModalDialog.h"
+#include "core/RowListModel.h"
+#include "core/RowPresentation.h"
+#include "core/Rows.h"
+#include "info/Help.h"
+#include "print/PrintList.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace {
+
 TfrmConfigura_Posti* s_instance = nullptr;
-}
+
+QString seatListPath() { return Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"); }
+
+} // namespace
 
 TfrmConfigura_Posti* frmConfigura_Posti() { return s_instance; }
 
 TfrmConfigura_Posti::TfrmConfigura_Posti()
-    : ScreenWindow(QStringLiteral(" Velmora - Configurazione posti"), ScreenWindow::Kind::Maximised, QSize(1016, 713), QSize(994, 692))
+    : ScreenWindow(QStringLiteral(" Velmora - Configurazione posti"), ScreenWindow::Kind::Maximised,
+                   QSize(1016, 713), QSize(994, 692)),
+      m_rows(new RowListModel(this))
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmConfigura_Posti"));
+    setBackground(QColor(0x42, 0x7A, 0xA8), Qt::white);
+    buildHintLine();
+    buildHeading();
+    buildList();
+    buildCommands();
+    buildSidePanel();
 }
 
 TfrmConfigura_Posti::~TfrmConfigura_Posti() { s_instance = nullptr; }
 
+// A file that is missing keeps the rows already shown; one that exists but
+// cannot be read must not be replaced by them on the next save.
+void TfrmConfigura_Posti::FormShow()
+{
+    const QString path = seatListPath();
+    std::optional<QStringList> loaded = Rows::LoadRows(path);
+    if (loaded) {
+        m_rows->setRows(std::move(*loaded));
+        lstRecords->setItemWidth(420);
+    } else if (QFileInfo::exists(path)) {
+        refuseUnreadableList();
+    }
+}
+
+// Runs once the showing is over: a window cannot be hidden while it shows.
+void TfrmConfigura_Posti::refuseUnreadableList()
+{
+    container()->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        ShowWarning(QStringLiteral("Attenzione: non è stato possibile leggere l'elenco dei posti "
+                                   "(Elenco_Posti.lst).\r\n\r\nAccertarsi che il file non sia aperto in un altro "
+                                   "programma e di avere il permesso di leggerlo, poi riprovare."));
+        container()->setEnabled(true);
+        if (isVisible())
+            Navigate(this, frmAvvio());
+    });
+}
+
 void TfrmConfigura_Posti::FormClose() { Navigate(this, frmAvvio()); }
+
+void TfrmConfigura_Posti::btnNumeraClick()
+{
+    TfrmNumera_Posti dialog(this, m_rows);
+    Modal::Exec(dialog);
+}
+
+void TfrmConfigura_Posti::btnAggiungiClick()
+{
+    TfrmAggiungi_Posto dialog(this, m_rows);
+    Modal::Exec(dialog);
+}
+
+void TfrmConfigura_Posti::btnModificaClick()
+{
+    if (!m_rows->hasSelection()) {
+        ShowWarning(QStringLiteral("Attenzione: selezionare dall'elenco il posto a cui si vuole cambiare il nome "
+                                   "prima di premere il pulsante di modifica."));
+        return;
+    }
+    TfrmModifica_Posto dialog(this, m_rows);
+    dialog.txtNomePosto->setText(Rows::Trim(m_rows->at(m_rows->selectedIndex())));
+    Modal::Exec(dialog);
+}
+
+void TfrmConfigura_Posti::btnEliminaClick()
+{
+    if (!m_rows->hasSelection()) {
+        ShowWarning(QStringLiteral("Attenzione: selezionare dall'elenco il posto che si vuole eliminare prima di "
+                                   "premere il pulsante di cancellazione."));
+        return;
+    }
+    m_rows->removeAt(m_rows->selectedIndex());
+}
+
+void TfrmConfigura_Posti::btnCancellaListaClick()
+{
+    if (AskConfirmation(QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
+                                       "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
+                                       "l'eliminazione?")))
+        m_rows->clear();
+}
+
+void TfrmConfigura_Posti::btnStampaClick()
+{
+    if (m_rows->isEmpty()) {
+        ShowWarning(QStringLiteral("Attenzione: l'elenco non contiene nessuna voce."));
+        return;
+    }
+    const QString title = QStringLiteral("Elenco posti a sedere");
+    PrintList(this, title, title, m_rows->rows());
+}
+
+void TfrmConfigura_Posti::btnContaPostiClick()
+{
+    TfrmConta_Posti dialog(this);
+    dialog.txtTotale->setText(QString::number(m_rows->count()));
+    Modal::Exec(dialog);
+}
+
+// A failed save keeps the screen open, so the rows are not lost.
+void TfrmConfigura_Posti::btnChiudiClick()
+{
+    if (!Rows::SaveRows(seatListPath(), m_rows->rows())) {
+        ShowPlainMessage(QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
+                                        "che il file non sia già aperto."));
+        return;
+    }
+    close();
+}
+
+void TfrmConfigura_Posti::btnGuidaClick() { ShowHelp(this, HelpTopic::ConfigurazionePosti); }
