@@ -1,7 +1,33 @@
 #include "Help.h"
 
-// Filled by the help and information windows.
-void ShowHelp(QWidget*, HelpTopic) {}
-void ShowInfoWindow(QWidget*) {}
-void ShowCreditsWindow(QWidget*) {}
-void OpenMakerWebSite() {}
+#include "Guida.h"
+#include "Info.h"
+#include "MakerLinks.h"
+#include "OpenURL.h"
+#include "Splash.h"
+#include "core/ModalDialog.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+void ShowHelp(QWidget* owner, HelpTopic topic)
+{
+    TfrmGuida window(owner);
+    window.lblTitolo->setText(HelpTopics::Title(topic));
+    window.txtGuida->setPlainText(HelpTopics::Text(topic));
+    Modal::Exec(window);
+}
+
+void ShowInfoWindow(QWidget* owner)
+{
+    TfrmInfo window(owner);
+    Modal::Exec(window);
+}
+
+void ShowCreditsWindow(QWidget* owner)
+{
+    TfrmSplash window(owner);
+    Modal::Exec(window);
+}
+
+void OpenMakerWebSite() { TMisc::Open(MakerLinks::WebCommand()); }

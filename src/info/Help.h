@@ -1,14 +1,8 @@
 #pragma once
 
-class QWidget;
+#include "info/HelpTopics.h"
 
-/// The help topics: one per working area, plus the overview of the start window.
-enum class HelpTopic {
-    Panoramica,        // start window
-    ConfigurazionePosti,
-    CreazioneEvento,
-    AssegnazionePosti, // event chooser and event screen
-};
+class QWidget;
 
 /// Opens a fresh help window on the topic, modal over owner, destroyed after.
 void ShowHelp(QWidget* owner, HelpTopic topic);

@@ -1,0 +1,208 @@
+// Writes the printed user guide from the same texts the help window shows.
+// Usage: velmora_mkguide <output.pdf>
+
+#include "GuideBook.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstdio>
+
+namespace {
+
+const QColor Ink(0x1D, 0x2B, 0x3A);
+const QColor Accent(0x1D, 0x4F, 0x8E);
+const QColor Band(0xBF, 0xD8, 0xEF);
+
+/// The guide laid out on A4 pages of the writer: the title page and the
+/// contents page are drawn directly, the chapters flow through a text
+/// document that starts every chapter on a new page.
+class GuideWriter {
+public:
+    explicit GuideWriter(QPdfWriter& writer);
+    bool write();
+
+private:
+    static constexpr int FrontPages = 2;
+
+    void buildChapters();
+    QList<int> chapterPages() const;
+    void drawTitlePage(QPainter& painter);
+    void drawContents(QPainter& painter, const QList<int>& pages);
+    void drawBodyPage(QPainter& painter, int index);
+    void drawFooter(QPainter& painter, int pageNumber);
+    QFont font(qreal points, bool bold = false) const;
+
+    QPdfWriter& m_writer;
+    QRectF m_page;   // printable area, device pixels
+    qreal m_footer;  // height kept for the page number
+    QTextDocument m_body;
+    QList<QTextBlock> m_headings;
+};
+
+GuideWriter::GuideWriter(QPdfWriter& writer) : m_writer(writer)
+{
+    m_page = QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height()));
+    m_footer = writer.resolution() * 0.5;
+    m_body.documentLayout()->setPaintDevice(&m_writer);
+    m_body.setDefaultFont(font(11));
+    m_body.setDocumentMargin(0);
+    m_body.setPageSize(QSizeF(m_page.width(), m_page.height() - m_footer));
+    buildChapters();
+}
+
+QFont GuideWriter::font(qreal points, bool bold) const
+{
+    QFont result(QStringLiteral("Verdana"));
+    result.setPointSizeF(points);
+    result.setBold(bold);
+    return result;
+}
+
+void GuideWriter::buildChapters()
+{
+    QTextCursor cursor(&m_body);
+    QTextCharFormat headingText;
+    headingText.setFont(font(18, true));
+    headingText.setForeground(Accent);
+    QTextCharFormat bodyText;
+    bodyText.setFont(font(11));
+    bodyText.setForeground(Ink);
+    QTextBlockFormat paragraph;
+    paragraph.setAlignment(Qt::AlignJustify);
+    paragraph.setBottomMargin(m_writer.resolution() * 0.12);
+    paragraph.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+
+    const QList<GuideChapter> chapters = GuideBook::Chapters();
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        QTextBlockFormat heading;
+        heading.setBottomMargin(m_writer.resolution() * 0.25);
+        if (i > 0) {
+            heading.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.insertBlock(heading, headingText);
+        } else {
+            cursor.setBlockFormat(heading);
+            cursor.setBlockCharFormat(headingText);
+        }
+        cursor.insertText(QStringLiteral("%1. %2").arg(i + 1).arg(chapters[i].title), headingText);
+        m_headings.append(cursor.block());
+        for (const QString& text : chapters[i].paragraphs) {
+            cursor.insertBlock(paragraph, bodyText);
+            cursor.insertText(text, bodyText);
+        }
+    }
+}
+
+QList<int> GuideWriter::chapterPages() const
+{
+    QList<int> pages;
+    const qreal pageHeight = m_body.pageSize().height();
+    for (const QTextBlock& block : m_headings) {
+        const qreal top = m_body.documentLayout()->blockBoundingRect(block).top();
+        pages.append(FrontPages + 1 + int(top / pageHeight));
+    }
+    return pages;
+}
+
+void GuideWriter::drawTitlePage(QPainter& painter)
+{
+    const qreal unit = m_writer.resolution();
+    painter.fillRect(QRectF(0, 0, m_page.width(), unit * 2.2), Band);
+    painter.fillRect(QRectF(0, unit * 2.2, m_page.width(), unit * 0.06), Accent);
+    painter.setPen(Accent);
+    painter.setFont(font(40, true));
+    painter.drawText(QRectF(0, unit * 3.2, m_page.width(), unit), Qt::AlignCenter, GuideBook::Title());
+    painter.setPen(Ink);
+    painter.setFont(font(20));
+    painter.drawText(QRectF(0, unit * 4.3, m_page.width(), unit * 0.6), Qt::AlignCenter, GuideBook::Subtitle());
+    painter.setFont(font(12));
+    painter.drawText(QRectF(0, m_page.height() - unit * 1.2, m_page.width(), unit * 0.4), Qt::AlignCenter,
+                     QStringLiteral("Manuale dell'utente"));
+}
+
+void GuideWriter::drawContents(QPainter& painter, const QList<int>& pages)
+{
+    const qreal unit = m_writer.resolution();
+    painter.setPen(Accent);
+    painter.setFont(font(18, true));
+    painter.drawText(QRectF(0, 0, m_page.width(), unit * 0.5), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("Indice"));
+    painter.setFont(font(12));
+    painter.setPen(Ink);
+    const QList<GuideChapter> chapters = GuideBook::Chapters();
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const QRectF line(0, unit * (1.0 + 0.4 * i), m_page.width(), unit * 0.35);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("%1. %2").arg(i + 1).arg(chapters[i].title));
+        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, QString::number(pages[i]));
+    }
+    drawFooter(painter, 2);
+}
+
+void GuideWriter::drawBodyPage(QPainter& painter, int index)
+{
+    const qreal pageHeight = m_body.pageSize().height();
+    const QRectF view(0, index * pageHeight, m_page.width(), pageHeight);
+    painter.save();
+    painter.translate(0, -view.top());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    context.palette.setColor(QPalette::Text, Ink);
+    painter.setClipRect(view);
+    m_body.documentLayout()->draw(&painter, context);
+    painter.restore();
+    drawFooter(painter, FrontPages + 1 + index);
+}
+
+void GuideWriter::drawFooter(QPainter& painter, int pageNumber)
+{
+    painter.setPen(Accent);
+    painter.setFont(font(9));
+    const QRectF area(0, m_page.height() - m_footer * 0.6, m_page.width(), m_footer * 0.6);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, GuideBook::Title() + QStringLiteral(" - ") +
+                                                                 GuideBook::Subtitle());
+    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, QString::number(pageNumber));
+}
+
+bool GuideWriter::write()
+{
+    QPainter painter;
+    if (!painter.begin(&m_writer))
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawTitlePage(painter);
+    m_writer.newPage();
+    drawContents(painter, chapterPages());
+    for (int index = 0; index < m_body.pageCount(); ++index) {
+        m_writer.newPage();
+        drawBodyPage(painter, index);
+    }
+    return painter.end();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velmora_mkguide <output.pdf>\n");
+        return 2;
+    }
+    QPdfWriter writer(QString::fromLocal8Bit(argv[1]));
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(20, 20, 20, 15), QPageLayout::Millimeter);
+    writer.setTitle(GuideBook::Title() + QStringLiteral(" - ") + GuideBook::Subtitle());
+    writer.setCreator(GuideBook::Title());
+    if (!GuideWriter(writer).write()) {
+        std::fprintf(stderr, "velmora_mkguide: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
