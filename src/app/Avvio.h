@@ -2,6 +2,9 @@
 
 #include "app/ScreenWindow.h"
 
+#include <QList>
+#include <QRect>
+
 class PictureButton;
 
 /// The start window: the hub from which the three working areas, the
@@ -25,8 +28,19 @@ protected:
     void FormClose() override;
 
 private:
+    struct Column;
+
+    void buildBackground();
+    void buildHeader();
     void buildColumns();
-    void buildCorners();
+    void buildColumn(const Column& column);
+    void buildNote(const Column& column, const QRect& place);
+    void buildTopCorners();
+    void buildBottomEdge();
+    /// Places a command, binds it to its handler and puts it next in the tab order.
+    void addCommand(PictureButton* command, const QString& name, const QRect& place, void (TfrmAvvio::*handler)());
+
+    QList<PictureButton*> m_commands; // in layout order: the tab order
 };
 
 /// The one instance, created at start.
