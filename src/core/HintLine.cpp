@@ -39,7 +39,7 @@ void HintLine::addInert(QWidget* widget) { widget->setAttribute(Qt::WA_NoMousePr
 
 bool HintLine::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+    if (event->type() == QEvent::MouseMove) {
         const auto hint = m_hints.constFind(watched);
         if (hint != m_hints.cend() && m_panInfo->text() != *hint)
             SetHint(*hint);

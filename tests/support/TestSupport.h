@@ -18,6 +18,7 @@ public:
     ~ProgramFixture();
 
     QString folder() const; // ends with '/'
+    WindowSet* windows() const { return m_windows.get(); }
     QString path(const QString& name) const;
     void writeFile(const QString& name, const QByteArray& bytes) const;
     QByteArray readFile(const QString& name) const;

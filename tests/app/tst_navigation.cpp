@@ -1,0 +1,147 @@
+#include "access/Password.h"
+#include "app/Avvio.h"
+#include "booking/Evento.h"
+#include "events/ApriEvento.h"
+#include "events/CreaEvento.h"
+#include "seats/Configura_Posti.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+// Records the order in which top-level windows are shown and hidden.
+class ShowHideLog : public QObject {
+public:
+    QStringList events;
+    ShowHideLog()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            events.append(QStringLiteral("show ") + watched->objectName());
+        else if (event->type() == QEvent::Hide)
+            events.append(QStringLiteral("hide ") + watched->objectName());
+        return false;
+    }
+};
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+private slots:
+    void startShowsOnlyTheLogin();
+    void windowsHaveTheirCaptions_data();
+    void windowsHaveTheirCaptions();
+    void workingScreensGoAndComeBack_data();
+    void workingScreensGoAndComeBack();
+    void startWindowEndsTheProgram();
+    void loginCloseEndsTheProgram();
+    void hiddenWindowKeepsItsContents();
+};
+
+void TestNavigation::startShowsOnlyTheLogin()
+{
+    ProgramFixture fx;
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList());
+    fx.windows()->Start();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
+}
+
+void TestNavigation::windowsHaveTheirCaptions_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("start") << QStringLiteral("frmAvvio") << QStringLiteral(" Velmora");
+    QTest::newRow("change password") << QStringLiteral("frmCambiaPassword") << QStringLiteral(" Cambia password");
+    QTest::newRow("configuration") << QStringLiteral("frmConfigura_Posti") << QStringLiteral(" Velmora - Configurazione posti");
+    QTest::newRow("creation") << QStringLiteral("frmCreaEvento") << QStringLiteral(" Velmora - Creazione evento");
+    QTest::newRow("chooser") << QStringLiteral("frmApriEvento") << QStringLiteral(" Velmora - Assegnazione posti a sedere");
+    QTest::newRow("assignment") << QStringLiteral("frmEvento") << QStringLiteral(" Velmora - Assegnazione posti a sedere");
+}
+
+void TestNavigation::windowsHaveTheirCaptions()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    ProgramFixture fx;
+    QWidget* found = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == window)
+            found = widget;
+    }
+    QVERIFY(found);
+    QCOMPARE(found->windowTitle(), caption);
+    QVERIFY(found->windowTitle().startsWith(QLatin1Char(' ')));
+}
+
+using Opener = void (TfrmAvvio::*)();
+
+void TestNavigation::workingScreensGoAndComeBack_data()
+{
+    QTest::addColumn<Opener>("open");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("configuration") << Opener(&TfrmAvvio::imgConfiguraClick) << QStringLiteral("frmConfigura_Posti");
+    QTest::newRow("creation") << Opener(&TfrmAvvio::imgCreaClick) << QStringLiteral("frmCreaEvento");
+    QTest::newRow("chooser") << Opener(&TfrmAvvio::imgAssegnaClick) << QStringLiteral("frmApriEvento");
+}
+
+void TestNavigation::workingScreensGoAndComeBack()
+{
+    QFETCH(Opener, open);
+    QFETCH(QString, screen);
+    ProgramFixture fx;
+    frmAvvio()->ShowWindow();
+    ShowHideLog log;
+    (frmAvvio()->*open)();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{screen});
+    QCOMPARE(log.events, (QStringList{QStringLiteral("show ") + screen, QStringLiteral("hide frmAvvio")}));
+
+    // The title-bar close leads back exactly like the screen's own close.
+    log.events.clear();
+    QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == screen)
+            window = widget;
+    }
+    QVERIFY(window);
+    QVERIFY(window->close());
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(log.events, (QStringList{QStringLiteral("show frmAvvio"), QStringLiteral("hide ") + screen}));
+    QCOMPARE(fx.ends(), 0);
+}
+
+void TestNavigation::startWindowEndsTheProgram()
+{
+    ProgramFixture fx;
+    frmAvvio()->ShowWindow();
+    frmAvvio()->imgEsciClick();
+    QCOMPARE(fx.ends(), 1);
+    frmAvvio()->close();
+    QCOMPARE(fx.ends(), 2);
+    QVERIFY(fx.messages().isEmpty());
+}
+
+void TestNavigation::loginCloseEndsTheProgram()
+{
+    ProgramFixture fx;
+    fx.windows()->Start();
+    frmPassword()->close();
+    QCOMPARE(fx.ends(), 1);
+}
+
+void TestNavigation::hiddenWindowKeepsItsContents()
+{
+    ProgramFixture fx;
+    frmEvento()->lblNome->setText(QStringLiteral("Convegno"));
+    frmAvvio()->ShowWindow();
+    frmAvvio()->hide();
+    QCOMPARE(frmEvento()->lblNome->text(), QStringLiteral("Convegno"));
+}
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"
