@@ -1,0 +1,84 @@
+// Building and rendering the printed list to PDF, from a short list to
+// 100,000 rows: time per print and peak memory of the print.
+
+#include "core/Rows.h"
+#include "print/PrintList.h"
+#include "print/PrintSeam.h"
+#include "print/ReportLayout.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QStringList BookingRows(int count)
+{
+    QStringList rows;
+    rows.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        rows.append(i % 3 ? Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(i),
+                                                 QStringLiteral("Persona numero %1").arg(i),
+                                                 QStringLiteral("333 %1").arg(i, 7, 10, QLatin1Char('0')))
+                          : Rows::MakeSeatRow(QStringLiteral("Posto %1").arg(i)));
+    }
+    return rows;
+}
+
+// Resident set size now and at its peak since the last reset, in MB.
+double ProcStatusMb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void ResetPeakRss()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+void PrintToPdf(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QStringList rows = BookingRows(count);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.pdf"));
+    PrintSeam::install(PrintSeam::WriteTo(path));
+    ResetPeakRss();
+    const double before = ProcStatusMb("VmRSS:");
+    for (auto _ : state)
+        PrintList(nullptr, QStringLiteral("Elenco posti prenotati"), QStringLiteral("Elenco posti prenotati per Gala"),
+                  rows);
+    const double peak = ProcStatusMb("VmHWM:");
+    state.counters["pages"] = ReportLayout(count).pageCount();
+    state.counters["rows/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["rss_growth_MB"] = peak - before;
+    state.counters["pdf_MB"] = QFile(path).size() / 1048576.0;
+    PrintSeam::uninstall();
+}
+
+} // namespace
+
+BENCHMARK(PrintToPdf)->Arg(1)->Arg(999)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,132 @@
+#include "ListReport.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+
+namespace {
+
+constexpr double Mm = ReportLayout::UnitsPerMm;
+const QColor BandColour(0x70, 0x80, 0x90); // slate grey
+
+QFont ReportFont(const QString& family, double points, bool bold)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setStyleHint(bold ? QFont::SansSerif : QFont::TypeWriter);
+    font.setFixedPitch(!bold);
+    font.setKerning(false);
+    return font;
+}
+
+QFont BandFont(double points) { return ReportFont(QStringLiteral("Verdana"), points, true); }
+
+QFont RowFont() { return ReportFont(QStringLiteral("Courier New"), 8.0, false); }
+
+QRectF Scaled(double scale, double left, double top, double width, double height)
+{
+    return QRectF(left * scale, top * scale, width * scale, height * scale);
+}
+
+// A grey box with one white centred line, as the title and the date line.
+void PaintBox(QPainter& painter, const QRectF& box, double points, const QString& text)
+{
+    painter.fillRect(box, BandColour);
+    painter.setPen(Qt::white);
+    painter.setFont(BandFont(points));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+// Page selection of the dialog: all pages, the current one (the first, as no
+// preview is shown) or the listed pages.
+bool Wanted(const QPrinter& printer, int page)
+{
+    switch (printer.printRange()) {
+    case QPrinter::CurrentPage:
+        return page == 0;
+    case QPrinter::PageRange:
+        return printer.pageRanges().isEmpty() || printer.pageRanges().contains(page + 1);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+ListReport::ListReport(ReportContent content)
+    : m_content(std::move(content)), m_layout(m_content.rows.size())
+{
+}
+
+QString ListReport::DateLine(const QDate& day)
+{
+    return QStringLiteral("Stampa eseguita in data ") + QLocale::system().toString(day, QLocale::ShortFormat);
+}
+
+bool ListReport::print(QPrinter& printer) const
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const double scale = printer.resolution() / 96.0;
+    // Copies the printer cannot make itself are painted here.
+    const int copies = printer.supportsMultipleCopies() ? 1 : qMax(1, printer.copyCount());
+    const bool collate = printer.collateCopies();
+    bool first = true;
+    for (int outer = 0; outer < (collate ? copies : pageCount()); ++outer) {
+        for (int inner = 0; inner < (collate ? pageCount() : copies); ++inner) {
+            const int page = collate ? inner : outer;
+            if (!Wanted(printer, page))
+                continue;
+            if (!first)
+                printer.newPage();
+            first = false;
+            paintPage(painter, page, scale);
+        }
+    }
+    return painter.end();
+}
+
+void ListReport::paintPage(QPainter& painter, int page, double scale) const
+{
+    if (ReportLayout::hasTitle(page))
+        paintTitle(painter, scale);
+    paintRows(painter, page, scale);
+    if (page == m_layout.footerPage())
+        paintFooter(painter, scale);
+}
+
+void ListReport::paintTitle(QPainter& painter, double scale) const
+{
+    PaintBox(painter, Scaled(scale, 2 * Mm, 1 * Mm, 273 * Mm, 5 * Mm), 9.0, m_content.title);
+}
+
+void ListReport::paintRows(QPainter& painter, int page, double scale) const
+{
+    const ReportLayout::PageRows rows = m_layout.rowsOn(page);
+    if (rows.count == 0)
+        return;
+    const QFont font = RowFont();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetricsF metrics(font, painter.device());
+    const double left = 3 * Mm * scale;
+    // Rows are drawn as held; one longer than the text object is cut at its edge.
+    painter.save();
+    painter.setClipRect(Scaled(scale, 3 * Mm, rows.top, 273 * Mm, ReportLayout::PageHeight - rows.top));
+    const double lead = (ReportLayout::LineHeight * scale - metrics.height()) / 2 + metrics.ascent();
+    for (qsizetype row = rows.first; row < rows.first + rows.count; ++row) {
+        const double top = m_layout.rowTop(page, row) * scale;
+        painter.drawText(QPointF(left, top + lead), m_content.rows.at(row));
+    }
+    painter.restore();
+}
+
+void ListReport::paintFooter(QPainter& painter, double scale) const
+{
+    const double top = m_layout.footerTop();
+    PaintBox(painter, Scaled(scale, 3 * Mm, top + 2 * Mm, 272 * Mm, 5 * Mm), 8.0, m_content.dateLine);
+}

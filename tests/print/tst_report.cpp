@@ -1,0 +1,272 @@
+#include "PdfText.h"
+#include "core/MessageBox.h"
+#include "core/ModalDialog.h"
+#include "core/Rows.h"
+#include "print/ListReport.h"
+#include "print/PrintList.h"
+#include "print/PrintSeam.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString SeatReport = QStringLiteral("Elenco posti a sedere");
+
+QStringList SeatRows(int count, const QString& prefix = QStringLiteral("Posto "))
+{
+    QStringList rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append(Rows::MakeSeatRow(prefix + QString::number(i)));
+    return rows;
+}
+
+// Printed lines that hold something, without the layout's indent.
+QStringList Lines(const QString& page)
+{
+    QStringList lines;
+    for (const QString& line : page.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            lines.append(line.simplified());
+    }
+    return lines;
+}
+
+QString Today() { return ListReport::DateLine(QDate::currentDate()); }
+
+} // namespace
+
+class TestReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void oneRowOnePage();
+    void longListRunsOverPages();
+    void bookingRowOnOneLineComplete();
+    void shorterPrintHoldsNothingOfLonger();
+    void textPrintedAsGiven_data();
+    void textPrintedAsGiven();
+    void cancelPrintsNothing();
+    void landscapeA4NamedAfterReport_data();
+    void landscapeA4NamedAfterReport();
+    void pageSelection_data();
+    void pageSelection();
+    void dialogOffersPdfAndCancelPrintsNothing();
+
+private:
+    QString print(const QString& title, const QStringList& rows, const QString& reportName = SeatReport);
+    QTemporaryDir m_dir;
+    int m_prints = 0;
+};
+
+void TestReport::initTestCase()
+{
+    const QString missing = PdfText::MissingTools();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QVERIFY(m_dir.isValid());
+    Messages::Seam::install();
+}
+
+void TestReport::cleanup()
+{
+    PrintSeam::uninstall();
+    Modal::Seam::uninstall();
+    QVERIFY2(Messages::Seam::shown().isEmpty(), qPrintable(Messages::Seam::shown().value(0).text));
+}
+
+QString TestReport::print(const QString& title, const QStringList& rows, const QString& reportName)
+{
+    const QString path = m_dir.filePath(QStringLiteral("print%1.pdf").arg(++m_prints));
+    PrintSeam::install(PrintSeam::WriteTo(path));
+    PrintList(nullptr, reportName, title, rows);
+    return path;
+}
+
+void TestReport::oneRowOnePage()
+{
+    const QString path = print(SeatReport, {Rows::MakeSeatRow(QStringLiteral("Posto 1"))});
+    QCOMPARE(PrintSeam::asked(), 1);
+    const QStringList pages = PdfText::Pages(path);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(Lines(pages.at(0)), QStringList({SeatReport, QStringLiteral("Posto 1"), Today()}));
+}
+
+void TestReport::longListRunsOverPages()
+{
+    QStringList rows = SeatRows(999);
+    const QStringList pages = PdfText::Pages(print(SeatReport, rows));
+    QCOMPARE(pages.size(), 18);
+    QStringList printed;
+    for (int page = 0; page < pages.size(); ++page) {
+        QStringList lines = Lines(pages.at(page));
+        QCOMPARE(lines.contains(SeatReport), page == 0);
+        QCOMPARE(lines.contains(Today()), page == pages.size() - 1);
+        lines.removeAll(SeatReport);
+        lines.removeAll(Today());
+        printed += lines;
+    }
+    for (QString& row : rows)
+        row = row.trimmed();
+    QCOMPARE(printed, rows);
+    QCOMPARE(Lines(pages.last()).last(), Today());
+}
+
+void TestReport::bookingRowOnOneLineComplete()
+{
+    const QString seat = QStringLiteral("Poltronissima di platea, fila AA, posto centrale 12");
+    const QString row = Rows::MakeBookingRow(seat, QStringLiteral("Maria Addolorata Bianchi-Rossi"),
+                                             QStringLiteral("+39 0123 456789 interno 98765Z"));
+    QCOMPARE(row.size(), 119);
+    QVERIFY(!row.endsWith(QLatin1Char(' ')));
+    const QString path = print(SeatReport, {row});
+    QCOMPARE(Lines(PdfText::Pages(path).at(0)).at(1), row.simplified());
+
+    // Every word of the row on one line, the last ending inside the text width.
+    QList<PdfText::Word> words = PdfText::Words(path);
+    const auto last = std::find_if(words.cbegin(), words.cend(), [](const PdfText::Word& w) {
+        return w.text == QLatin1String("98765Z");
+    });
+    QVERIFY(last != words.cend());
+    const double lineTop = last->box.top();
+    words.removeIf([lineTop](const PdfText::Word& w) { return qAbs(w.box.top() - lineTop) > 0.5; });
+    QStringList onLine;
+    for (const PdfText::Word& word : std::as_const(words))
+        onLine.append(word.text);
+    QCOMPARE(onLine.join(QLatin1Char(' ')), row.simplified());
+    const double textRight = (10 + 3 + 273) / 25.4 * 72;
+    QVERIFY2(words.last().box.right() <= textRight, qPrintable(QString::number(words.last().box.right())));
+}
+
+void TestReport::shorterPrintHoldsNothingOfLonger()
+{
+    const QString path = m_dir.filePath(QStringLiteral("same.pdf"));
+    PrintSeam::install(PrintSeam::WriteTo(path));
+    PrintList(nullptr, SeatReport, SeatReport, SeatRows(999));
+    QCOMPARE(PdfText::Info(path, QStringLiteral("Pages")), QStringLiteral("18"));
+    PrintList(nullptr, SeatReport, SeatReport, SeatRows(3, QStringLiteral("Sala B ")));
+    const QStringList pages = PdfText::Pages(path);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(Lines(pages.at(0)), QStringList({SeatReport, QStringLiteral("Sala B 1"), QStringLiteral("Sala B 2"),
+                                              QStringLiteral("Sala B 3"), Today()}));
+}
+
+void TestReport::textPrintedAsGiven_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("event name as given") << QStringLiteral("Elenco posti prenotati per Cena d'estate è qui")
+                                         << Rows::MakeSeatRow(QStringLiteral("Posto 1"));
+    QTest::newRow("bracket text in the title")
+        << QStringLiteral("Elenco posti prenotati per Gala [DATE] [Page#]")
+        << Rows::MakeSeatRow(QStringLiteral("Posto 1"));
+    QTest::newRow("bracket text in a row")
+        << SeatReport
+        << Rows::MakeBookingRow(QStringLiteral("Posto [DATE]"), QStringLiteral("Rossi [TotalPages#]"),
+                                QStringLiteral("[1+1] <b>&amp;"));
+    QTest::newRow("ampersands") << QStringLiteral("Soci & amici &&") << QStringLiteral("A&B &x");
+}
+
+void TestReport::textPrintedAsGiven()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, row);
+    const QStringList pages = PdfText::Pages(print(title, {row}));
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(Lines(pages.at(0)), QStringList({title, row.simplified(), Today()}));
+}
+
+void TestReport::cancelPrintsNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("cancelled.pdf"));
+    PrintSeam::install(PrintSeam::Cancel());
+    PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
+    QCOMPARE(PrintSeam::asked(), 1);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(m_dir.path().isEmpty(), false);
+}
+
+void TestReport::landscapeA4NamedAfterReport_data()
+{
+    QTest::addColumn<QString>("reportName");
+    QTest::newRow("seat configuration") << SeatReport;
+    QTest::newRow("seat assignment") << QStringLiteral("Elenco posti prenotati");
+}
+
+void TestReport::landscapeA4NamedAfterReport()
+{
+    QFETCH(QString, reportName);
+    QString jobName;
+    const QString path = m_dir.filePath(QStringLiteral("named.pdf"));
+    PrintSeam::install([&](QPrinter& printer) {
+        jobName = printer.docName();
+        return PrintSeam::WriteTo(path)(printer);
+    });
+    PrintList(nullptr, reportName, QStringLiteral("Titolo"), SeatRows(2));
+    QCOMPARE(jobName, reportName);
+    QCOMPARE(PdfText::Info(path, QStringLiteral("Title")), reportName);
+    QCOMPARE(PdfText::Info(path, QStringLiteral("Page size")), QStringLiteral("842 x 595 pts (A4)"));
+}
+
+void TestReport::pageSelection_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("firstLines");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("all") << int(QPrinter::AllPages) << 0 << 0
+                         << QStringList({SeatReport, QStringLiteral("Posto 1")}) << 18;
+    QTest::newRow("current page") << int(QPrinter::CurrentPage) << 0 << 0
+                                  << QStringList({SeatReport, QStringLiteral("Posto 1")}) << 1;
+    QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3
+                                  << QStringList({QStringLiteral("Posto 54"), QStringLiteral("Posto 55")}) << 2;
+    QTest::newRow("last page") << int(QPrinter::PageRange) << 18 << 18
+                               << QStringList({QStringLiteral("Posto 950"), QStringLiteral("Posto 951")}) << 1;
+}
+
+void TestReport::pageSelection()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, firstLines);
+    QFETCH(int, pages);
+    const QString path = m_dir.filePath(QStringLiteral("range.pdf"));
+    PrintSeam::install([&](QPrinter& printer) {
+        printer.setPrintRange(QPrinter::PrintRange(range));
+        if (range == QPrinter::PageRange)
+            printer.setFromTo(from, to);
+        return PrintSeam::WriteTo(path)(printer);
+    });
+    PrintList(nullptr, SeatReport, SeatReport, SeatRows(999));
+    const QStringList printed = PdfText::Pages(path);
+    QCOMPARE(printed.size(), pages);
+    QCOMPARE(Lines(printed.at(0)).mid(0, 2), firstLines);
+}
+
+void TestReport::dialogOffersPdfAndCancelPrintsNothing()
+{
+    Modal::Seam::install();
+    QStringList printers;
+    Modal::Seam::push([&](QDialog& dialog) {
+        for (const QComboBox* box : dialog.findChildren<QComboBox*>()) {
+            for (int i = 0; i < box->count(); ++i)
+                printers.append(box->itemText(i));
+        }
+        dialog.reject();
+    });
+    PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
+    QCOMPARE(Modal::Seam::opened(), QList<QString>({QStringLiteral("PrintDialog")}));
+    QVERIFY2(printers.filter(QStringLiteral("PDF")).size() == 1, qPrintable(printers.join(QLatin1Char('|'))));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("cancel")), QStringList());
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
