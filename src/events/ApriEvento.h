@@ -2,14 +2,48 @@
 
 #include "app/ScreenWindow.h"
 
+class QLabel;
+class PictureButton;
+class RowListModel;
+class RowListView;
+
+/// The event chooser: lists the archives, deletes one, or opens one in the
+/// assignment screen.
 class TfrmApriEvento : public ScreenWindow {
     Q_OBJECT
 public:
     TfrmApriEvento();
     ~TfrmApriEvento() override;
 
+    void btnApriClick();
+    void btnEliminaClick();
+    void btnAnnullaClick();
+    void imgGuidaClick();
+
+    RowListModel* files;
+    RowListView* lstFiles;
+    QLabel* lblCreati;
+    /// Hidden: the closing mode, "avvio" or "evento".
+    QLabel* lblMemory;
+    /// Hidden: the path of the archive being opened or deleted.
+    QLabel* lblFile;
+    PictureButton* btnApri;
+    PictureButton* btnElimina;
+    PictureButton* btnAnnulla;
+    PictureButton* imgGuida;
+
 protected:
+    void FormShow() override;
     void FormClose() override;
+
+private:
+    void buildFrame();
+    void buildList();
+    void buildButtons();
+    void listArchives();
+    bool checkSelection(const QString& noSelectionText);
+    QString selectedPath() const;
+    void openSelected();
 };
 
 /// The one instance, created at start.
