@@ -83,6 +83,8 @@ TfrmAvvio::TfrmAvvio()
     buildTopCorners();
     buildColumns();
     buildBottomEdge();
+    // The first working area is where most sessions begin.
+    findChild<QWidget*>(QStringLiteral("btnConfigura"))->setFocus();
 }
 
 TfrmAvvio::~TfrmAvvio() { s_instance = nullptr; }
@@ -187,7 +189,6 @@ void TfrmAvvio::buildBottomEdge()
 
     const QString text = VelmoraSettings::MakerName() + QStringLiteral("   \u2022   ") + VelmoraSettings::MakerWebSite();
     auto* sito = new PictureButton(text, StripFace(), container());
-    sito->setIconResource(Art("globe"));
     sito->setAccessibleName(QStringLiteral("Sito web"));
     sito->setToolTip(QStringLiteral("Sito web di ") + VelmoraSettings::MakerName());
     addCommand(sito, QStringLiteral("imgSito"), QRect(17, 664, 961, 22), &TfrmAvvio::imgSitoClick);
