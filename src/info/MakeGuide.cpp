@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cstdio>
 
@@ -144,18 +145,22 @@ void GuideWriter::drawContents(QPainter& painter, const QList<int>& pages)
     drawFooter(painter, 2);
 }
 
+// Line by line, so a paragraph that runs across pages puts each line on
+// one page only and the text reads back once.
 void GuideWriter::drawBodyPage(QPainter& painter, int index)
 {
     const qreal pageHeight = m_body.pageSize().height();
-    const QRectF view(0, index * pageHeight, m_page.width(), pageHeight);
-    painter.save();
-    painter.translate(0, -view.top());
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
-    context.palette.setColor(QPalette::Text, Ink);
-    painter.setClipRect(view);
-    m_body.documentLayout()->draw(&painter, context);
-    painter.restore();
+    const qreal top = index * pageHeight;
+    for (QTextBlock block = m_body.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        const QPointF origin = lines->position();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qreal y = origin.y() + line.y();
+            if (y >= top && y < top + pageHeight)
+                line.draw(&painter, QPointF(origin.x(), origin.y() - top));
+        }
+    }
     drawFooter(painter, FrontPages + 1 + index);
 }
 
