@@ -10,8 +10,10 @@ namespace {
 // lets deciphering walk through the same states as enciphering.
 quint16 nextState(quint16 state, quint8 cipherByte)
 {
-    const quint16 sum = quint16(cipherByte + state);
-    return quint16(quint16(sum * VelmoraSettings::CipherMultiplier) + VelmoraSettings::CipherAddend);
+    // Unsigned 32-bit arithmetic: 16-bit values would be promoted to int,
+    // whose product can overflow.
+    const quint32 sum = (quint32(cipherByte) + state) & 0xFFFF;
+    return quint16(sum * VelmoraSettings::CipherMultiplier + VelmoraSettings::CipherAddend);
 }
 
 quint8 keyByte(quint16 state) { return quint8(state >> 8); }
