@@ -20,9 +20,15 @@ const QColor DeepBlue(0x1B, 0x4F, 0x8E);
 const QColor DarkBlue(0x12, 0x3A, 0x6A);
 const QColor MidBlue(0x3A, 0x7B, 0xC8);
 
-QString Art(const char* name) { return QStringLiteral(":/app/") + QLatin1String(name) + QStringLiteral(".svg"); }
+QString Art(const char* name)
+{
+    return QStringLiteral(":/app/") + QLatin1String(name) + QStringLiteral(".svg");
+}
 
-QFont UiFont(int pixelSize, bool bold = false) { return VelmoraFont(QStringLiteral("Tahoma"), pixelSize, bold); }
+QFont UiFont(int pixelSize, bool bold = false)
+{
+    return VelmoraFont(QStringLiteral("Tahoma"), pixelSize, bold);
+}
 
 PictureButton::Face BlueFace()
 {
@@ -71,10 +77,14 @@ struct TfrmAvvio::Column {
     int x;
 };
 
-TfrmAvvio* frmAvvio() { return s_instance; }
+TfrmAvvio* frmAvvio()
+{
+    return s_instance;
+}
 
 TfrmAvvio::TfrmAvvio()
-    : ScreenWindow(QStringLiteral(" Velmora"), ScreenWindow::Kind::Maximised, QSize(1016, 713), QSize(995, 692))
+    : ScreenWindow(QStringLiteral(" Velmora"), ScreenWindow::Kind::Maximised, QSize(1016, 713),
+                   QSize(995, 692))
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmAvvio"));
@@ -87,7 +97,10 @@ TfrmAvvio::TfrmAvvio()
     findChild<QWidget*>(QStringLiteral("btnConfigura"))->setFocus();
 }
 
-TfrmAvvio::~TfrmAvvio() { s_instance = nullptr; }
+TfrmAvvio::~TfrmAvvio()
+{
+    s_instance = nullptr;
+}
 
 void TfrmAvvio::buildBackground()
 {
@@ -116,31 +129,37 @@ void TfrmAvvio::buildHeader()
     titolo->setAccessibleName(QStringLiteral("Velmora"));
     titolo->setGeometry(392, 22, 300, 70);
 
-    auto* sottotitolo = new QLabel(QStringLiteral("Software per gestire la prenotazione dei posti a sedere in eventi quali "
-                                                  "convegni, conferenze, congressi e meeting di ogni genere."),
-                                   container());
+    auto* sottotitolo =
+        new QLabel(QStringLiteral("Software per gestire la prenotazione dei posti a sedere in eventi quali "
+                                  "convegni, conferenze, congressi e meeting di ogni genere."),
+                   container());
     sottotitolo->setObjectName(QStringLiteral("imgSottotitolo"));
     sottotitolo->setAlignment(Qt::AlignCenter);
     QFont font = UiFont(14);
     font.setItalic(true);
     sottotitolo->setFont(font);
-    sottotitolo->setStyleSheet(QStringLiteral("QLabel { color: white; background: qlineargradient(x1:0, y1:0, "
-                                              "x2:0, y2:1, stop:0 #3A7BC8, stop:1 #1B4F8E); "
-                                              "border-top: 2px solid #C8102E; }"));
+    sottotitolo->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: qlineargradient(x1:0, y1:0, "
+                       "x2:0, y2:1, stop:0 #3A7BC8, stop:1 #1B4F8E); "
+                       "border-top: 2px solid #C8102E; }"));
     sottotitolo->setGeometry(9, 102, 977, 34);
 }
 
 void TfrmAvvio::buildColumns()
 {
     const Column columns[] = {
-        {"Configura", "seats", "btn_configura", QStringLiteral("Configura posti"), QStringLiteral("CONFIGURA POSTI"),
-         QStringLiteral("Configura la numerazione dei posti presenti nella struttura o luogo in cui si svolgono "
-                        "gli eventi."),
+        {"Configura", "seats", "btn_configura", QStringLiteral("Configura posti"),
+         QStringLiteral("CONFIGURA POSTI"),
+         QStringLiteral(
+             "Configura la numerazione dei posti presenti nella struttura o luogo in cui si svolgono "
+             "gli eventi."),
          &TfrmAvvio::imgConfiguraClick, 18},
         {"Crea", "speaker", "btn_crea", QStringLiteral("Crea evento"), QStringLiteral("CREA EVENTO"),
-         QStringLiteral("Crea un archivio per ogni evento per cui dovrai gestire la prenotazione dei posti a sedere."),
+         QStringLiteral(
+             "Crea un archivio per ogni evento per cui dovrai gestire la prenotazione dei posti a sedere."),
          &TfrmAvvio::imgCreaClick, 340},
-        {"Assegna", "spectator", "btn_assegna", QStringLiteral("Assegna posti"), QStringLiteral("ASSEGNA POSTI"),
+        {"Assegna", "spectator", "btn_assegna", QStringLiteral("Assegna posti"),
+         QStringLiteral("ASSEGNA POSTI"),
          QStringLiteral("Assegna i posti a sedere in ciascun evento man mano che arrivano le prenotazioni."),
          &TfrmAvvio::imgAssegnaClick, 662},
     };
@@ -151,8 +170,8 @@ void TfrmAvvio::buildColumns()
 void TfrmAvvio::buildColumn(const Column& column)
 {
     const QString name = QLatin1String(column.name);
-    addCommand(new PictureButton(Art(column.picture), column.pictureName, container()), QStringLiteral("img") + name,
-               QRect(column.x + 13, 144, 288, 268), column.handler);
+    addCommand(new PictureButton(Art(column.picture), column.pictureName, container()),
+               QStringLiteral("img") + name, QRect(column.x + 13, 144, 288, 268), column.handler);
 
     auto* btn = new PictureButton(column.label, BlueFace(), container());
     btn->setIconResource(Art(column.buttonIcon));
@@ -166,20 +185,20 @@ void TfrmAvvio::buildNote(const Column& column, const QRect& place)
     auto* shadow = new Shape(QColor(0x0B, 0x25, 0x45, 45), container());
     shadow->setRadius(3);
     shadow->setGeometry(place.translated(3, 4));
-    addCommand(new PictureButton(column.note, NoteFace(), container()), QStringLiteral("app") + QLatin1String(column.name),
-               place, column.handler);
+    addCommand(new PictureButton(column.note, NoteFace(), container()),
+               QStringLiteral("app") + QLatin1String(column.name), place, column.handler);
     // Tape and folded corner drawn over the note; clicks go through to it.
     auto* paper = new Picture(Art("note"), container());
     paper->setAttribute(Qt::WA_TransparentForMouseEvents);
-    paper->setGeometry(QRect(place.topLeft(), place.size() + QSize(6, 6)));
+    paper->setGeometry(place.adjusted(0, -8, 6, 6));
 }
 
 void TfrmAvvio::buildTopCorners()
 {
-    addCommand(new PictureButton(Art("info"), QStringLiteral("Informazioni"), container()), QStringLiteral("imgInfo"),
-               QRect(22, 20, 30, 30), &TfrmAvvio::imgInfoClick);
-    addCommand(new PictureButton(Art("help"), QStringLiteral("Guida"), container()), QStringLiteral("imgGuida"),
-               QRect(944, 21, 29, 28), &TfrmAvvio::imgGuidaClick);
+    addCommand(new PictureButton(Art("info"), QStringLiteral("Informazioni"), container()),
+               QStringLiteral("imgInfo"), QRect(22, 20, 30, 30), &TfrmAvvio::imgInfoClick);
+    addCommand(new PictureButton(Art("help"), QStringLiteral("Guida"), container()),
+               QStringLiteral("imgGuida"), QRect(944, 21, 29, 28), &TfrmAvvio::imgGuidaClick);
 }
 
 void TfrmAvvio::buildBottomEdge()
@@ -187,7 +206,8 @@ void TfrmAvvio::buildBottomEdge()
     addCommand(new PictureButton(Art("copyright"), QStringLiteral("Crediti"), container()),
                QStringLiteral("imgCopyright"), QRect(22, 626, 23, 22), &TfrmAvvio::imgCopyrightClick);
 
-    const QString text = VelmoraSettings::MakerName() + QStringLiteral("   \u2022   ") + VelmoraSettings::MakerWebSite();
+    const QString text =
+        VelmoraSettings::MakerName() + QStringLiteral("   \u2022   ") + VelmoraSettings::MakerWebSite();
     auto* sito = new PictureButton(text, StripFace(), container());
     sito->setAccessibleName(QStringLiteral("Sito web"));
     sito->setToolTip(QStringLiteral("Sito web di ") + VelmoraSettings::MakerName());
@@ -208,20 +228,47 @@ void TfrmAvvio::addCommand(PictureButton* command, const QString& name, const QR
     m_commands.append(command);
 }
 
-void TfrmAvvio::imgConfiguraClick() { Navigate(this, frmConfigura_Posti()); }
+void TfrmAvvio::imgConfiguraClick()
+{
+    Navigate(this, frmConfigura_Posti());
+}
 
-void TfrmAvvio::imgCreaClick() { Navigate(this, frmCreaEvento()); }
+void TfrmAvvio::imgCreaClick()
+{
+    Navigate(this, frmCreaEvento());
+}
 
-void TfrmAvvio::imgAssegnaClick() { Navigate(this, frmApriEvento()); }
+void TfrmAvvio::imgAssegnaClick()
+{
+    Navigate(this, frmApriEvento());
+}
 
-void TfrmAvvio::imgInfoClick() { ShowInfoWindow(this); }
+void TfrmAvvio::imgInfoClick()
+{
+    ShowInfoWindow(this);
+}
 
-void TfrmAvvio::imgCopyrightClick() { ShowCreditsWindow(this); }
+void TfrmAvvio::imgCopyrightClick()
+{
+    ShowCreditsWindow(this);
+}
 
-void TfrmAvvio::imgGuidaClick() { ShowHelp(this, HelpTopic::Panoramica); }
+void TfrmAvvio::imgGuidaClick()
+{
+    ShowHelp(this, HelpTopic::Panoramica);
+}
 
-void TfrmAvvio::imgSitoClick() { OpenMakerWebSite(); }
+void TfrmAvvio::imgSitoClick()
+{
+    OpenMakerWebSite();
+}
 
-void TfrmAvvio::imgEsciClick() { Program::End(); }
+void TfrmAvvio::imgEsciClick()
+{
+    Program::End();
+}
 
-void TfrmAvvio::FormClose() { Program::End(); }
+void TfrmAvvio::FormClose()
+{
+    Program::End();
+}

@@ -38,7 +38,8 @@ private:
     void buildTopCorners();
     void buildBottomEdge();
     /// Places a command, binds it to its handler and puts it next in the tab order.
-    void addCommand(PictureButton* command, const QString& name, const QRect& place, void (TfrmAvvio::*handler)());
+    void addCommand(PictureButton* command, const QString& name, const QRect& place,
+                    void (TfrmAvvio::*handler)());
 
     QList<PictureButton*> m_commands; // in layout order: the tab order
 };

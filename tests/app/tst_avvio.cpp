@@ -86,8 +86,8 @@ void TestAvvio::commandsAreNamedFocusableButtons()
     ProgramFixture fx;
     QStringList commands;
     for (QWidget* widget : frmAvvio()->findChildren<QWidget*>()) {
-        const bool looksClickable = widget->testAttribute(Qt::WA_SetCursor)
-                                    && widget->cursor().shape() == Qt::PointingHandCursor;
+        const bool looksClickable =
+            widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor;
         auto* button = qobject_cast<QAbstractButton*>(widget);
         if (!button && !looksClickable)
             continue;
@@ -98,11 +98,12 @@ void TestAvvio::commandsAreNamedFocusableButtons()
         commands.append(widget->objectName());
     }
     commands.sort();
-    QStringList expected{QStringLiteral("appAssegna"), QStringLiteral("appConfigura"), QStringLiteral("appCrea"),
-                         QStringLiteral("btnAssegna"), QStringLiteral("btnConfigura"), QStringLiteral("btnCrea"),
-                         QStringLiteral("imgAssegna"), QStringLiteral("imgConfigura"), QStringLiteral("imgCopyright"),
-                         QStringLiteral("imgCrea"),    QStringLiteral("imgEsci"),      QStringLiteral("imgGuida"),
-                         QStringLiteral("imgInfo"),    QStringLiteral("imgSito")};
+    QStringList expected{
+        QStringLiteral("appAssegna"), QStringLiteral("appConfigura"), QStringLiteral("appCrea"),
+        QStringLiteral("btnAssegna"), QStringLiteral("btnConfigura"), QStringLiteral("btnCrea"),
+        QStringLiteral("imgAssegna"), QStringLiteral("imgConfigura"), QStringLiteral("imgCopyright"),
+        QStringLiteral("imgCrea"),    QStringLiteral("imgEsci"),      QStringLiteral("imgGuida"),
+        QStringLiteral("imgInfo"),    QStringLiteral("imgSito")};
     QCOMPARE(commands, expected);
 }
 
@@ -110,11 +111,11 @@ void TestAvvio::tabOrderFollowsLayout()
 {
     ProgramFixture fx;
     const QStringList expected{
-        QStringLiteral("imgInfo"),    QStringLiteral("imgGuida"),   QStringLiteral("imgConfigura"),
+        QStringLiteral("imgInfo"),      QStringLiteral("imgGuida"),     QStringLiteral("imgConfigura"),
         QStringLiteral("btnConfigura"), QStringLiteral("appConfigura"), QStringLiteral("imgCrea"),
-        QStringLiteral("btnCrea"),    QStringLiteral("appCrea"),    QStringLiteral("imgAssegna"),
-        QStringLiteral("btnAssegna"), QStringLiteral("appAssegna"), QStringLiteral("imgCopyright"),
-        QStringLiteral("imgSito"),    QStringLiteral("imgEsci")};
+        QStringLiteral("btnCrea"),      QStringLiteral("appCrea"),      QStringLiteral("imgAssegna"),
+        QStringLiteral("btnAssegna"),   QStringLiteral("appAssegna"),   QStringLiteral("imgCopyright"),
+        QStringLiteral("imgSito"),      QStringLiteral("imgEsci")};
     QWidget* widget = child<QWidget>(frmAvvio(), "imgInfo");
     QVERIFY(widget);
     QStringList order;
@@ -131,8 +132,9 @@ void TestAvvio::subtitleText()
     ProgramFixture fx;
     auto* subtitle = child<QLabel>(frmAvvio(), "imgSottotitolo");
     QVERIFY(subtitle);
-    QCOMPARE(subtitle->text(), QStringLiteral("Software per gestire la prenotazione dei posti a sedere in eventi quali "
-                                              "convegni, conferenze, congressi e meeting di ogni genere."));
+    QCOMPARE(subtitle->text(),
+             QStringLiteral("Software per gestire la prenotazione dei posti a sedere in eventi quali "
+                            "convegni, conferenze, congressi e meeting di ogni genere."));
 }
 
 QTEST_MAIN(TestAvvio)
