@@ -18,6 +18,7 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const Q
     label->setObjectName(QLatin1String(name));
     label->setFont(font);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setStyleSheet(QStringLiteral("color: #2B2B2B;"));
     label->setGeometry(area);
     return label;
@@ -31,7 +32,7 @@ TfrmInfo::TfrmInfo(QWidget* owner)
     setObjectName(QStringLiteral("frmInfo"));
     buildHeading();
     buildDescription();
-    addChiudi(this, QRect(176, 518, 120, 36));
+    addChiudi(this, QRect(176, 510, 120, 36));
     setTabOrder(imgEmail, lnkWeb);
     setTabOrder(lnkWeb, btnChiudi);
 }
@@ -53,26 +54,26 @@ void TfrmInfo::buildDescription()
     card->setObjectName(QStringLiteral("shpTesto"));
     card->setBorder(QColor(0xC8, 0xC8, 0xC8));
     card->setRadius(8);
-    card->setGeometry(20, 150, 433, 340);
+    card->setGeometry(20, 150, 433, 320);
     AddLabel(card, "lblProdotto", QStringLiteral("Velmora"), VelmoraFont(QStringLiteral("Arial"), 22, true),
-             QRect(20, 16, 393, 32));
+             QRect(20, 20, 393, 32));
     AddLabel(card, "lblDescrizione",
              QStringLiteral(u"Prenotazione dei posti a sedere per convegni, conferenze, congressi, "
                             u"presentazioni, riunioni e viaggi in pullman.\n\nRealizzato da ") +
                  VelmoraSettings::MakerName() + QStringLiteral("."),
-             VelmoraFont(QStringLiteral("Verdana"), 12), QRect(20, 56, 393, 130));
+             VelmoraFont(QStringLiteral("Verdana"), 12), QRect(20, 66, 393, 110));
     buildContact(card);
 }
 
 void TfrmInfo::buildContact(QWidget* card)
 {
     AddLabel(card, "lblContatto", QStringLiteral("Per informazioni e assistenza scrivere a:"),
-             VelmoraFont(QStringLiteral("Verdana"), 12, true), QRect(20, 220, 393, 24));
+             VelmoraFont(QStringLiteral("Verdana"), 12, true), QRect(20, 200, 393, 24));
     imgEmail = new PictureButton(QStringLiteral(":/info/envelope.svg"), QStringLiteral("Scrivi una e-mail"), card);
     imgEmail->setObjectName(QStringLiteral("imgEmail"));
-    imgEmail->setGeometry(20, 270, 23, 16);
+    imgEmail->setGeometry(20, 248, 23, 16);
     addLink(card, VelmoraSettings::MakerEmail(), imgEmail);
-    lnkWeb->setGeometry(50, 262, 363, 32);
+    lnkWeb->setGeometry(50, 240, 363, 32);
 }
 
 QString TfrmInfo::LinkCommand() const { return MakerLinks::EmailCommand(); }

@@ -37,6 +37,8 @@ void LinkWindow::addChiudi(QWidget* parent, const QRect& geometry)
     connect(btnChiudi, &QAbstractButton::clicked, this, &LinkWindow::btnChiudiClick);
 }
 
+void LinkWindow::FormShow() { btnChiudi->setFocus(); }
+
 void LinkWindow::lnkWebClick()
 {
     lnkWeb->setColour(RestColour());

@@ -27,6 +27,7 @@ protected:
 
     /// The command handed to the desktop when the link is clicked.
     virtual QString LinkCommand() const = 0;
+    void FormShow() override;
     /// Creates lnkWeb on parent and binds it and the picture to the handlers.
     void addLink(QWidget* parent, const QString& text, QAbstractButton* picture);
     void addChiudi(QWidget* parent, const QRect& geometry);

@@ -126,6 +126,14 @@ void TestLinks::windowsLookAsDesigned()
     QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(window->btnChiudi->text(), QStringLiteral("Chiudi"));
     QVERIFY(window->lnkWeb->sizeHint().width() <= window->lnkWeb->width());
+
+    // Opens ready for Enter to close it.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->btnChiudi->hasFocus());
+    QTest::keyClick(window->btnChiudi, Qt::Key_Return);
+    QVERIFY(!window->isVisible());
+    QVERIFY(TMisc::Seam::commands().isEmpty());
 }
 
 void TestLinks::linkAndPictureHandTheSameCommand_data()
