@@ -1,27 +1,196 @@
 #include "Evento.h"
 
+#include "AggiungiPosto.h"
+#include "BookingLook.h"
+#include "Prenota_Posto.h"
+#include "Riepilogo_Posti.h"
+#include "SeatSearch.h"
+#include "SeatSummary.h"
+
 #include "app/Avvio.h"
+#include "app/KeyFilter.h"
+#include "app/PictureButton.h"
+#include "core/MessageBox.h"
+#include "core/ModalDialog.h"
+#include "core/RowListModel.h"
+#include "core/RowPresentation.h"
+#include "core/Rows.h"
+#include "info/Help.h"
+#include "print/PrintList.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 TfrmEvento* s_instance = nullptr;
+constexpr int ItemWidth = 900;
 }
 
 TfrmEvento* frmEvento() { return s_instance; }
 
 TfrmEvento::TfrmEvento()
-    : ScreenWindow(QStringLiteral(" Velmora - Assegnazione posti a sedere"), ScreenWindow::Kind::Maximised, QSize(1016, 713), QSize(994, 692))
+    : ScreenWindow(QStringLiteral(" Velmora - Assegnazione posti a sedere"), ScreenWindow::Kind::Maximised,
+                   QSize(1016, 713), QSize(994, 692)),
+      m_records(new RowListModel(this))
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmEvento"));
+    setBackground(BookingLook::ScreenTop, Qt::white);
     lblFile = new QLabel(container());
     lblFile->setObjectName(QStringLiteral("lblFile"));
     lblFile->hide();
     lblNome = new QLabel(QStringLiteral("Nome evento"), container());
     lblNome->setObjectName(QStringLiteral("lblNome"));
+    buildBands();
+    buildInfo();
+    buildTitle();
+    buildCommands();
+    buildSearch();
+    addHints();
+    connectCommands();
+}
+
+void TfrmEvento::connectCommands()
+{
+    connect(btnImporta, &QAbstractButton::clicked, this, &TfrmEvento::btnImportaClick);
+    connect(btnAggiungi, &QAbstractButton::clicked, this, &TfrmEvento::btnAggiungiClick);
+    connect(btnElimina, &QAbstractButton::clicked, this, &TfrmEvento::btnEliminaClick);
+    connect(btnCancellaLista, &QAbstractButton::clicked, this, &TfrmEvento::btnCancellaListaClick);
+    connect(btnStampa, &QAbstractButton::clicked, this, &TfrmEvento::btnStampaClick);
+    connect(btnPrenota, &QAbstractButton::clicked, this, &TfrmEvento::btnPrenotaClick);
+    connect(btnSalva_e_Chiudi, &QAbstractButton::clicked, this, &TfrmEvento::btnSalva_e_ChiudiClick);
+    connect(btnGuida, &QAbstractButton::clicked, this, &TfrmEvento::btnGuidaClick);
+    connect(btnTrova, &QAbstractButton::clicked, this, &TfrmEvento::btnTrovaClick);
+    connect(btnContaPosti, &QAbstractButton::clicked, this, &TfrmEvento::btnContaPostiClick);
+    BookingLook::MoveFocusOnEnter(txtTrova, btnTrova);
 }
 
 TfrmEvento::~TfrmEvento() { s_instance = nullptr; }
 
+void TfrmEvento::showRows(QStringList rows)
+{
+    m_records->setRows(std::move(rows));
+    lstRecords->setItemWidth(ItemWidth);
+}
+
+void TfrmEvento::FormShow()
+{
+    std::optional<QStringList> rows = Rows::LoadRows(lblFile->text());
+    m_archiveRead = rows.has_value();
+    if (!rows) {
+        // Never leave an earlier event's rows where a save could write them here.
+        m_records->clear();
+        QMetaObject::invokeMethod(this, &TfrmEvento::archiveUnreadable, Qt::QueuedConnection);
+        return;
+    }
+    showRows(std::move(*rows));
+    txtTrova->clear();
+    txtTrova->setFocus();
+}
+
+void TfrmEvento::archiveUnreadable()
+{
+    ShowWarning(QStringLiteral("Attenzione: non è stato possibile leggere l'archivio dell'evento. "
+                               "Il file potrebbe essere stato spostato, eliminato o aperto da un altro programma."));
+    close();
+}
+
 void TfrmEvento::FormClose() { Navigate(this, frmAvvio()); }
+
+void TfrmEvento::btnImportaClick()
+{
+    if (!m_records->isEmpty()
+        && !AskConfirmation(QStringLiteral(
+            "Si sta per sostituire l'elenco dei posti attuale con quello creato nell'ambiente di configurazione dei "
+            "posti. Si ricorda che i dati cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
+            "l'importazione dell'elenco dei posti?")))
+        return;
+    std::optional<QStringList> rows = Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
+    if (rows)
+        showRows(std::move(*rows));
+}
+
+void TfrmEvento::btnAggiungiClick()
+{
+    TfrmAggiungiPosto dialog(this, *m_records);
+    Modal::Exec(dialog);
+}
+
+void TfrmEvento::btnEliminaClick()
+{
+    if (!m_records->hasSelection()) {
+        ShowWarning(QStringLiteral(
+            "Attenzione: selezionare dall'elenco il posto che si vuole eliminare prima di premere il pulsante."));
+        return;
+    }
+    m_records->removeAt(m_records->selectedIndex());
+}
+
+void TfrmEvento::btnCancellaListaClick()
+{
+    if (AskConfirmation(QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
+                                       "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
+                                       "l'eliminazione?")))
+        m_records->clear();
+}
+
+void TfrmEvento::btnPrenotaClick()
+{
+    if (!m_records->hasSelection()) {
+        ShowWarning(QStringLiteral("Attenzione: selezionare dall'elenco il posto da prenotare o da disdire prima di "
+                                   "premere il pulsante."));
+        return;
+    }
+    const Rows::BookingFields fields = Rows::SplitBookingRow(m_records->at(m_records->selectedIndex()));
+    TfrmPrenota_Posto dialog(this, *m_records);
+    dialog.txtNomePosto->setText(fields.seat);
+    dialog.txtPersona->setText(fields.person);
+    dialog.txtRecapito->setText(fields.phone);
+    Modal::Exec(dialog);
+}
+
+void TfrmEvento::btnTrovaClick()
+{
+    const int found = SeatSearch::Step(m_records->rows(), m_records->selectedIndex(), txtTrova->text(),
+                                       SeatSearch::RememberedText());
+    if (found < 0) {
+        ShowPlainMessage(QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce."));
+        return;
+    }
+    m_records->select(found);
+}
+
+void TfrmEvento::btnContaPostiClick()
+{
+    TfrmRiepilogo_Posti dialog(this);
+    dialog.ShowCounts(SeatSummary::Of(m_records->rows()));
+    Modal::Exec(dialog);
+}
+
+void TfrmEvento::btnStampaClick()
+{
+    if (m_records->isEmpty()) {
+        ShowWarning(QStringLiteral("Attenzione: l'elenco non contiene nessuna voce."));
+        return;
+    }
+    PrintList(this, QStringLiteral("Elenco posti prenotati"),
+              QStringLiteral("Elenco posti prenotati per ") + Rows::Trim(lblNome->text()), m_records->rows());
+}
+
+void TfrmEvento::btnSalva_e_ChiudiClick()
+{
+    if (!m_archiveRead) {
+        close();
+        return;
+    }
+    if (!Rows::SaveRows(Rows::Trim(lblFile->text()), m_records->rows())) {
+        // The screen stays open with its rows, so the work can be saved again.
+        ShowPlainMessage(QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\r"
+                                        "Accertarsi che il file non sia già aperto."));
+        return;
+    }
+    close();
+}
+
+void TfrmEvento::btnGuidaClick() { ShowHelp(this, HelpTopic::AssegnazionePosti); }

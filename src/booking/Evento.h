@@ -2,8 +2,16 @@
 
 #include "app/ScreenWindow.h"
 
+class HintLine;
+class PictureButton;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class RowListModel;
+class RowListView;
 
+/// The working screen of one event: its seat list, filled, booked,
+/// searched, summarised, printed and saved back to the event archive.
 class TfrmEvento : public ScreenWindow {
     Q_OBJECT
 public:
@@ -15,8 +23,54 @@ public:
     QLabel* lblFile;
     QLabel* lblNome;
 
+    RowListModel* records() const { return m_records; }
+
+    PictureButton* btnGuida;
+    PictureButton* btnImporta;
+    PictureButton* btnAggiungi;
+    PictureButton* btnElimina;
+    PictureButton* btnCancellaLista;
+    PictureButton* btnStampa;
+    PictureButton* btnPrenota;
+    PictureButton* btnSalva_e_Chiudi;
+    QLineEdit* txtTrova;
+    QPushButton* btnTrova;
+    QPushButton* btnContaPosti;
+    RowListView* lstRecords;
+    QLabel* panInfo;
+
 protected:
+    void FormShow() override;
     void FormClose() override;
+
+private:
+    void buildBands();
+    void buildTitle();
+    void buildCommands();
+    void buildSearch();
+    void buildInfo();
+    void addHints();
+    void connectCommands();
+    PictureButton* addCommand(const char* name, const QString& label, const QString& icon, QRect place);
+
+    void btnImportaClick();
+    void btnAggiungiClick();
+    void btnEliminaClick();
+    void btnCancellaListaClick();
+    void btnPrenotaClick();
+    void btnTrovaClick();
+    void btnContaPostiClick();
+    void btnStampaClick();
+    void btnSalva_e_ChiudiClick();
+    void btnGuidaClick();
+    void archiveUnreadable();
+    void showRows(QStringList rows);
+
+    RowListModel* m_records;
+    HintLine* m_hint = nullptr;
+    QList<QWidget*> m_backgrounds;
+    // Only a list that came from this event's archive may be written back to it.
+    bool m_archiveRead = false;
 };
 
 /// The one instance, created at start.

@@ -1,0 +1,95 @@
+#include "Prenota_Posto.h"
+
+#include "BookingLook.h"
+#include "CaptionStrip.h"
+
+#include "app/Picture.h"
+#include "app/Shape.h"
+#include "core/MessageBox.h"
+#include "core/RowListModel.h"
+#include "core/RowPresentation.h"
+#include "core/Rows.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmPrenota_Posto::TfrmPrenota_Posto(QWidget* owner, RowListModel& list)
+    : DialogWindow(owner, QStringLiteral(" Prenota posto / Disdici prenotazione"), QSize(710, 339)), m_list(list)
+{
+    setObjectName(QStringLiteral("frmPrenota_Posto"));
+    auto* icoIstruzioni = BookingLook::InstructionStrip(
+        QStringLiteral("Per prenotare un posto, compilare i campi e premere Applica e chiudi."), this);
+    icoIstruzioni->setObjectName(QStringLiteral("icoIstruzioni"));
+    icoIstruzioni->setGeometry(20, 14, 670, 30);
+    buildFields();
+    auto* image1 = BookingLook::InstructionStrip(
+        QStringLiteral("Per disdire una prenotazione, non compilare il campo riservato alla persona assegnataria."),
+        this);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setFont(VelmoraFont(QStringLiteral("Verdana"), 12, true));
+    image1->setGeometry(20, 256, 670, 28);
+
+    btnAnnulla = BookingLook::DialogButton(QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), this);
+    btnAnnulla->setGeometry(20, 294, 160, 32);
+    btnApplica = BookingLook::DialogButton(QStringLiteral("btnApplica"), QStringLiteral("Applica e chiudi"), this);
+    btnApplica->setGeometry(530, 294, 160, 32);
+    setTabOrder(txtRecapito, btnApplica);
+    setTabOrder(btnApplica, btnAnnulla);
+
+    BookingLook::MoveFocusOnEnter(txtNomePosto, txtPersona);
+    BookingLook::MoveFocusOnEnter(txtPersona, txtRecapito);
+    BookingLook::MoveFocusOnEnter(txtRecapito, btnApplica);
+    connect(btnApplica, &QPushButton::clicked, this, &TfrmPrenota_Posto::btnApplicaClick);
+    connect(btnAnnulla, &QPushButton::clicked, this, &TfrmPrenota_Posto::btnAnnullaClick);
+}
+
+void TfrmPrenota_Posto::buildFields()
+{
+    auto* panel = new Shape(BookingLook::FieldPanel, this);
+    panel->setObjectName(QStringLiteral("panCampi"));
+    panel->setRadius(6);
+    panel->setGeometry(20, 52, 670, 196);
+    auto* icoAssegnatario = new Picture(QStringLiteral(":/booking/assegnatario.svg"), panel);
+    icoAssegnatario->setObjectName(QStringLiteral("icoAssegnatario"));
+    icoAssegnatario->setGeometry(18, 26, 120, 144);
+    txtNomePosto = addField(0, QStringLiteral("Numero o nome posto:"), QStringLiteral("txtNomePosto"),
+                            QStringLiteral("Numero o nome posto"), Rows::SeatWidth);
+    txtPersona = addField(1, QStringLiteral("Persona assegnataria:"), QStringLiteral("txtPersona"),
+                          QStringLiteral("Persona assegnataria"), Rows::PersonWidth);
+    txtRecapito = addField(2, QStringLiteral("Recapito telefonico:"), QStringLiteral("txtRecapito"),
+                           QStringLiteral("Recapito telefonico"), Rows::PhoneWidth);
+}
+
+QLineEdit* TfrmPrenota_Posto::addField(int index, const QString& caption, const QString& name,
+                                       const QString& accessible, int maxLength)
+{
+    const int top = 60 + index * 62;
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QStringLiteral("lblCampo0%1").arg(index + 1));
+    label->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
+    label->setStyleSheet(QStringLiteral("color: #DC143C;"));
+    label->setGeometry(180, top, 480, 20);
+    QLineEdit* field = BookingLook::Field(name, accessible, maxLength, this);
+    field->setGeometry(180, top + 22, 490, 32);
+    label->setBuddy(field);
+    return field;
+}
+
+void TfrmPrenota_Posto::FormShow() { txtPersona->setFocus(); }
+
+void TfrmPrenota_Posto::btnApplicaClick()
+{
+    const QString seat = Rows::Trim(txtNomePosto->text());
+    if (seat.isEmpty()) {
+        ShowWarning(QStringLiteral("Attenzione: non è stato indicato il numero o nome del posto."));
+        txtNomePosto->setFocus();
+        return;
+    }
+    const QString row = Rows::MakeBookingRow(seat, Rows::Trim(txtPersona->text()), txtRecapito->text());
+    if (!m_list.replaceSelected(row))
+        return;
+    accept();
+}
+
+void TfrmPrenota_Posto::btnAnnullaClick() { reject(); }
