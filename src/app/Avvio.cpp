@@ -158,7 +158,7 @@ void TfrmAvvio::buildColumns()
          QStringLiteral(
              "Crea un archivio per ogni evento per cui dovrai gestire la prenotazione dei posti a sedere."),
          &TfrmAvvio::imgCreaClick, 340},
-        {"Assegna", "spectator", "btn_assegna", QStringLiteral("Assegna posti"),
+        {"Assegna", "stand", "btn_assegna", QStringLiteral("Assegna posti"),
          QStringLiteral("ASSEGNA POSTI"),
          QStringLiteral("Assegna i posti a sedere in ciascun evento man mano che arrivano le prenotazioni."),
          &TfrmAvvio::imgAssegnaClick, 662},

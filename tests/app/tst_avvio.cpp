@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSvgRenderer>
 #include <QtTest>
 
 /// The start window: its columns lead to the working screens, its exit ends
@@ -18,6 +19,8 @@ private slots:
     void commandsAreNamedFocusableButtons();
     void tabOrderFollowsLayout();
     void subtitleText();
+    void artworkLoads_data();
+    void artworkLoads();
 };
 
 void TestAvvio::columnControlOpensItsScreen_data()
@@ -135,6 +138,23 @@ void TestAvvio::subtitleText()
     QCOMPARE(subtitle->text(),
              QStringLiteral("Software per gestire la prenotazione dei posti a sedere in eventi quali "
                             "convegni, conferenze, congressi e meeting di ogni genere."));
+}
+
+void TestAvvio::artworkLoads_data()
+{
+    // A missing or malformed picture would paint nothing, silently.
+    QTest::addColumn<QString>("resource");
+    for (const char* name : {"seats", "speaker", "stand", "emblem", "title", "note", "info", "help",
+                             "copyright", "exit", "btn_configura", "btn_crea", "btn_assegna"})
+        QTest::newRow(name) << QStringLiteral(":/app/") + QLatin1String(name) + QStringLiteral(".svg");
+}
+
+void TestAvvio::artworkLoads()
+{
+    QFETCH(QString, resource);
+    QSvgRenderer renderer(resource);
+    QVERIFY(renderer.isValid());
+    QVERIFY(!renderer.defaultSize().isEmpty());
 }
 
 QTEST_MAIN(TestAvvio)
