@@ -23,7 +23,10 @@ PictureButton::Face commandFace(bool enabled)
     return face;
 }
 
-QString name(const char* text) { return QString::fromLatin1(text); }
+QString name(const char* text)
+{
+    return QString::fromLatin1(text);
+}
 
 } // namespace
 
@@ -52,7 +55,8 @@ Shape* MakeFocusFrame(QWidget* parent, const char* objectName, QRect fieldGeomet
     return frame;
 }
 
-QLineEdit* MakePasswordEdit(QWidget* parent, const char* objectName, const QString& accessibleName, QRect geometry)
+QLineEdit* MakePasswordEdit(QWidget* parent, const char* objectName, const QString& accessibleName,
+                            QRect geometry)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name(objectName));
@@ -63,7 +67,8 @@ QLineEdit* MakePasswordEdit(QWidget* parent, const char* objectName, const QStri
     return edit;
 }
 
-QLabel* MakeCaption(QWidget* parent, const char* objectName, const QString& text, QRect geometry, QWidget* buddy)
+QLabel* MakeCaption(QWidget* parent, const char* objectName, const QString& text, QRect geometry,
+                    QWidget* buddy)
 {
     auto* caption = new QLabel(text, parent);
     caption->setObjectName(name(objectName));
@@ -74,7 +79,8 @@ QLabel* MakeCaption(QWidget* parent, const char* objectName, const QString& text
     return caption;
 }
 
-Shape* MakeBand(QWidget* parent, const char* objectName, const QColor& top, const QColor& bottom, QRect geometry)
+Shape* MakeBand(QWidget* parent, const char* objectName, const QColor& top, const QColor& bottom,
+                QRect geometry)
 {
     auto* band = new Shape(top, bottom, parent);
     band->setObjectName(name(objectName));

@@ -13,7 +13,10 @@ class Shape;
 /// The look shared by the login and change-password windows.
 namespace AccessLook {
 
-inline QColor SteelBlue() { return QColor(0x46, 0x82, 0xB4); }
+inline QColor SteelBlue()
+{
+    return QColor(0x46, 0x82, 0xB4);
+}
 
 /// A command button with its label drawn in it.
 PictureButton* MakeCommand(QWidget* parent, const char* name, const QString& label, QRect geometry);

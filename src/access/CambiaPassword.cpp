@@ -35,10 +35,14 @@ void moveOnWithEnter(QLineEdit* field, QLineEdit* next)
 
 } // namespace
 
-TfrmCambiaPassword* frmCambiaPassword() { return s_instance; }
+TfrmCambiaPassword* frmCambiaPassword()
+{
+    return s_instance;
+}
 
 TfrmCambiaPassword::TfrmCambiaPassword()
-    : ScreenWindow(QStringLiteral(" Cambia password"), ScreenWindow::Kind::FixedCentred, QSize(411, 418), QSize(0, 0))
+    : ScreenWindow(QStringLiteral(" Cambia password"), ScreenWindow::Kind::FixedCentred, QSize(411, 418),
+                   QSize(0, 0))
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmCambiaPassword"));
@@ -50,7 +54,10 @@ TfrmCambiaPassword::TfrmCambiaPassword()
     txtChange();
 }
 
-TfrmCambiaPassword::~TfrmCambiaPassword() { s_instance = nullptr; }
+TfrmCambiaPassword::~TfrmCambiaPassword()
+{
+    s_instance = nullptr;
+}
 
 void TfrmCambiaPassword::buildTitle()
 {
@@ -75,9 +82,11 @@ QLineEdit* TfrmCambiaPassword::addField(const char* editName, const char* frameN
 {
     const QRect field(34, top + 24, 343, 34);
     Shape* frame = AccessLook::MakeFocusFrame(container(), frameName, field);
-    QLineEdit* edit = AccessLook::MakePasswordEdit(container(), editName, Rows::Trim(caption).chopped(1), field);
+    QLineEdit* edit =
+        AccessLook::MakePasswordEdit(container(), editName, Rows::Trim(caption).chopped(1), field);
     AccessLook::MakeCaption(container(), captionName, caption, QRect(30, top, 350, 22), edit);
-    FocusWatch::install(edit, [frame] { frame->show(); }, [frame] { frame->hide(); });
+    FocusWatch::install(
+        edit, [frame] { frame->show(); }, [frame] { frame->hide(); });
     connect(edit, &QLineEdit::textChanged, this, &TfrmCambiaPassword::txtChange);
     return edit;
 }
@@ -86,9 +95,12 @@ void TfrmCambiaPassword::buildFields()
 {
     AccessLook::MakeBand(container(), "shpSfondo", QColor(0x62, 0x96, 0xC9), QColor(0x2B, 0x5B, 0x8B),
                          QRect(12, 138, 387, 218));
-    txtPasswordOld = addField("txtPasswordOld", "effPasswordOld", "lblRigo05", QStringLiteral("Vecchia password:"), 148);
-    txtPasswordNew = addField("txtPasswordNew", "effPasswordNew", "lblRigo06", QStringLiteral("Nuova password:"), 216);
-    txtConferma = addField("txtConferma", "effConferma", "lblRigo07", QStringLiteral("Conferma nuova password:"), 284);
+    txtPasswordOld =
+        addField("txtPasswordOld", "effPasswordOld", "lblRigo05", QStringLiteral("Vecchia password:"), 148);
+    txtPasswordNew =
+        addField("txtPasswordNew", "effPasswordNew", "lblRigo06", QStringLiteral("Nuova password:"), 216);
+    txtConferma =
+        addField("txtConferma", "effConferma", "lblRigo07", QStringLiteral("Conferma nuova password:"), 284);
     moveOnWithEnter(txtPasswordOld, txtPasswordNew);
     moveOnWithEnter(txtPasswordNew, txtConferma);
     moveOnWithEnter(txtConferma, txtPasswordOld);
@@ -97,7 +109,8 @@ void TfrmCambiaPassword::buildFields()
 void TfrmCambiaPassword::buildCommands()
 {
     cmdOK = AccessLook::MakeCommand(container(), "cmdOK", QStringLiteral("OK"), QRect(190, 368, 100, 38));
-    cmdEsci = AccessLook::MakeCommand(container(), "cmdEsci", QStringLiteral("Chiudi"), QRect(299, 368, 100, 38));
+    cmdEsci =
+        AccessLook::MakeCommand(container(), "cmdEsci", QStringLiteral("Chiudi"), QRect(299, 368, 100, 38));
     connect(cmdOK, &QAbstractButton::clicked, this, &TfrmCambiaPassword::cmdOKClick);
     connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmCambiaPassword::cmdEsciClick);
 }
@@ -124,12 +137,16 @@ void TfrmCambiaPassword::FormClose()
 // The change handler of all three fields.
 void TfrmCambiaPassword::txtChange()
 {
-    const bool filled = !Rows::Trim(txtPasswordOld->text()).isEmpty() && !Rows::Trim(txtPasswordNew->text()).isEmpty()
-                        && !Rows::Trim(txtConferma->text()).isEmpty();
+    const bool filled = !Rows::Trim(txtPasswordOld->text()).isEmpty() &&
+                        !Rows::Trim(txtPasswordNew->text()).isEmpty() &&
+                        !Rows::Trim(txtConferma->text()).isEmpty();
     AccessLook::SetCommandEnabled(cmdOK, filled);
 }
 
-void TfrmCambiaPassword::cmdEsciClick() { close(); }
+void TfrmCambiaPassword::cmdEsciClick()
+{
+    close();
+}
 
 void TfrmCambiaPassword::cmdOKClick()
 {
@@ -167,9 +184,10 @@ bool TfrmCambiaPassword::acceptNewPassword()
                                    "E' necessario reinserire entrambi i valori.")
                         .arg(Crypt::MaxLength));
     } else {
-        ShowWarning(QStringLiteral("Attenzione: la nuova password contiene caratteri che non possono essere "
-                                   "memorizzati. Sono ammessi solo lettere (anche accentate), cifre, spazi e "
-                                   "simboli dell'alfabeto latino. E' necessario reinserire entrambi i valori."));
+        ShowWarning(
+            QStringLiteral("Attenzione: la nuova password contiene caratteri che non possono essere "
+                           "memorizzati. Sono ammessi solo lettere (anche accentate), cifre, spazi e "
+                           "simboli dell'alfabeto latino. E' necessario reinserire entrambi i valori."));
     }
     txtPasswordNew->clear();
     txtConferma->clear();

@@ -16,7 +16,10 @@ quint16 nextState(quint16 state, quint8 cipherByte)
     return quint16(sum * VelmoraSettings::CipherMultiplier + VelmoraSettings::CipherAddend);
 }
 
-quint8 keyByte(quint16 state) { return quint8(state >> 8); }
+quint8 keyByte(quint16 state)
+{
+    return quint8(state >> 8);
+}
 
 int hexDigit(QChar c)
 {

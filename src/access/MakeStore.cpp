@@ -16,8 +16,9 @@ int main(int argc, char* argv[])
     }
     const QString password = PasswordStore::Normalise(VelmoraSettings::InitialPassword());
     if (password.isEmpty() || !Crypt::CanCarry(password)) {
-        std::fprintf(stderr, "VELMORA_INITIAL_PASSWORD must be non-blank, at most %d characters, "
-                             "each from U+0000 to U+00FF\n",
+        std::fprintf(stderr,
+                     "VELMORA_INITIAL_PASSWORD must be non-blank, at most %d characters, "
+                     "each from U+0000 to U+00FF\n",
                      Crypt::MaxLength);
         return 1;
     }

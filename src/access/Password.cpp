@@ -24,10 +24,14 @@ namespace {
 TfrmPassword* s_instance = nullptr;
 }
 
-TfrmPassword* frmPassword() { return s_instance; }
+TfrmPassword* frmPassword()
+{
+    return s_instance;
+}
 
 TfrmPassword::TfrmPassword()
-    : ScreenWindow(QStringLiteral(" Velmora - Accesso"), ScreenWindow::Kind::FixedCentred, QSize(388, 405), QSize(0, 0))
+    : ScreenWindow(QStringLiteral(" Velmora - Accesso"), ScreenWindow::Kind::FixedCentred, QSize(388, 405),
+                   QSize(0, 0))
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmPassword"));
@@ -39,7 +43,10 @@ TfrmPassword::TfrmPassword()
     txtPasswordChange();
 }
 
-TfrmPassword::~TfrmPassword() { s_instance = nullptr; }
+TfrmPassword::~TfrmPassword()
+{
+    s_instance = nullptr;
+}
 
 void TfrmPassword::buildTitle()
 {
@@ -54,9 +61,10 @@ void TfrmPassword::buildTitle()
     note->setTextFormat(Qt::RichText);
     note->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
     note->setStyleSheet(QStringLiteral("color: #1D3B5C;"));
-    note->setText(QStringLiteral("<b>Accesso protetto</b><br><br>Proteggi l'accesso al programma con una password "
-                                 "di tua scelta. Per il primo accesso usa la password iniziale <b>%1</b>.")
-                      .arg(VelmoraSettings::InitialPassword().toHtmlEscaped()));
+    note->setText(
+        QStringLiteral("<b>Accesso protetto</b><br><br>Proteggi l'accesso al programma con una password "
+                       "di tua scelta. Per il primo accesso usa la password iniziale <b>%1</b>.")
+            .arg(VelmoraSettings::InitialPassword().toHtmlEscaped()));
     note->setGeometry(126, 20, 240, 130);
 }
 
@@ -69,7 +77,8 @@ void TfrmPassword::buildPrompt()
     txtPassword = AccessLook::MakePasswordEdit(container(), "txtPassword", QStringLiteral("Password"), field);
     AccessLook::MakeCaption(container(), "lblRigo05", QStringLiteral("Immetti la password e premi OK."),
                             QRect(30, 180, 330, 24), txtPassword);
-    FocusWatch::install(txtPassword, [this] { txtPasswordEnter(); }, [this] { txtPasswordExit(); });
+    FocusWatch::install(
+        txtPassword, [this] { txtPasswordEnter(); }, [this] { txtPasswordExit(); });
     KeyFilter::install(txtPassword, [this](QKeyEvent* event) { return txtPasswordKeyDown(event); });
     connect(txtPassword, &QLineEdit::textChanged, this, &TfrmPassword::txtPasswordChange);
 }
@@ -77,22 +86,35 @@ void TfrmPassword::buildPrompt()
 void TfrmPassword::buildCommands()
 {
     cmdOK = AccessLook::MakeCommand(container(), "cmdOK", QStringLiteral("OK"), QRect(254, 266, 100, 36));
-    btnCambiaPassword = AccessLook::MakeCommand(container(), "btnCambiaPassword", QStringLiteral("Cambia password"),
-                                                QRect(12, 336, 190, 38));
-    cmdEsci = AccessLook::MakeCommand(container(), "cmdEsci", QStringLiteral("Esci"), QRect(276, 336, 100, 38));
+    btnCambiaPassword = AccessLook::MakeCommand(container(), "btnCambiaPassword",
+                                                QStringLiteral("Cambia password"), QRect(12, 336, 190, 38));
+    cmdEsci =
+        AccessLook::MakeCommand(container(), "cmdEsci", QStringLiteral("Esci"), QRect(276, 336, 100, 38));
     connect(cmdOK, &QAbstractButton::clicked, this, &TfrmPassword::cmdOKClick);
     connect(btnCambiaPassword, &QAbstractButton::clicked, this, &TfrmPassword::btnCambiaPasswordClick);
     connect(cmdEsci, &QAbstractButton::clicked, this, &TfrmPassword::cmdEsciClick);
 }
 
-void TfrmPassword::FormShow() { txtPassword->setFocus(); }
+void TfrmPassword::FormShow()
+{
+    txtPassword->setFocus();
+}
 
 // The login is the main window: closing it ends the program.
-void TfrmPassword::FormClose() { Program::End(); }
+void TfrmPassword::FormClose()
+{
+    Program::End();
+}
 
-void TfrmPassword::txtPasswordEnter() { effPassword->show(); }
+void TfrmPassword::txtPasswordEnter()
+{
+    effPassword->show();
+}
 
-void TfrmPassword::txtPasswordExit() { effPassword->hide(); }
+void TfrmPassword::txtPasswordExit()
+{
+    effPassword->hide();
+}
 
 void TfrmPassword::txtPasswordChange()
 {
@@ -113,8 +135,9 @@ void TfrmPassword::cmdOKClick()
     const bool match = stored && *stored == PasswordStore::Normalise(txtPassword->text());
     lblMemory->clear();
     if (!stored) {
-        ShowPlainMessage(QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
-                                        "della password. Si consiglia di reinstallare il software."));
+        ShowPlainMessage(
+            QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
+                           "della password. Si consiglia di reinstallare il software."));
     } else if (match) {
         Navigate(this, frmAvvio());
     } else {
@@ -124,6 +147,12 @@ void TfrmPassword::cmdOKClick()
     }
 }
 
-void TfrmPassword::cmdEsciClick() { close(); }
+void TfrmPassword::cmdEsciClick()
+{
+    close();
+}
 
-void TfrmPassword::btnCambiaPasswordClick() { Navigate(this, frmCambiaPassword()); }
+void TfrmPassword::btnCambiaPasswordClick()
+{
+    Navigate(this, frmCambiaPassword());
+}

@@ -5,7 +5,10 @@
 
 namespace PasswordStore {
 
-QString Path() { return Rows::ProgramFolder() + FileName(); }
+QString Path()
+{
+    return Rows::ProgramFolder() + FileName();
+}
 
 QString Normalise(QStringView typed)
 {
@@ -17,7 +20,10 @@ QString Normalise(QStringView typed)
     return Rows::Trim(upper);
 }
 
-QString ReadValue(const QString& storePath) { return IniFile(storePath).value(Section(), Key()); }
+QString ReadValue(const QString& storePath)
+{
+    return IniFile(storePath).value(Section(), Key());
+}
 
 bool WriteValue(const QString& hex, QString* error, const QString& storePath)
 {

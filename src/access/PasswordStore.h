@@ -7,9 +7,18 @@
 /// folder holding the enciphered password in hexadecimal digits.
 namespace PasswordStore {
 
-inline QString FileName() { return QStringLiteral("unins000.dll"); }
-inline QString Section() { return QStringLiteral("Accesso"); }
-inline QString Key() { return QStringLiteral("Valore"); }
+inline QString FileName()
+{
+    return QStringLiteral("unins000.dll");
+}
+inline QString Section()
+{
+    return QStringLiteral("Accesso");
+}
+inline QString Key()
+{
+    return QStringLiteral("Valore");
+}
 
 /// The store of the running program: program folder + FileName().
 QString Path();

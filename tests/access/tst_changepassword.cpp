@@ -1,10 +1,10 @@
 #include "FileSizeLimit.h"
 #include "TypeText.h"
-#include "support/TestSupport.h"
 #include "access/CambiaPassword.h"
 #include "access/Crypt.h"
 #include "access/Password.h"
 #include "access/PasswordStore.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,11 +17,15 @@
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 QByteArray storeHolding(const QString& password, const QByteArray& more = {})
 {
-    return "[Accesso]\r\nValore=" + Crypt::EncipherToHex(PasswordStore::Normalise(password)).toLatin1() + "\r\n" + more;
+    return "[Accesso]\r\nValore=" + Crypt::EncipherToHex(PasswordStore::Normalise(password)).toLatin1() +
+           "\r\n" + more;
 }
 
 const QString wrongOld = S("Attenzione: vecchia password errata.");
@@ -85,7 +89,10 @@ void TestChangePassword::init()
     fx->writeFile(QStringLiteral("unins000.dll"), storeHolding(QStringLiteral("ROSSI")));
 }
 
-void TestChangePassword::cleanup() { fx.reset(); }
+void TestChangePassword::cleanup()
+{
+    fx.reset();
+}
 
 // Reached as a user reaches it: from the login window.
 void TestChangePassword::open()
@@ -97,7 +104,8 @@ void TestChangePassword::open()
     QTRY_VERIFY(txtPasswordOld->hasFocus());
 }
 
-void TestChangePassword::fill(const QString& oldPassword, const QString& newPassword, const QString& confirmation)
+void TestChangePassword::fill(const QString& oldPassword, const QString& newPassword,
+                              const QString& confirmation)
 {
     TypeText(txtPasswordOld, oldPassword);
     TypeText(txtPasswordNew, newPassword);
@@ -106,7 +114,8 @@ void TestChangePassword::fill(const QString& oldPassword, const QString& newPass
 
 QString TestChangePassword::storedPassword() const
 {
-    return Crypt::DecipherFromHex(PasswordStore::ReadValue(fx->path(QStringLiteral("unins000.dll")))).value_or(S("?"));
+    return Crypt::DecipherFromHex(PasswordStore::ReadValue(fx->path(QStringLiteral("unins000.dll"))))
+        .value_or(S("?"));
 }
 
 void TestChangePassword::verifyBackAtClearedLogin()
@@ -234,7 +243,8 @@ void TestChangePassword::enterCyclesFieldsOnly()
     fill(S("rossi"), S("verdi"), S("verdi"));
     QVERIFY(cmdOK->isEnabled());
     txtPasswordOld->setFocus();
-    const QList<QLineEdit*> cycle{txtPasswordNew, txtConferma, txtPasswordOld, txtPasswordNew, txtConferma, txtPasswordOld};
+    const QList<QLineEdit*> cycle{txtPasswordNew, txtConferma, txtPasswordOld,
+                                  txtPasswordNew, txtConferma, txtPasswordOld};
     for (QLineEdit* next : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -304,7 +314,8 @@ void TestChangePassword::outOfReachPasswordRefused_data()
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("warningStart"); // empty: accepted
     const QString tooLong = S("Attenzione: la nuova password non può superare i 255 caratteri.");
-    const QString badCharacter = S("Attenzione: la nuova password contiene caratteri che non possono essere memorizzati.");
+    const QString badCharacter =
+        S("Attenzione: la nuova password contiene caratteri che non possono essere memorizzati.");
     QTest::newRow("255 characters") << QString(255, QChar(u'x')) << QString();
     QTest::newRow("255 and outer spaces") << S("  ") + QString(255, QChar(u'x')) + S(" ") << QString();
     QTest::newRow("256 characters") << QString(256, QChar(u'x')) << tooLong;
@@ -330,7 +341,8 @@ void TestChangePassword::outOfReachPasswordRefused()
         return;
     }
     QCOMPARE(ProgramFixture::messages().constLast().kind, Messages::Kind::Warning);
-    QVERIFY2(ProgramFixture::lastMessage().startsWith(warningStart), qPrintable(ProgramFixture::lastMessage()));
+    QVERIFY2(ProgramFixture::lastMessage().startsWith(warningStart),
+             qPrintable(ProgramFixture::lastMessage()));
     QCOMPARE(txtPasswordNew->text(), QString());
     QCOMPARE(txtConferma->text(), QString());
     QVERIFY(txtPasswordNew->hasFocus());

@@ -56,7 +56,8 @@ void TestCrypt::feedsTheCipherByteBack()
     const quint32 sum = (first + quint32(CipherStartKey)) % 65536;
     const quint16 state = quint16((sum * CipherMultiplier + CipherAddend) % 65536);
     const quint8 second = quint8('B' ^ (state >> 8));
-    const QString expected = QStringLiteral("%1%2").arg(first, 2, 16, QLatin1Char('0')).arg(second, 2, 16, QLatin1Char('0'));
+    const QString expected =
+        QStringLiteral("%1%2").arg(first, 2, 16, QLatin1Char('0')).arg(second, 2, 16, QLatin1Char('0'));
     QCOMPARE(Crypt::EncipherToHex(u"AB"), expected.toUpper());
 }
 

@@ -31,7 +31,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestIniFile::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+void TestIniFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
 
 void TestIniFile::writeBytes(const QByteArray& bytes) const
 {
@@ -52,11 +55,15 @@ void TestIniFile::read_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("plain") << QByteArray("[Accesso]\r\nValore=AB12\r\n") << QStringLiteral("AB12");
     QTest::newRow("LF only, no final end") << QByteArray("[Accesso]\nValore=AB12") << QStringLiteral("AB12");
-    QTest::newRow("other letter case") << QByteArray("[ACCESSO]\r\nvalore=AB12\r\n") << QStringLiteral("AB12");
-    QTest::newRow("blanks around") << QByteArray(" [Accesso] \r\n  Valore  =  AB12  \r\n") << QStringLiteral("AB12");
+    QTest::newRow("other letter case")
+        << QByteArray("[ACCESSO]\r\nvalore=AB12\r\n") << QStringLiteral("AB12");
+    QTest::newRow("blanks around") << QByteArray(" [Accesso] \r\n  Valore  =  AB12  \r\n")
+                                   << QStringLiteral("AB12");
     QTest::newRow("after other sections")
-        << QByteArray("[Altro]\r\nValore=XX\r\n\r\n[Accesso]\r\nChiave=1\r\nValore=CD\r\n") << QStringLiteral("CD");
-    QTest::newRow("only in another section") << QByteArray("[Altro]\r\nValore=XX\r\n[Accesso]\r\n") << QString();
+        << QByteArray("[Altro]\r\nValore=XX\r\n\r\n[Accesso]\r\nChiave=1\r\nValore=CD\r\n")
+        << QStringLiteral("CD");
+    QTest::newRow("only in another section")
+        << QByteArray("[Altro]\r\nValore=XX\r\n[Accesso]\r\n") << QString();
     QTest::newRow("commented out") << QByteArray("[Accesso]\r\n;Valore=XX\r\n") << QString();
     QTest::newRow("missing key") << QByteArray("[Accesso]\r\nAltro=1\r\n") << QString();
     QTest::newRow("missing section") << QByteArray("Valore=XX\r\n[Altro]\r\nValore=YY\r\n") << QString();
@@ -84,12 +91,14 @@ void TestIniFile::write_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("replace, others kept")
-        << QByteArray("; store\r\n[Altro]\r\nValore=XX\r\n\r\n[Accesso]\r\nPrima=1\r\nValore=OLD\r\nDopo=2\r\n")
-        << QByteArray("; store\r\n[Altro]\r\nValore=XX\r\n\r\n[Accesso]\r\nPrima=1\r\nValore=NEW\r\nDopo=2\r\n");
+        << QByteArray(
+               "; store\r\n[Altro]\r\nValore=XX\r\n\r\n[Accesso]\r\nPrima=1\r\nValore=OLD\r\nDopo=2\r\n")
+        << QByteArray(
+               "; store\r\n[Altro]\r\nValore=XX\r\n\r\n[Accesso]\r\nPrima=1\r\nValore=NEW\r\nDopo=2\r\n");
     QTest::newRow("replace, own spelling kept")
         << QByteArray("[ACCESSO]\nvalore = OLD\n") << QByteArray("[ACCESSO]\nvalore =NEW\n");
-    QTest::newRow("replace, mixed line ends")
-        << QByteArray("[Accesso]\rValore=OLD\n# note \r\n") << QByteArray("[Accesso]\rValore=NEW\n# note \r\n");
+    QTest::newRow("replace, mixed line ends") << QByteArray("[Accesso]\rValore=OLD\n# note \r\n")
+                                              << QByteArray("[Accesso]\rValore=NEW\n# note \r\n");
     QTest::newRow("replace, no final end")
         << QByteArray("[Accesso]\r\nValore=OLD") << QByteArray("[Accesso]\r\nValore=NEW");
     QTest::newRow("key added before the blank lines")
@@ -102,7 +111,8 @@ void TestIniFile::write_data()
     QTest::newRow("commented key left alone")
         << QByteArray("[Accesso]\n;Valore=OLD\n") << QByteArray("[Accesso]\n;Valore=OLD\nValore=NEW\n");
     QTest::newRow("section added, file's line end")
-        << QByteArray("; only a comment\n[Altro]\nX=1") << QByteArray("; only a comment\n[Altro]\nX=1\n[Accesso]\nValore=NEW\n");
+        << QByteArray("; only a comment\n[Altro]\nX=1")
+        << QByteArray("; only a comment\n[Altro]\nX=1\n[Accesso]\nValore=NEW\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray("[Accesso]\r\nValore=NEW\r\n");
 }
 
@@ -112,13 +122,16 @@ void TestIniFile::write()
     QFETCH(QByteArray, after);
     writeBytes(before);
     QString error;
-    QVERIFY(IniFile(storePath()).setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error));
+    QVERIFY(
+        IniFile(storePath())
+            .setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error));
     QCOMPARE(readBytes(), after);
 }
 
 void TestIniFile::writeCreatesFile()
 {
-    QVERIFY(IniFile(storePath()).setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("AB")));
+    QVERIFY(IniFile(storePath())
+                .setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("AB")));
     QCOMPARE(readBytes(), QByteArray("[Accesso]\r\nValore=AB\r\n"));
 }
 
@@ -151,20 +164,24 @@ void TestIniFile::failedWriteKeepsOldFile()
     const IniFile ini(how == QLatin1String("folder") ? m_dir->path() : path);
     if (how == QLatin1String("full")) {
         const FileSizeLimit limit(1024);
-        written = ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
+        written =
+            ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
     } else if (how == QLatin1String("readonly")) {
         if (geteuid() == 0)
             QSKIP("the superuser writes into read-only folders");
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
-        written = ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
+        written =
+            ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
-        written = ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
+        written =
+            ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
     }
     QVERIFY(!written);
     QVERIFY(!error.isEmpty());
     QCOMPARE(readBytes(), old);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("store.ini")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("store.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,11 +1,11 @@
 #include "TypeText.h"
-#include "support/TestSupport.h"
 #include "VelmoraSettings.h"
 #include "access/CambiaPassword.h"
 #include "access/Crypt.h"
 #include "access/Password.h"
 #include "access/PasswordStore.h"
 #include "app/Avvio.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,14 +18,19 @@ namespace {
 
 QByteArray storeHolding(const QString& password)
 {
-    return "[Accesso]\r\nValore=" + Crypt::EncipherToHex(PasswordStore::Normalise(password)).toLatin1() + "\r\n";
+    return "[Accesso]\r\nValore=" + Crypt::EncipherToHex(PasswordStore::Normalise(password)).toLatin1() +
+           "\r\n";
 }
 
 const QString wrongPassword = QStringLiteral("Attenzione: password errata.");
-const QString readError = QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
-                                         "della password. Si consiglia di reinstallare il software.");
+const QString readError =
+    QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
+                   "della password. Si consiglia di reinstallare il software.");
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 } // namespace
 
@@ -70,7 +75,10 @@ void TestLogin::init()
     QVERIFY(txtPassword && cmdOK && lblMemory);
 }
 
-void TestLogin::cleanup() { fx.reset(); }
+void TestLogin::cleanup()
+{
+    fx.reset();
+}
 
 void TestLogin::show()
 {
@@ -172,7 +180,8 @@ void TestLogin::unusualStoreValues_data()
     const QString hex = Crypt::EncipherToHex(u"ROSSI");
     QTest::addColumn<QByteArray>("store");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("lower-case digits") << QByteArray("[Accesso]\r\nValore=" + hex.toLower().toLatin1()) << true;
+    QTest::newRow("lower-case digits")
+        << QByteArray("[Accesso]\r\nValore=" + hex.toLower().toLatin1()) << true;
     QTest::newRow("odd final digit") << QByteArray("[Accesso]\r\nValore=" + hex.toLatin1() + "A") << true;
     QTest::newRow("stored with blanks around")
         << QByteArray("[Accesso]\r\nValore=" + Crypt::EncipherToHex(u"  ROSSI \t").toLatin1()) << true;
@@ -199,7 +208,8 @@ void TestLogin::unusualStoreValues()
 
 void TestLogin::unreadableStoreValue()
 {
-    fx->writeFile(QStringLiteral("unins000.dll"), "[Accesso]\r\nValore=" + Crypt::EncipherToHex(u"ROSSI").toLatin1() + "ZZ\r\n");
+    fx->writeFile(QStringLiteral("unins000.dll"),
+                  "[Accesso]\r\nValore=" + Crypt::EncipherToHex(u"ROSSI").toLatin1() + "ZZ\r\n");
     show();
     type(QStringLiteral("rossi"));
     QTest::keyClick(txtPassword, Qt::Key_Return);
@@ -249,8 +259,10 @@ void TestLogin::shippedStoreHoldsInitialPassword()
     const QString shipped = QStringLiteral(VELMORA_PROGRAM_FOLDER "/unins000.dll");
     QVERIFY2(QFile::exists(shipped), qPrintable(shipped));
     const QString value = PasswordStore::ReadValue(shipped);
-    QCOMPARE(Crypt::DecipherFromHex(value), std::optional<QString>(PasswordStore::Normalise(VelmoraSettings::InitialPassword())));
-    QVERIFY(child<QLabel>(login, "lblNota")->text().contains(VelmoraSettings::InitialPassword().toHtmlEscaped()));
+    QCOMPARE(Crypt::DecipherFromHex(value),
+             std::optional<QString>(PasswordStore::Normalise(VelmoraSettings::InitialPassword())));
+    QVERIFY(
+        child<QLabel>(login, "lblNota")->text().contains(VelmoraSettings::InitialPassword().toHtmlEscaped()));
 
     QFile::copy(shipped, fx->path(QStringLiteral("unins000.dll")));
     show();
