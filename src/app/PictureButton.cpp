@@ -85,9 +85,10 @@ void PictureButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_picture) {
+        // Pressed pictures fade a little instead of greying their corners.
+        painter.setOpacity(isDown() ? 0.75 : (underMouse() ? 0.92 : 1.0));
         m_picture->render(&painter, area);
-        if (isDown())
-            painter.fillRect(area, QColor(0, 0, 0, 40));
+        painter.setOpacity(1.0);
     } else {
         paintFace(painter, area);
     }

@@ -22,7 +22,8 @@ ScreenWindow::ScreenWindow(const QString& caption, Kind kind, QSize designSize, 
     } else {
         setMinimumSize(designSize);
         resize(designSize);
-        m_container = new Shape(this);
+        // Transparent, so the window's one gradient runs unbroken behind it.
+        m_container = new Shape(Qt::transparent, this);
         m_container->setFixedSize(containerSize.isValid() ? containerSize : designSize);
     }
     m_container->setObjectName(QStringLiteral("panContainer"));
@@ -32,8 +33,6 @@ void ScreenWindow::setBackground(const QColor& top, const QColor& bottom)
 {
     m_top = top;
     m_bottom = bottom;
-    if (auto* shape = qobject_cast<Shape*>(m_container))
-        shape->setGradient(top, bottom);
     update();
 }
 
