@@ -57,11 +57,12 @@ void PrintToPdf(benchmark::State& state)
     ResetPeakRss();
     const double before = ProcStatusMb("VmRSS:");
     for (auto _ : state)
-        PrintList(nullptr, QStringLiteral("Elenco posti prenotati"), QStringLiteral("Elenco posti prenotati per Gala"),
-                  rows);
+        PrintList(nullptr, QStringLiteral("Elenco posti prenotati"),
+                  QStringLiteral("Elenco posti prenotati per Gala"), rows);
     const double peak = ProcStatusMb("VmHWM:");
     state.counters["pages"] = ReportLayout(count).pageCount();
-    state.counters["rows/s"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MB"] = peak;
     state.counters["rss_growth_MB"] = peak - before;
     state.counters["pdf_MB"] = QFile(path).size() / 1048576.0;

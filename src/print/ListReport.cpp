@@ -22,9 +22,15 @@ QFont ReportFont(const QString& family, double points, bool bold)
     return font;
 }
 
-QFont BandFont(double points) { return ReportFont(QStringLiteral("Verdana"), points, true); }
+QFont BandFont(double points)
+{
+    return ReportFont(QStringLiteral("Verdana"), points, true);
+}
 
-QFont RowFont() { return ReportFont(QStringLiteral("Courier New"), 8.0, false); }
+QFont RowFont()
+{
+    return ReportFont(QStringLiteral("Courier New"), 8.0, false);
+}
 
 QRectF Scaled(double scale, double left, double top, double width, double height)
 {
@@ -56,8 +62,7 @@ bool Wanted(const QPrinter& printer, int page)
 
 } // namespace
 
-ListReport::ListReport(ReportContent content)
-    : m_content(std::move(content)), m_layout(m_content.rows.size())
+ListReport::ListReport(ReportContent content) : m_content(std::move(content)), m_layout(m_content.rows.size())
 {
 }
 

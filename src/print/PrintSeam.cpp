@@ -17,11 +17,20 @@ SeamState& seam()
 
 } // namespace
 
-void PrintSeam::install(Handler handler) { seam() = SeamState{std::move(handler), 0}; }
+void PrintSeam::install(Handler handler)
+{
+    seam() = SeamState{std::move(handler), 0};
+}
 
-void PrintSeam::uninstall() { seam() = SeamState{}; }
+void PrintSeam::uninstall()
+{
+    seam() = SeamState{};
+}
 
-bool PrintSeam::isInstalled() { return bool(seam().handler); }
+bool PrintSeam::isInstalled()
+{
+    return bool(seam().handler);
+}
 
 bool PrintSeam::answer(QPrinter& printer)
 {
@@ -29,7 +38,10 @@ bool PrintSeam::answer(QPrinter& printer)
     return seam().handler(printer);
 }
 
-int PrintSeam::asked() { return seam().asked; }
+int PrintSeam::asked()
+{
+    return seam().asked;
+}
 
 PrintSeam::Handler PrintSeam::WriteTo(const QString& pdfPath)
 {

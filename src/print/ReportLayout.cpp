@@ -16,9 +16,15 @@ qsizetype LinesIn(double height)
 
 ReportLayout::ReportLayout(qsizetype rowCount) : m_rowCount(qMax<qsizetype>(rowCount, 0)) {}
 
-qsizetype ReportLayout::firstPageCapacity() { return LinesIn(PageHeight - TitleHeight); }
+qsizetype ReportLayout::firstPageCapacity()
+{
+    return LinesIn(PageHeight - TitleHeight);
+}
 
-qsizetype ReportLayout::nextPageCapacity() { return LinesIn(PageHeight); }
+qsizetype ReportLayout::nextPageCapacity()
+{
+    return LinesIn(PageHeight);
+}
 
 int ReportLayout::lastRowPage() const
 {
@@ -50,7 +56,10 @@ double ReportLayout::rowTop(int page, qsizetype row) const
     return rows.top + double(row - rows.first) * LineHeight;
 }
 
-double ReportLayout::dataBandHeight() const { return double(m_rowCount) * LineHeight + BandPadding; }
+double ReportLayout::dataBandHeight() const
+{
+    return double(m_rowCount) * LineHeight + BandPadding;
+}
 
 bool ReportLayout::footerFitsAfterRows() const
 {
@@ -59,7 +68,10 @@ bool ReportLayout::footerFitsAfterRows() const
     return bottom <= PageHeight + Tolerance;
 }
 
-int ReportLayout::footerPage() const { return lastRowPage() + (footerFitsAfterRows() ? 0 : 1); }
+int ReportLayout::footerPage() const
+{
+    return lastRowPage() + (footerFitsAfterRows() ? 0 : 1);
+}
 
 double ReportLayout::footerTop() const
 {
@@ -69,4 +81,7 @@ double ReportLayout::footerTop() const
     return last.top + double(last.count) * LineHeight + BandPadding;
 }
 
-int ReportLayout::pageCount() const { return footerPage() + 1; }
+int ReportLayout::pageCount() const
+{
+    return footerPage() + 1;
+}

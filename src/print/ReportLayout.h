@@ -9,11 +9,11 @@
 class ReportLayout {
 public:
     static constexpr double UnitsPerMm = 96.0 / 25.4;
-    static constexpr double PageWidth = 277.0 * UnitsPerMm;  // A4 landscape less 10 mm margins
+    static constexpr double PageWidth = 277.0 * UnitsPerMm; // A4 landscape less 10 mm margins
     static constexpr double PageHeight = 190.0 * UnitsPerMm;
     static constexpr double TitleHeight = 8.0 * UnitsPerMm;
     static constexpr double LineHeight = 12.822;
-    static constexpr double BandPadding = 10.0;  // below the last row, inside the data band
+    static constexpr double BandPadding = 10.0; // below the last row, inside the data band
     static constexpr double FooterHeight = 8.0 * UnitsPerMm;
 
     /// Rows of one page: [first, first + count), the first at top.

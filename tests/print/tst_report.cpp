@@ -5,6 +5,7 @@
 #include "print/ListReport.h"
 #include "print/PrintList.h"
 #include "print/PrintSeam.h"
+#include "print/ReportLayout.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -37,7 +38,10 @@ QStringList Lines(const QString& page)
     return lines;
 }
 
-QString Today() { return ListReport::DateLine(QDate::currentDate()); }
+QString Today()
+{
+    return ListReport::DateLine(QDate::currentDate());
+}
 
 } // namespace
 
@@ -53,11 +57,12 @@ private slots:
     void textPrintedAsGiven_data();
     void textPrintedAsGiven();
     void cancelPrintsNothing();
+    void unusablePrinterIsReported();
     void landscapeA4NamedAfterReport_data();
     void landscapeA4NamedAfterReport();
     void pageSelection_data();
     void pageSelection();
-    void dialogOffersPdfAndCancelPrintsNothing();
+    void realDialogOffersPdf();
 
 private:
     QString print(const QString& title, const QStringList& rows, const QString& reportName = SeatReport);
@@ -130,9 +135,8 @@ void TestReport::bookingRowOnOneLineComplete()
 
     // Every word of the row on one line, the last ending inside the text width.
     QList<PdfText::Word> words = PdfText::Words(path);
-    const auto last = std::find_if(words.cbegin(), words.cend(), [](const PdfText::Word& w) {
-        return w.text == QLatin1String("98765Z");
-    });
+    const auto last = std::find_if(words.cbegin(), words.cend(),
+                                   [](const PdfText::Word& w) { return w.text == QLatin1String("98765Z"); });
     QVERIFY(last != words.cend());
     const double lineTop = last->box.top();
     words.removeIf([lineTop](const PdfText::Word& w) { return qAbs(w.box.top() - lineTop) > 0.5; });
@@ -153,8 +157,9 @@ void TestReport::shorterPrintHoldsNothingOfLonger()
     PrintList(nullptr, SeatReport, SeatReport, SeatRows(3, QStringLiteral("Sala B ")));
     const QStringList pages = PdfText::Pages(path);
     QCOMPARE(pages.size(), 1);
-    QCOMPARE(Lines(pages.at(0)), QStringList({SeatReport, QStringLiteral("Sala B 1"), QStringLiteral("Sala B 2"),
-                                              QStringLiteral("Sala B 3"), Today()}));
+    QCOMPARE(Lines(pages.at(0)),
+             QStringList({SeatReport, QStringLiteral("Sala B 1"), QStringLiteral("Sala B 2"),
+                          QStringLiteral("Sala B 3"), Today()}));
 }
 
 void TestReport::textPrintedAsGiven_data()
@@ -189,7 +194,18 @@ void TestReport::cancelPrintsNothing()
     PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
     QCOMPARE(PrintSeam::asked(), 1);
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(m_dir.path().isEmpty(), false);
+}
+
+void TestReport::unusablePrinterIsReported()
+{
+    const QString path = m_dir.filePath(QStringLiteral("missing folder/list.pdf"));
+    PrintSeam::install(PrintSeam::WriteTo(path));
+    PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(Messages::Seam::shown().size(), 1);
+    QCOMPARE(Messages::Seam::shown().at(0).kind, Messages::Kind::Warning);
+    QCOMPARE(Messages::Seam::shown().at(0).text, QStringLiteral("Printer selected is not valid"));
+    Messages::Seam::clearShown();
 }
 
 void TestReport::landscapeA4NamedAfterReport_data()
@@ -219,16 +235,20 @@ void TestReport::pageSelection_data()
     QTest::addColumn<int>("range");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::addColumn<QStringList>("firstLines");
-    QTest::addColumn<int>("pages");
-    QTest::newRow("all") << int(QPrinter::AllPages) << 0 << 0
-                         << QStringList({SeatReport, QStringLiteral("Posto 1")}) << 18;
-    QTest::newRow("current page") << int(QPrinter::CurrentPage) << 0 << 0
-                                  << QStringList({SeatReport, QStringLiteral("Posto 1")}) << 1;
-    QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3
-                                  << QStringList({QStringLiteral("Posto 54"), QStringLiteral("Posto 55")}) << 2;
-    QTest::newRow("last page") << int(QPrinter::PageRange) << 18 << 18
-                               << QStringList({QStringLiteral("Posto 950"), QStringLiteral("Posto 951")}) << 1;
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QList<int>>("pages"); // of the whole report, in printed order
+    QList<int> all;
+    for (int page = 1; page <= 18; ++page)
+        all.append(page);
+    QTest::newRow("all") << int(QPrinter::AllPages) << 0 << 0 << 1 << true << all;
+    QTest::newRow("current page") << int(QPrinter::CurrentPage) << 0 << 0 << 1 << true << QList<int>{1};
+    QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3 << 1 << true << QList<int>{2, 3};
+    QTest::newRow("last page") << int(QPrinter::PageRange) << 18 << 18 << 1 << true << QList<int>{18};
+    QTest::newRow("two copies collated")
+        << int(QPrinter::PageRange) << 17 << 18 << 2 << true << QList<int>{17, 18, 17, 18};
+    QTest::newRow("two copies uncollated")
+        << int(QPrinter::PageRange) << 17 << 18 << 2 << false << QList<int>{17, 17, 18, 18};
 }
 
 void TestReport::pageSelection()
@@ -236,22 +256,38 @@ void TestReport::pageSelection()
     QFETCH(int, range);
     QFETCH(int, from);
     QFETCH(int, to);
-    QFETCH(QStringList, firstLines);
-    QFETCH(int, pages);
+    QFETCH(int, copies);
+    QFETCH(bool, collate);
+    QFETCH(QList<int>, pages);
     const QString path = m_dir.filePath(QStringLiteral("range.pdf"));
+    bool printerCopies = false;
     PrintSeam::install([&](QPrinter& printer) {
         printer.setPrintRange(QPrinter::PrintRange(range));
         if (range == QPrinter::PageRange)
             printer.setFromTo(from, to);
-        return PrintSeam::WriteTo(path)(printer);
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(collate);
+        const bool accepted = PrintSeam::WriteTo(path)(printer);
+        printerCopies = printer.supportsMultipleCopies();
+        return accepted;
     });
     PrintList(nullptr, SeatReport, SeatReport, SeatRows(999));
+    if (printerCopies && copies > 1)
+        QSKIP("this PDF writer makes the copies itself");
     const QStringList printed = PdfText::Pages(path);
-    QCOMPARE(printed.size(), pages);
-    QCOMPARE(Lines(printed.at(0)).mid(0, 2), firstLines);
+    QCOMPARE(printed.size(), pages.size());
+    const ReportLayout layout(999);
+    for (int i = 0; i < pages.size(); ++i) {
+        const int page = pages.at(i) - 1;
+        const QString firstRow = QStringLiteral("Posto %1").arg(layout.rowsOn(page).first + 1);
+        const QStringList lines = Lines(printed.at(i));
+        QCOMPARE(lines.at(0), page == 0 ? SeatReport : firstRow);
+        QCOMPARE(lines.contains(firstRow), true);
+        QCOMPARE(lines.last() == Today(), page == 17);
+    }
 }
 
-void TestReport::dialogOffersPdfAndCancelPrintsNothing()
+void TestReport::realDialogOffersPdf()
 {
     Modal::Seam::install();
     QStringList printers;
@@ -265,7 +301,6 @@ void TestReport::dialogOffersPdfAndCancelPrintsNothing()
     PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
     QCOMPARE(Modal::Seam::opened(), QList<QString>({QStringLiteral("PrintDialog")}));
     QVERIFY2(printers.filter(QStringLiteral("PDF")).size() == 1, qPrintable(printers.join(QLatin1Char('|'))));
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).filter(QStringLiteral("cancel")), QStringList());
 }
 
 QTEST_MAIN(TestReport)
