@@ -15,6 +15,7 @@
 #include "print/PrintList.h"
 
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -107,6 +108,9 @@ void TfrmConfigura_Posti::btnEliminaClick()
                                    "premere il pulsante di cancellazione."));
         return;
     }
+    // A single-selection view moves its current row onto the next one when
+    // the current row goes, and would select it: drop the current row first.
+    lstRecords->selectionModel()->clearCurrentIndex();
     m_rows->removeAt(m_rows->selectedIndex());
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include "app/Avvio.h"
+#include "app/PictureButton.h"
+#include "core/ModalDialog.h"
+#include "core/RowListModel.h"
+#include "core/RowPresentation.h"
+#include "seats/Configura_Posti.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QtTest>
+
+/// Drives the seat configuration screen as a person would: opened from the
+/// start window, rows clicked in the list, commands clicked with the mouse.
+namespace SeatScreen {
+
+inline QByteArray Lines(const QStringList& rows)
+{
+    QByteArray bytes;
+    for (const QString& row : rows)
+        bytes += row.toLatin1() + "\r\n";
+    return bytes;
+}
+
+inline QString Padded(const QString& name) { return name + QString(50 - name.size(), QLatin1Char(' ')); }
+
+inline TfrmConfigura_Posti* Open()
+{
+    frmAvvio()->ShowWindow();
+    QTest::mouseClick(child<QAbstractButton>(frmAvvio(), "btnConfigura"), Qt::LeftButton);
+    return frmConfigura_Posti();
+}
+
+inline void Click(TfrmConfigura_Posti* screen, const char* command)
+{
+    QTest::mouseClick(child<QAbstractButton>(screen, command), Qt::LeftButton);
+}
+
+inline void ClickRow(TfrmConfigura_Posti* screen, int row)
+{
+    RowListView* list = screen->lstRecords;
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+inline QStringList ShownRows(TfrmConfigura_Posti* screen) { return screen->rows()->rows(); }
+
+inline int Selected(TfrmConfigura_Posti* screen) { return screen->rows()->selectedIndex(); }
+
+/// Queues a user at the next dialog: clears its field, types text, then
+/// clicks the named button.
+inline void TypeAndClick(const QString& text, const char* button)
+{
+    Modal::Seam::push([text, button](QDialog& dialog) {
+        auto* field = child<QLineEdit>(&dialog, "txtNomePosto");
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+        QTest::mouseClick(child<QAbstractButton>(&dialog, button), Qt::LeftButton);
+    });
+}
+
+} // namespace SeatScreen

@@ -1,0 +1,362 @@
+#include "SeatScreenDriver.h"
+
+#include "seats/Conta_Posti.h"
+
+#include <QDir>
+#include <QLabel>
+
+using namespace SeatScreen;
+
+namespace {
+const QString ListFile = QStringLiteral("Elenco_Posti.lst");
+const QString SelectToRename = QStringLiteral("Attenzione: selezionare dall'elenco il posto a cui si vuole cambiare "
+                                              "il nome prima di premere il pulsante di modifica.");
+const QString SelectToDelete = QStringLiteral("Attenzione: selezionare dall'elenco il posto che si vuole eliminare "
+                                              "prima di premere il pulsante di cancellazione.");
+const QString ClearQuestion = QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
+                                             "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
+                                             "l'eliminazione?");
+const QString EmptyListWarning = QStringLiteral("Attenzione: l'elenco non contiene nessuna voce.");
+const QString SaveFailed = QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
+                                          "che il file non sia già aperto.");
+const QString IdleHint = QStringLiteral("Pronto per archiviare la configurazione dei posti...");
+
+// The pointer arriving over a control and moving on it.
+void Hover(QWidget* widget)
+{
+    const QPointF local = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(local);
+    QEnterEvent enter(local, local, global);
+    QApplication::sendEvent(widget, &enter);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+} // namespace
+
+/// The seat configuration screen: loading, editing and saving the master
+/// seat list, its warnings and its hint line.
+class TestConfiguraPosti : public QObject {
+    Q_OBJECT
+private slots:
+    void firstUseWithoutFile();
+    void rowsRoundTrip_data();
+    void rowsRoundTrip();
+    void addedRowIsSavedPadded();
+    void deleteLeavesNothingSelected();
+    void renameNeedsSelection();
+    void clearList_data();
+    void clearList();
+    void printEmptyListWarns();
+    void countShowsRows_data();
+    void countShowsRows();
+    void closeBoxDropsUnsavedChanges_data();
+    void closeBoxDropsUnsavedChanges();
+    void failedSaveKeepsScreenOpen();
+    void unreadableListReturnsToStart();
+    void hintFollowsPointer_data();
+    void hintFollowsPointer();
+    void idleHintNeverReturns();
+    void commandsReachableByKeyboard();
+};
+
+void TestConfiguraPosti::firstUseWithoutFile()
+{
+    ProgramFixture fx;
+    TfrmConfigura_Posti* screen = Open();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmConfigura_Posti")});
+    QVERIFY(ShownRows(screen).isEmpty());
+    QVERIFY(ProgramFixture::messages().isEmpty());
+    Click(screen, "btnChiudi");
+    QVERIFY(QFile::exists(fx.path(ListFile)));
+    QCOMPARE(fx.readFile(ListFile), QByteArray());
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+}
+
+void TestConfiguraPosti::rowsRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("names between spaces are kept bare")
+        << QByteArray("  Palco 1   \r\n\tB2 \r\n") << QStringList{QStringLiteral("Palco 1"), QStringLiteral("B2")}
+        << QByteArray("Palco 1\r\nB2\r\n");
+    QTest::newRow("a blank line is a row")
+        << QByteArray("A1\r\n   \r\nA3\r\n") << QStringList{QStringLiteral("A1"), QString(), QStringLiteral("A3")}
+        << QByteArray("A1\r\n\r\nA3\r\n");
+    QTest::newRow("last line without line end")
+        << QByteArray("A1\r\nA2") << QStringList{QStringLiteral("A1"), QStringLiteral("A2")}
+        << QByteArray("A1\r\nA2\r\n");
+    QTest::newRow("empty file") << QByteArray() << QStringList{} << QByteArray();
+}
+
+void TestConfiguraPosti::rowsRoundTrip()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, shown);
+    QFETCH(QByteArray, saved);
+    ProgramFixture fx;
+    fx.writeFile(ListFile, file);
+    TfrmConfigura_Posti* screen = Open();
+    QCOMPARE(ShownRows(screen), shown);
+    QCOMPARE(Selected(screen), -1);
+    QCOMPARE(screen->lstRecords->itemWidth(), 420);
+    Click(screen, "btnChiudi");
+    QCOMPARE(fx.readFile(ListFile), saved);
+    QVERIFY(ProgramFixture::messages().isEmpty());
+}
+
+void TestConfiguraPosti::addedRowIsSavedPadded()
+{
+    ProgramFixture fx;
+    fx.writeFile(ListFile, "A1\r\n");
+    TfrmConfigura_Posti* screen = Open();
+    TypeAndClick(QStringLiteral("Palco 12"), "btnApplica");
+    Click(screen, "btnAggiungi");
+    Click(screen, "btnChiudi");
+    QCOMPARE(fx.readFile(ListFile), QByteArray("A1\r\nPalco 12") + QByteArray(42, ' ') + "\r\n");
+}
+
+void TestConfiguraPosti::deleteLeavesNothingSelected()
+{
+    ProgramFixture fx;
+    fx.writeFile(ListFile, Lines({QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
+    TfrmConfigura_Posti* screen = Open();
+    ClickRow(screen, 1);
+    QCOMPARE(Selected(screen), 1);
+    Click(screen, "btnElimina");
+    QCOMPARE(ShownRows(screen), (QStringList{QStringLiteral("A1"), QStringLiteral("A3")}));
+    QCOMPARE(Selected(screen), -1);
+    QVERIFY(screen->lstRecords->selectionModel()->selectedIndexes().isEmpty());
+    QVERIFY(ProgramFixture::messages().isEmpty());
+
+    Click(screen, "btnElimina");
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
+    QCOMPARE(ProgramFixture::lastMessage(), SelectToDelete);
+    QCOMPARE(ShownRows(screen).size(), 2);
+}
+
+void TestConfiguraPosti::renameNeedsSelection()
+{
+    ProgramFixture fx;
+    fx.writeFile(ListFile, "A1\r\n");
+    TfrmConfigura_Posti* screen = Open();
+    Click(screen, "btnModifica");
+    QCOMPARE(ProgramFixture::lastMessage(), SelectToRename);
+    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
+    QVERIFY(Modal::Seam::opened().isEmpty());
+    QCOMPARE(ShownRows(screen), QStringList{QStringLiteral("A1")});
+}
+
+void TestConfiguraPosti::clearList_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("yes");
+    const QByteArray rows = Lines({QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")});
+    QTest::newRow("answered Yes") << rows << true;
+    QTest::newRow("answered No") << rows << false;
+    QTest::newRow("empty list, still asked") << QByteArray() << true;
+}
+
+void TestConfiguraPosti::clearList()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, yes);
+    ProgramFixture fx;
+    fx.writeFile(ListFile, file);
+    TfrmConfigura_Posti* screen = Open();
+    const QStringList before = ShownRows(screen);
+    if (!before.isEmpty())
+        ClickRow(screen, 1);
+    const int selected = Selected(screen);
+    Messages::Seam::queueAnswer(yes);
+    Click(screen, "btnCancellaLista");
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Confirmation);
+    QCOMPARE(ProgramFixture::lastMessage(), ClearQuestion);
+    QCOMPARE(ShownRows(screen), yes ? QStringList{} : before);
+    QCOMPARE(Selected(screen), yes ? -1 : selected);
+    QCOMPARE(fx.readFile(ListFile), file);
+}
+
+void TestConfiguraPosti::printEmptyListWarns()
+{
+    ProgramFixture fx;
+    TfrmConfigura_Posti* screen = Open();
+    Click(screen, "btnStampa");
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
+    QCOMPARE(ProgramFixture::lastMessage(), EmptyListWarning);
+}
+
+void TestConfiguraPosti::countShowsRows_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("empty list") << QByteArray() << QStringLiteral("0");
+    QTest::newRow("empty rows count") << QByteArray("A1\r\n\r\n\r\nA4\r\n") << QStringLiteral("4");
+}
+
+void TestConfiguraPosti::countShowsRows()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, total);
+    ProgramFixture fx;
+    fx.writeFile(ListFile, file);
+    TfrmConfigura_Posti* screen = Open();
+    QString shown;
+    bool closed = false;
+    Modal::Seam::push([&](QDialog& dialog) {
+        shown = child<QLabel>(&dialog, "txtTotale")->text();
+        QTest::mouseClick(child<QAbstractButton>(&dialog, "btnConta_Posti"), Qt::LeftButton);
+        closed = !dialog.isVisible();
+    });
+    Click(screen, "btnContaPosti");
+    QCOMPARE(Modal::Seam::opened(), QList<QString>{QStringLiteral("frmConta_Posti")});
+    QCOMPARE(shown, total);
+    QVERIFY(closed);
+}
+
+void TestConfiguraPosti::closeBoxDropsUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::newRow("the file is shown again") << true;
+    QTest::newRow("no file: the unsaved rows stay") << false;
+}
+
+void TestConfiguraPosti::closeBoxDropsUnsavedChanges()
+{
+    QFETCH(bool, fileExists);
+    ProgramFixture fx;
+    if (fileExists)
+        fx.writeFile(ListFile, "A1\r\n");
+    TfrmConfigura_Posti* screen = Open();
+    const QStringList loaded = ShownRows(screen);
+    TypeAndClick(QStringLiteral("B7"), "btnApplica");
+    Click(screen, "btnAggiungi");
+    screen->close();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(QFile::exists(fx.path(ListFile)), fileExists);
+
+    Open();
+    QCOMPARE(ShownRows(screen), fileExists ? loaded : QStringList{Padded(QStringLiteral("B7"))});
+    QVERIFY(ProgramFixture::messages().isEmpty());
+}
+
+// A directory in the file's place refuses writing (and reading) even to root.
+void TestConfiguraPosti::failedSaveKeepsScreenOpen()
+{
+    ProgramFixture fx;
+    TfrmConfigura_Posti* screen = Open();
+    TypeAndClick(QStringLiteral("B7"), "btnApplica");
+    Click(screen, "btnAggiungi");
+    QVERIFY(QDir(fx.folder()).mkdir(ListFile));
+
+    Click(screen, "btnChiudi");
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Plain);
+    QCOMPARE(ProgramFixture::lastMessage(), SaveFailed);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmConfigura_Posti")});
+    QCOMPARE(ShownRows(screen), QStringList{Padded(QStringLiteral("B7"))});
+
+    // Once the obstacle is gone the same rows are saved.
+    QVERIFY(QDir(fx.folder()).rmdir(ListFile));
+    Click(screen, "btnChiudi");
+    QCOMPARE(fx.readFile(ListFile), Padded(QStringLiteral("B7")).toLatin1() + "\r\n");
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+}
+
+void TestConfiguraPosti::unreadableListReturnsToStart()
+{
+    ProgramFixture fx;
+    fx.writeFile(ListFile, "A1\r\n");
+    TfrmConfigura_Posti* screen = Open();
+    screen->close();
+    QVERIFY(QFile::remove(fx.path(ListFile)));
+    QVERIFY(QDir(fx.folder()).mkdir(ListFile));
+
+    Open();
+    QTRY_COMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    const Messages::Record warning = ProgramFixture::messages().constFirst();
+    QCOMPARE(warning.kind, Messages::Kind::Warning);
+    QVERIFY(warning.text.startsWith(QStringLiteral("Attenzione: ")));
+    QVERIFY(warning.text.contains(QStringLiteral("leggere l'elenco dei posti")));
+    QVERIFY(QFileInfo(fx.path(ListFile)).isDir());
+    QVERIFY(screen->container()->isEnabled());
+}
+
+void TestConfiguraPosti::hintFollowsPointer_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("hint");
+    const auto row = [](const char* name, const char* control, const char* hint) {
+        QTest::newRow(name) << QString::fromLatin1(control) << QString::fromUtf8(hint);
+    };
+    row("Numera", "btnNumera", "Aggiungi posti numerati all'elenco partendo da 1.");
+    row("Aggiungi", "btnAggiungi", "Aggiungi un posto all'elenco.");
+    row("Modifica", "btnModifica", "Modifica il nome del posto selezionato.");
+    row("Elimina", "btnElimina", "Elimina dall'elenco il posto selezionato.");
+    row("Cancella", "btnCancellaLista", "Cancella l'intera lista dei posti.");
+    row("Stampa", "btnStampa", "Stampa l'elenco dei posti.");
+    row("Conta", "btnContaPosti", "Conta il numero totale dei posti in elenco.");
+    row("Chiudi", "btnChiudi", "Salva l'elenco dei posti e chiudi questa schermata.");
+    row("Guida", "btnGuida", "Visualizza la guida in linea.");
+}
+
+void TestConfiguraPosti::hintFollowsPointer()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, hint);
+    ProgramFixture fx;
+    TfrmConfigura_Posti* screen = Open();
+    Hover(screen->findChild<QWidget*>(control));
+    QCOMPARE(screen->panInfo->text(), hint);
+    // The hint strip is no background: the hint stays.
+    Hover(child<QWidget>(screen, "shpInfo"));
+    QCOMPARE(screen->panInfo->text(), hint);
+    Hover(screen->lstRecords->viewport());
+    QCOMPARE(screen->panInfo->text(), QString());
+}
+
+void TestConfiguraPosti::idleHintNeverReturns()
+{
+    ProgramFixture fx;
+    TfrmConfigura_Posti* screen = Open();
+    QCOMPARE(screen->panInfo->text(), IdleHint);
+    Hover(screen->container());
+    QCOMPARE(screen->panInfo->text(), QString());
+    screen->close();
+    Open();
+    QCOMPARE(screen->panInfo->text(), QString());
+}
+
+void TestConfiguraPosti::commandsReachableByKeyboard()
+{
+    ProgramFixture fx;
+    TfrmConfigura_Posti* screen = Open();
+    const QStringList expected{QStringLiteral("btnNumera"),        QStringLiteral("btnAggiungi"),
+                               QStringLiteral("btnModifica"),      QStringLiteral("btnElimina"),
+                               QStringLiteral("btnCancellaLista"), QStringLiteral("btnStampa"),
+                               QStringLiteral("btnContaPosti"),    QStringLiteral("btnChiudi"),
+                               QStringLiteral("btnGuida")};
+    QStringList order;
+    QWidget* widget = screen->lstRecords;
+    for (int i = 0; i < expected.size(); ++i) {
+        widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus)
+            widget = widget->nextInFocusChain();
+        order.append(widget->objectName());
+        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+    }
+    QCOMPARE(order, expected);
+    QVERIFY(!screen->lstRecords->accessibleName().isEmpty());
+
+    // Enter on a focused command presses it.
+    screen->btnStampa->setFocus();
+    QTest::keyClick(screen->btnStampa, Qt::Key_Return);
+    QCOMPARE(ProgramFixture::lastMessage(), EmptyListWarning);
+}
+
+QTEST_MAIN(TestConfiguraPosti)
+#include "tst_configura_posti.moc"
