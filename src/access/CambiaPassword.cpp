@@ -150,13 +150,10 @@ void TfrmCambiaPassword::cmdEsciClick()
 
 void TfrmCambiaPassword::cmdOKClick()
 {
-    const std::optional<QString> stored = ReadStoredPassword(lblMemory);
-    // The deciphered password stays nowhere once compared.
-    const bool match = stored && *stored == PasswordStore::Normalise(txtPasswordOld->text());
-    lblMemory->clear();
-    if (!stored) {
+    const PasswordCheck check = CheckStoredPassword(lblMemory, txtPasswordOld->text());
+    if (check == PasswordCheck::Unreadable) {
         showChangeError();
-    } else if (!match) {
+    } else if (check == PasswordCheck::NoMatch) {
         ShowPlainMessage(QStringLiteral("Attenzione: vecchia password errata."));
         txtPasswordOld->clear();
         txtPasswordOld->setFocus();

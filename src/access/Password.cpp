@@ -3,7 +3,6 @@
 #include "AccessLook.h"
 #include "CambiaPassword.h"
 #include "FocusWatch.h"
-#include "PasswordStore.h"
 #include "StoredPassword.h"
 #include "VelmoraSettings.h"
 #include "app/Avvio.h"
@@ -130,20 +129,20 @@ bool TfrmPassword::txtPasswordKeyDown(QKeyEvent* event)
 
 void TfrmPassword::cmdOKClick()
 {
-    const std::optional<QString> stored = ReadStoredPassword(lblMemory);
-    // The deciphered password stays nowhere once compared.
-    const bool match = stored && *stored == PasswordStore::Normalise(txtPassword->text());
-    lblMemory->clear();
-    if (!stored) {
-        ShowPlainMessage(
-            QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
-                           "della password. Si consiglia di reinstallare il software."));
-    } else if (match) {
+    switch (CheckStoredPassword(lblMemory, txtPassword->text())) {
+    case PasswordCheck::Match:
         Navigate(this, frmAvvio());
-    } else {
+        break;
+    case PasswordCheck::NoMatch:
         ShowPlainMessage(QStringLiteral("Attenzione: password errata."));
         txtPassword->clear();
         txtPassword->setFocus();
+        break;
+    case PasswordCheck::Unreadable:
+        ShowPlainMessage(
+            QStringLiteral("Attenzione: si è verificato un errore durante la procedura di lettura "
+                           "della password. Si consiglia di reinstallare il software."));
+        break;
     }
 }
 

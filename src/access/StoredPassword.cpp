@@ -22,3 +22,12 @@ bool WriteStoredPassword(QLabel* lblMemory, const QString& newPassword, QString*
     lblMemory->setText(Crypt::EncipherToHex(lblMemory->text()));
     return PasswordStore::WriteValue(Rows::Trim(lblMemory->text()), error);
 }
+
+PasswordCheck CheckStoredPassword(QLabel* lblMemory, const QString& typed)
+{
+    const std::optional<QString> stored = ReadStoredPassword(lblMemory);
+    lblMemory->clear();
+    if (!stored)
+        return PasswordCheck::Unreadable;
+    return *stored == PasswordStore::Normalise(typed) ? PasswordCheck::Match : PasswordCheck::NoMatch;
+}
