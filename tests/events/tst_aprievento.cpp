@@ -1,0 +1,328 @@
+#include "support/TestSupport.h"
+
+#include "app/Avvio.h"
+#include "booking/Evento.h"
+#include "core/RowListModel.h"
+#include "core/RowPresentation.h"
+#include "core/Rows.h"
+#include "events/ApriEvento.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+const QString EmptyList = QStringLiteral("Attenzione: l'elenco non contiene nessun evento.");
+const QString NothingToOpen =
+    QStringLiteral("Attenzione: selezionare dall'elenco l'evento per il quale si vuole assegnare i posti a sedere "
+                   "prima di premere il pulsante Apri evento.");
+const QString NothingToDelete = QStringLiteral(
+    "Attenzione: selezionare dall'elenco l'evento da eliminare prima di premere il pulsante di cancellazione.");
+const QString ConfirmDeletion =
+    QStringLiteral("Si sta per eliminare l'evento selezionato. Si ricorda che il file cancellato non potrà essere "
+                   "recuperato.\r\n\r\nSi conferma l'eliminazione dell'evento?");
+const QString Deleted = QStringLiteral("L'evento selezionato è stato eliminato con successo.");
+const QString AlreadyGone =
+    QStringLiteral("Attenzione: non è stato possibile eliminare l'evento selezionato perché il suo file di "
+                   "archivio non esiste più: potrebbe essere stato eliminato da un'altra postazione.");
+
+QString countText(int n) { return QStringLiteral("Sono stati creati %1 eventi.").arg(n); }
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestApriEvento : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void listsOnlyTheArchivesOfTheFolder();
+    void countsEveryListing_data();
+    void countsEveryListing();
+    void countDropsBackToZero();
+    void missingFolderEmptiesTheListButKeepsTheCount();
+    void rowsUseTheChooserPresentation();
+    void warnsWithoutAChoice_data();
+    void warnsWithoutAChoice();
+    void noToDeletionKeepsEverything();
+    void deletionLeavesNothingSelected_data();
+    void deletionLeavesNothingSelected();
+    void failedDeletionSaysWhyAndListsAgain();
+    void opensTheChosenEvent_data();
+    void opensTheChosenEvent();
+    void leavingReturnsToStart_data();
+    void leavingReturnsToStart();
+
+private:
+    void openChooser();
+    void clickRow(int row);
+    void click(const char* button);
+
+    std::unique_ptr<ProgramFixture> fx;
+    TfrmApriEvento* chooser = nullptr;
+    RowListView* lstFiles = nullptr;
+    QLabel* lblCreati = nullptr;
+};
+
+void TestApriEvento::init()
+{
+    fx = std::make_unique<ProgramFixture>();
+    chooser = frmApriEvento();
+    lstFiles = child<RowListView>(chooser, "lstFiles");
+    lblCreati = child<QLabel>(chooser, "lblCreati");
+    QVERIFY(lstFiles && lblCreati);
+}
+
+void TestApriEvento::cleanup()
+{
+    fx.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestApriEvento::openChooser()
+{
+    frmAvvio()->ShowWindow();
+    QTest::mouseClick(child<QAbstractButton>(frmAvvio(), "btnAssegna"), Qt::LeftButton);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+}
+
+void TestApriEvento::clickRow(int row)
+{
+    const QRect rect = lstFiles->visualRect(lstFiles->model()->index(row, 0));
+    QTest::mouseClick(lstFiles->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void TestApriEvento::click(const char* button)
+{
+    QTest::mouseClick(child<QAbstractButton>(chooser, button), Qt::LeftButton);
+}
+
+void TestApriEvento::listsOnlyTheArchivesOfTheFolder()
+{
+    for (const char* name : {"Convegno 2015.eve", "GALA.EVE", ".riservato.eve", "note.txt", "vecchio.eve.bak"})
+        fx->writeFile(QString::fromLatin1(name), {});
+    QDir folder(fx->folder());
+    QVERIFY(folder.mkdir(QStringLiteral("x.eve")));
+    QVERIFY(folder.mkdir(QStringLiteral("sotto")));
+    fx->writeFile(QStringLiteral("sotto/interno.eve"), {});
+    openChooser();
+    QCOMPARE(sorted(lstFiles->rowModel()->rows()), (QStringList{QStringLiteral(".riservato.eve"),
+                                                                QStringLiteral("Convegno 2015.eve"),
+                                                                QStringLiteral("GALA.EVE")}));
+    QCOMPARE(lblCreati->text(), countText(3));
+    QVERIFY(!lstFiles->rowModel()->hasSelection());
+}
+
+void TestApriEvento::countsEveryListing_data()
+{
+    QTest::addColumn<int>("archives");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one, still plural") << 1;
+    QTest::newRow("several") << 4;
+}
+
+void TestApriEvento::countsEveryListing()
+{
+    QFETCH(int, archives);
+    for (int i = 0; i < archives; ++i)
+        fx->writeFile(QStringLiteral("Evento %1.eve").arg(i), {});
+    openChooser();
+    QCOMPARE(lstFiles->rowModel()->count(), archives);
+    QCOMPARE(lblCreati->text(), countText(archives));
+}
+
+void TestApriEvento::countDropsBackToZero()
+{
+    fx->writeFile(QStringLiteral("uno.eve"), {});
+    fx->writeFile(QStringLiteral("due.eve"), {});
+    openChooser();
+    QCOMPARE(lblCreati->text(), countText(2));
+    click("btnAnnulla");
+    QVERIFY(QFile::remove(fx->path(QStringLiteral("uno.eve"))));
+    QVERIFY(QFile::remove(fx->path(QStringLiteral("due.eve"))));
+    openChooser();
+    QCOMPARE(lstFiles->rowModel()->count(), 0);
+    QCOMPARE(lblCreati->text(), countText(0));
+}
+
+void TestApriEvento::missingFolderEmptiesTheListButKeepsTheCount()
+{
+    fx->writeFile(QStringLiteral("uno.eve"), {});
+    fx->writeFile(QStringLiteral("due.eve"), {});
+    openChooser();
+    click("btnAnnulla");
+    const QString folder = fx->folder();
+    Rows::SetProgramFolderForTesting(folder + QStringLiteral("manca"));
+    openChooser();
+    Rows::SetProgramFolderForTesting(folder);
+    QCOMPARE(lstFiles->rowModel()->count(), 0);
+    QCOMPARE(lblCreati->text(), countText(2));
+}
+
+void TestApriEvento::rowsUseTheChooserPresentation()
+{
+    fx->writeFile(QStringLiteral("Gala.eve"), {});
+    openChooser();
+    QCOMPARE(lstFiles->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(lstFiles->font().pixelSize(), 14);
+    QCOMPARE(lstFiles->itemWidth(), 0);
+}
+
+void TestApriEvento::warnsWithoutAChoice_data()
+{
+    QTest::addColumn<bool>("withArchives");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("open, empty list") << false << QStringLiteral("btnApri") << EmptyList;
+    QTest::newRow("delete, empty list") << false << QStringLiteral("btnElimina") << EmptyList;
+    QTest::newRow("open, nothing selected") << true << QStringLiteral("btnApri") << NothingToOpen;
+    QTest::newRow("delete, nothing selected") << true << QStringLiteral("btnElimina") << NothingToDelete;
+}
+
+void TestApriEvento::warnsWithoutAChoice()
+{
+    QFETCH(bool, withArchives);
+    QFETCH(QString, button);
+    QFETCH(QString, warning);
+    if (withArchives)
+        fx->writeFile(QStringLiteral("Gala.eve"), {});
+    openChooser();
+    click(button.toLatin1().constData());
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Warning);
+    QCOMPARE(ProgramFixture::lastMessage(), warning);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+    QCOMPARE(QFileInfo::exists(fx->path(QStringLiteral("Gala.eve"))), withArchives);
+}
+
+void TestApriEvento::noToDeletionKeepsEverything()
+{
+    fx->writeFile(QStringLiteral("uno.eve"), "Posto 1\r\n");
+    fx->writeFile(QStringLiteral("due.eve"), "Posto 2\r\n");
+    openChooser();
+    const QStringList rows = lstFiles->rowModel()->rows();
+    clickRow(1);
+    QCOMPARE(lstFiles->rowModel()->selectedIndex(), 1);
+    Messages::Seam::queueAnswer(false);
+    click("btnElimina");
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Confirmation);
+    QCOMPARE(ProgramFixture::lastMessage(), ConfirmDeletion);
+    QCOMPARE(lstFiles->rowModel()->rows(), rows);
+    QCOMPARE(lstFiles->rowModel()->selectedIndex(), 1);
+    QVERIFY(lstFiles->selectionModel()->isRowSelected(1, {}));
+    QCOMPARE(fx->readFile(rows.at(1)), rows.at(1) == QLatin1String("uno.eve") ? QByteArray("Posto 1\r\n")
+                                                                               : QByteArray("Posto 2\r\n"));
+}
+
+void TestApriEvento::deletionLeavesNothingSelected_data()
+{
+    QTest::addColumn<QStringList>("archives");
+    QTest::addColumn<QString>("openWarning");
+    QTest::newRow("one of two") << QStringList{QStringLiteral("uno.eve"), QStringLiteral("due.eve")}
+                                << NothingToOpen;
+    QTest::newRow("the last one") << QStringList{QStringLiteral("uno.eve")} << EmptyList;
+}
+
+void TestApriEvento::deletionLeavesNothingSelected()
+{
+    QFETCH(QStringList, archives);
+    QFETCH(QString, openWarning);
+    for (const QString& name : archives)
+        fx->writeFile(name, {});
+    openChooser();
+    clickRow(0);
+    const QString chosen = lstFiles->rowModel()->at(0);
+    click("btnElimina");
+    QCOMPARE(ProgramFixture::messages().size(), 2);
+    QCOMPARE(ProgramFixture::messages().at(0).text, ConfirmDeletion);
+    QCOMPARE(ProgramFixture::messages().at(1).kind, Messages::Kind::Information);
+    QCOMPARE(ProgramFixture::messages().at(1).text, Deleted);
+    QVERIFY(!QFileInfo::exists(fx->path(chosen)));
+    QVERIFY(!lstFiles->rowModel()->rows().contains(chosen));
+    QCOMPARE(lblCreati->text(), countText(int(archives.size()) - 1));
+    QVERIFY(!lstFiles->rowModel()->hasSelection());
+    QVERIFY(!lstFiles->selectionModel()->hasSelection());
+    QCOMPARE(child<QLabel>(chooser, "lblMemory")->text(), QStringLiteral("avvio"));
+    QCOMPARE(child<QLabel>(chooser, "lblFile")->text(), QString());
+    click("btnApri");
+    QCOMPARE(ProgramFixture::lastMessage(), openWarning);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+}
+
+void TestApriEvento::failedDeletionSaysWhyAndListsAgain()
+{
+    fx->writeFile(QStringLiteral("uno.eve"), {});
+    fx->writeFile(QStringLiteral("due.eve"), {});
+    openChooser();
+    clickRow(0);
+    const QString chosen = lstFiles->rowModel()->at(0);
+    // Another workstation deletes it first.
+    QVERIFY(QFile::remove(fx->path(chosen)));
+    click("btnElimina");
+    QCOMPARE(ProgramFixture::messages().size(), 2);
+    QCOMPARE(ProgramFixture::messages().at(1).kind, Messages::Kind::Warning);
+    QCOMPARE(ProgramFixture::messages().at(1).text, AlreadyGone);
+    QCOMPARE(lstFiles->rowModel()->count(), 1);
+    QVERIFY(!lstFiles->rowModel()->rows().contains(chosen));
+    QCOMPARE(lblCreati->text(), countText(1));
+    QVERIFY(!lstFiles->rowModel()->hasSelection());
+}
+
+void TestApriEvento::opensTheChosenEvent_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("eventName");
+    QTest::newRow("inner spaces") << QStringLiteral("Convegno  di primavera 2015.eve")
+                                  << QStringLiteral("Convegno  di primavera 2015");
+    QTest::newRow("capital extension") << QStringLiteral("GALA D'AUTUNNO.EVE") << QStringLiteral("GALA D'AUTUNNO");
+}
+
+void TestApriEvento::opensTheChosenEvent()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, eventName);
+    fx->writeFile(fileName, {});
+    openChooser();
+    clickRow(0);
+    click("btnApri");
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
+    QCOMPARE(frmEvento()->lblFile->text(), fx->path(fileName));
+    QCOMPARE(frmEvento()->lblNome->text(), eventName);
+}
+
+void TestApriEvento::leavingReturnsToStart_data()
+{
+    QTest::addColumn<bool>("byTitleBar");
+    QTest::newRow("Annulla") << false;
+    QTest::newRow("title-bar close") << true;
+}
+
+void TestApriEvento::leavingReturnsToStart()
+{
+    QFETCH(bool, byTitleBar);
+    fx->writeFile(QStringLiteral("Gala.eve"), {});
+    frmEvento()->lblNome->setText(QStringLiteral("prima"));
+    openChooser();
+    clickRow(0);
+    if (byTitleBar)
+        chooser->close();
+    else
+        click("btnAnnulla");
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(frmEvento()->lblNome->text(), QStringLiteral("prima"));
+    QVERIFY(QFileInfo::exists(fx->path(QStringLiteral("Gala.eve"))));
+}
+
+QTEST_MAIN(TestApriEvento)
+#include "tst_aprievento.moc"

@@ -1,0 +1,320 @@
+#include "support/TestSupport.h"
+
+#include "app/Avvio.h"
+#include "events/CreaEvento.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+const QString NoName = QStringLiteral(
+    "Attenzione: per creare il nuovo archivio è necessario indicare il nome del nuovo evento.");
+const QString SpecialCharacters =
+    QStringLiteral("Attenzione: il nome del file di archivio non può contenere caratteri speciali.");
+const QString AlreadyUsed = QStringLiteral(
+    "Attenzione: il nome dell'evento indicato è già stato utilizzato in precedenza.\r\n\r\nInserire un nome "
+    "diverso oppure, se si desidera prenotare posti a sedere in un evento già creato, utilizzare l'ambiente "
+    "Assegnazione posti.");
+const QString Created = QStringLiteral(
+    "Il file di archivio relativo al nuovo evento è stato creato con successo.\r\n\r\nE' ora possibile "
+    "visualizzarlo nell'elenco degli eventi accedendo all'ambiente Assegnazione posti.");
+
+QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Types like a keyboard would, letters beyond ASCII included.
+void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        const auto key = Qt::Key(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+bool fileSystemIgnoresCase(const ProgramFixture& fx)
+{
+    fx.writeFile(QStringLiteral("sonda.eve"), {});
+    const bool ignores = QFileInfo::exists(fx.path(QStringLiteral("SONDA.EVE")));
+    QFile::remove(fx.path(QStringLiteral("sonda.eve")));
+    return ignores;
+}
+
+} // namespace
+
+class TestCreaEvento : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensWithAnEmptyFocusedField();
+    void fieldColoursFollowTheFocus();
+    void fieldTakesAtMost250Characters();
+    void blankNameIsRefused_data();
+    void blankNameIsRefused();
+    void typedCharactersAreFiltered_data();
+    void typedCharactersAreFiltered();
+    void nameOutsideAPlainFileNameIsRefused_data();
+    void nameOutsideAPlainFileNameIsRefused();
+    void pathLengthLimit_data();
+    void pathLengthLimit();
+    void createsAnEmptyArchiveAndReturnsToStart();
+    void existingArchiveIsNeverTouched();
+    void alreadyUsedInAnyLetterCaseWhereCaseIsIgnored();
+    void otherLetterCaseIsANewEventWhereCaseMatters();
+    void folderOfTheSameNameIsRefused();
+    void leavingCreatesNothing_data();
+    void leavingCreatesNothing();
+
+private:
+    void openScreen();
+    void clickApplica();
+
+    std::unique_ptr<ProgramFixture> fx;
+    TfrmCreaEvento* screen = nullptr;
+    QLineEdit* txtFile = nullptr;
+};
+
+void TestCreaEvento::init()
+{
+    fx = std::make_unique<ProgramFixture>();
+    screen = frmCreaEvento();
+    txtFile = child<QLineEdit>(screen, "txtFile");
+    QVERIFY(txtFile);
+    openScreen();
+}
+
+void TestCreaEvento::cleanup()
+{
+    fx.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestCreaEvento::openScreen()
+{
+    frmAvvio()->ShowWindow();
+    QTest::mouseClick(child<QAbstractButton>(frmAvvio(), "btnCrea"), Qt::LeftButton);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+}
+
+void TestCreaEvento::clickApplica()
+{
+    QTest::mouseClick(child<QAbstractButton>(screen, "btnApplica"), Qt::LeftButton);
+}
+
+void TestCreaEvento::opensWithAnEmptyFocusedField()
+{
+    QTest::keyClicks(txtFile, QStringLiteral("Gala"));
+    QTest::mouseClick(child<QAbstractButton>(screen, "btnAnnulla"), Qt::LeftButton);
+    openScreen();
+    QCOMPARE(txtFile->text(), QString());
+    QTRY_VERIFY(txtFile->hasFocus());
+}
+
+void TestCreaEvento::fieldColoursFollowTheFocus()
+{
+    auto fill = [this] { return txtFile->grab().toImage().pixelColor(2, txtFile->height() / 2); };
+    QTRY_VERIFY(txtFile->hasFocus());
+    QCOMPARE(fill(), QColor(0xFFFFFF00u));
+    child<QAbstractButton>(screen, "btnApplica")->setFocus();
+    QTRY_VERIFY(!txtFile->hasFocus());
+    QCOMPARE(fill(), QColor(0xFFF0F8FFu));
+    QCOMPARE(txtFile->grab().toImage().pixelColor(0, txtFile->height() / 2), QColor(0xFF87CEEBu));
+}
+
+void TestCreaEvento::fieldTakesAtMost250Characters()
+{
+    QTest::keyClicks(txtFile, QString(260, QLatin1Char('x')));
+    QCOMPARE(txtFile->text().size(), 250);
+}
+
+void TestCreaEvento::blankNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("spaces") << QStringLiteral("     ");
+    QTest::newRow("tab and spaces") << QStringLiteral(" \t ");
+}
+
+void TestCreaEvento::blankNameIsRefused()
+{
+    QFETCH(QString, name);
+    txtFile->setText(name);
+    clickApplica();
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Warning);
+    QCOMPARE(ProgramFixture::lastMessage(), NoName);
+    QTRY_VERIFY(txtFile->hasFocus());
+    QCOMPARE(entries(fx->folder()), QStringList());
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+}
+
+void TestCreaEvento::typedCharactersAreFiltered_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    const QString filtered = QStringLiteral("\"*/:<>?\\\u00B0\u00C7\u00D1\u00E7\u00F1");
+    for (const QChar c : filtered) {
+        QTest::addRow("U+%04X", c.unicode()) << QStringLiteral("a") + c + QStringLiteral("b") << QStringLiteral("ab");
+    }
+    QTest::newRow("vertical bar passes") << QStringLiteral("a|b") << QStringLiteral("a|b");
+    QTest::newRow("accented letters pass") << QStringLiteral("Città è") << QStringLiteral("Città è");
+    QTest::newRow("apostrophe and digits pass") << QStringLiteral("L'evento 2015") << QStringLiteral("L'evento 2015");
+}
+
+void TestCreaEvento::typedCharactersAreFiltered()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    type(txtFile, typed);
+    QCOMPARE(txtFile->text(), shown);
+    // Keys without a character still work.
+    QTest::keyClick(txtFile, Qt::Key_Backspace);
+    QCOMPARE(txtFile->text(), shown.chopped(1));
+}
+
+void TestCreaEvento::nameOutsideAPlainFileNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("typed vertical bar") << QStringLiteral("Gala|2015");
+    QTest::newRow("pasted slash into a subfolder") << QStringLiteral("sotto/evento");
+    QTest::newRow("pasted climb out") << QStringLiteral("../fuori");
+    QTest::newRow("pasted backslash") << QStringLiteral("..\\fuori");
+    QTest::newRow("pasted dot dot") << QStringLiteral("..");
+    QTest::newRow("pasted dot") << QStringLiteral(".");
+    QTest::newRow("pasted control character") << QStringLiteral("Gala\u00012015");
+    QTest::newRow("pasted line feed") << QStringLiteral("Gala\n2015");
+}
+
+void TestCreaEvento::nameOutsideAPlainFileNameIsRefused()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(fx->folder()).mkdir(QStringLiteral("sotto")));
+    if (name.contains(QLatin1Char('|')))
+        QTest::keyClicks(txtFile, name);
+    else
+        txtFile->setText(name);
+    clickApplica();
+    QCOMPARE(ProgramFixture::lastMessage(), SpecialCharacters);
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(entries(fx->folder()), QStringList{QStringLiteral("sotto")});
+    QCOMPARE(entries(fx->folder() + QStringLiteral("sotto")), QStringList());
+    QVERIFY(!QFileInfo::exists(fx->folder() + QStringLiteral("../fuori.eve")));
+    QCOMPARE(txtFile->text(), name);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+}
+
+void TestCreaEvento::pathLengthLimit_data()
+{
+    QTest::addColumn<int>("pathLength");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("259 characters") << 259 << true;
+    QTest::newRow("260 characters") << 260 << false;
+}
+
+void TestCreaEvento::pathLengthLimit()
+{
+    QFETCH(int, pathLength);
+    QFETCH(bool, created);
+    const int nameLength = pathLength - int(fx->folder().size()) - 4;
+    QVERIFY2(nameLength > 0 && nameLength <= 250, "temporary folder too deep for this test");
+    const QString name(nameLength, QLatin1Char('n'));
+    txtFile->setText(name);
+    clickApplica();
+    QCOMPARE(ProgramFixture::lastMessage(), created ? Created : SpecialCharacters);
+    QCOMPARE(QFileInfo::exists(fx->path(name + QStringLiteral(".eve"))), created);
+}
+
+void TestCreaEvento::createsAnEmptyArchiveAndReturnsToStart()
+{
+    QTest::keyClicks(txtFile, QStringLiteral("  Convegno  di primavera 2015  "));
+    clickApplica();
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Information);
+    QCOMPARE(ProgramFixture::lastMessage(), Created);
+    QCOMPARE(entries(fx->folder()), QStringList{QStringLiteral("Convegno  di primavera 2015.eve")});
+    QCOMPARE(QFileInfo(fx->path(QStringLiteral("Convegno  di primavera 2015.eve"))).size(), 0);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+}
+
+void TestCreaEvento::existingArchiveIsNeverTouched()
+{
+    fx->writeFile(QStringLiteral("Gala.eve"), "Posto 1\r\n");
+    QTest::keyClicks(txtFile, QStringLiteral(" Gala "));
+    clickApplica();
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::lastMessage(), AlreadyUsed);
+    QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
+    QCOMPARE(txtFile->text(), QStringLiteral(" Gala "));
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+}
+
+void TestCreaEvento::alreadyUsedInAnyLetterCaseWhereCaseIsIgnored()
+{
+    if (!fileSystemIgnoresCase(*fx))
+        QSKIP("this file system tells letter cases apart");
+    fx->writeFile(QStringLiteral("Gala.eve"), "Posto 1\r\n");
+    QTest::keyClicks(txtFile, QStringLiteral("GALA"));
+    clickApplica();
+    QCOMPARE(ProgramFixture::lastMessage(), AlreadyUsed);
+    QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
+}
+
+void TestCreaEvento::otherLetterCaseIsANewEventWhereCaseMatters()
+{
+    if (fileSystemIgnoresCase(*fx))
+        QSKIP("this file system ignores letter case");
+    fx->writeFile(QStringLiteral("Gala.eve"), "Posto 1\r\n");
+    QTest::keyClicks(txtFile, QStringLiteral("GALA"));
+    clickApplica();
+    QCOMPARE(ProgramFixture::lastMessage(), Created);
+    QCOMPARE(entries(fx->folder()), (QStringList{QStringLiteral("GALA.eve"), QStringLiteral("Gala.eve")}));
+    QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
+}
+
+void TestCreaEvento::folderOfTheSameNameIsRefused()
+{
+    QVERIFY(QDir(fx->folder()).mkdir(QStringLiteral("Gala.eve")));
+    QTest::keyClicks(txtFile, QStringLiteral("Gala"));
+    clickApplica();
+    QCOMPARE(ProgramFixture::lastMessage(), SpecialCharacters);
+    QVERIFY(QFileInfo(fx->path(QStringLiteral("Gala.eve"))).isDir());
+}
+
+void TestCreaEvento::leavingCreatesNothing_data()
+{
+    QTest::addColumn<bool>("byTitleBar");
+    QTest::newRow("Annulla") << false;
+    QTest::newRow("title-bar close") << true;
+}
+
+void TestCreaEvento::leavingCreatesNothing()
+{
+    QFETCH(bool, byTitleBar);
+    QTest::keyClicks(txtFile, QStringLiteral("Gala"));
+    if (byTitleBar)
+        screen->close();
+    else
+        QTest::mouseClick(child<QAbstractButton>(screen, "btnAnnulla"), Qt::LeftButton);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(entries(fx->folder()), QStringList());
+    QVERIFY(ProgramFixture::messages().isEmpty());
+}
+
+QTEST_MAIN(TestCreaEvento)
+#include "tst_creaevento.moc"
