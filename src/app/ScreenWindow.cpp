@@ -45,8 +45,11 @@ void ScreenWindow::ShowWindow()
             move(screen->availableGeometry().center() - rect().center());
         show();
     }
-    raise();
-    activateWindow();
+    // The headless platform of the tests has no stacking to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        raise();
+        activateWindow();
+    }
 }
 
 void ScreenWindow::showEvent(QShowEvent* event)
