@@ -60,6 +60,21 @@ bool Wanted(const QPrinter& printer, int page)
     }
 }
 
+// Visits the pages in printed order, painting here the copies the printer
+// cannot make itself.
+template <class Visit> void ForEachPrintedPage(const QPrinter& printer, int pageCount, Visit visit)
+{
+    const int copies = printer.supportsMultipleCopies() ? 1 : qMax(1, printer.copyCount());
+    const bool collate = printer.collateCopies();
+    for (int outer = 0; outer < (collate ? copies : pageCount); ++outer) {
+        for (int inner = 0; inner < (collate ? pageCount : copies); ++inner) {
+            const int page = collate ? inner : outer;
+            if (Wanted(printer, page))
+                visit(page);
+        }
+    }
+}
+
 } // namespace
 
 ListReport::ListReport(ReportContent content) : m_content(std::move(content)), m_layout(m_content.rows.size())
@@ -77,21 +92,13 @@ bool ListReport::print(QPrinter& printer) const
     if (!painter.begin(&printer))
         return false;
     const double scale = printer.resolution() / 96.0;
-    // Copies the printer cannot make itself are painted here.
-    const int copies = printer.supportsMultipleCopies() ? 1 : qMax(1, printer.copyCount());
-    const bool collate = printer.collateCopies();
     bool first = true;
-    for (int outer = 0; outer < (collate ? copies : pageCount()); ++outer) {
-        for (int inner = 0; inner < (collate ? pageCount() : copies); ++inner) {
-            const int page = collate ? inner : outer;
-            if (!Wanted(printer, page))
-                continue;
-            if (!first)
-                printer.newPage();
-            first = false;
-            paintPage(painter, page, scale);
-        }
-    }
+    ForEachPrintedPage(printer, pageCount(), [&](int page) {
+        if (!first)
+            printer.newPage();
+        first = false;
+        paintPage(painter, page, scale);
+    });
     return painter.end();
 }
 
