@@ -60,7 +60,8 @@ void TfrmGuida::buildTopic()
 
 void TfrmGuida::buildCommands()
 {
-    imgPDF = new PictureButton(QStringLiteral(":/info/pdf.svg"), QStringLiteral("Guida in formato PDF"), m_panel);
+    imgPDF =
+        new PictureButton(QStringLiteral(":/info/pdf.svg"), QStringLiteral("Guida in formato PDF"), m_panel);
     imgPDF->setObjectName(QStringLiteral("imgPDF"));
     imgPDF->setGeometry(22, 504, 27, 27);
     addLink(m_panel, QStringLiteral("Visualizza guida in formato PDF"), imgPDF);

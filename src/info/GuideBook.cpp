@@ -16,23 +16,21 @@ QStringList Numbered(const QList<int>& numbers)
 GuideChapter FirstStart()
 {
     GuideChapter chapter{QStringLiteral("Primo avvio"), Numbered({19})};
-    chapter.paragraphs << QStringLiteral(
-                              u"All'avvio il programma mostra la finestra di accesso. Digitare la password "
-                              u"nel campo di testo e premere OK oppure il tasto Invio. Le lettere da A a Z "
-                              u"possono essere digitate indifferentemente in maiuscolo o in minuscolo; la "
-                              u"password iniziale è ")
-                       + VelmoraSettings::InitialPassword() + QStringLiteral(".")
-                       << QStringLiteral(
-                              u"Per cambiare la password, premere il pulsante Cambia password nella finestra "
-                              u"di accesso, digitare la password attuale nel campo Vecchia password, la nuova "
-                              u"password nei campi Nuova password e Conferma nuova password e, infine, premere "
-                              u"OK. Un messaggio confermerà che la modifica è stata completata con successo e "
-                              u"da quel momento l'accesso richiederà la nuova password.")
-                       << QStringLiteral(
-                              u"Dopo l'accesso appare la finestra di partenza del programma, dalla quale si "
-                              u"aprono le tre applicazioni: Configura posti, Crea evento e Assegna posti. In "
-                              u"ogni finestra, l'icona o il pulsante della guida spiega l'applicazione in uso "
-                              u"e permette di aprire anche questo documento.");
+    chapter.paragraphs
+        << QStringLiteral(u"All'avvio il programma mostra la finestra di accesso. Digitare la password "
+                          u"nel campo di testo e premere OK oppure il tasto Invio. Le lettere da A a Z "
+                          u"possono essere digitate indifferentemente in maiuscolo o in minuscolo; la "
+                          u"password iniziale è ") +
+               VelmoraSettings::InitialPassword() + QStringLiteral(".")
+        << QStringLiteral(u"Per cambiare la password, premere il pulsante Cambia password nella finestra "
+                          u"di accesso, digitare la password attuale nel campo Vecchia password, la nuova "
+                          u"password nei campi Nuova password e Conferma nuova password e, infine, premere "
+                          u"OK. Un messaggio confermerà che la modifica è stata completata con successo e "
+                          u"da quel momento l'accesso richiederà la nuova password.")
+        << QStringLiteral(u"Dopo l'accesso appare la finestra di partenza del programma, dalla quale si "
+                          u"aprono le tre applicazioni: Configura posti, Crea evento e Assegna posti. In "
+                          u"ogni finestra, l'icona o il pulsante della guida spiega l'applicazione in uso "
+                          u"e permette di aprire anche questo documento.");
     return chapter;
 }
 
@@ -45,9 +43,15 @@ GuideChapter FromTopic(const QString& title, HelpTopic topic)
 
 namespace GuideBook {
 
-QString Title() { return QStringLiteral("Velmora"); }
+QString Title()
+{
+    return QStringLiteral("Velmora");
+}
 
-QString Subtitle() { return QStringLiteral(u"Guida all'utilizzo del software"); }
+QString Subtitle()
+{
+    return QStringLiteral(u"Guida all'utilizzo del software");
+}
 
 QList<GuideChapter> Chapters()
 {

@@ -30,4 +30,7 @@ void ShowCreditsWindow(QWidget* owner)
     Modal::Exec(window);
 }
 
-void OpenMakerWebSite() { TMisc::Open(MakerLinks::WebCommand()); }
+void OpenMakerWebSite()
+{
+    TMisc::Open(MakerLinks::WebCommand());
+}

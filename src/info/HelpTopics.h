@@ -6,7 +6,7 @@
 
 /// The help topics: one per working area, plus the overview of the start window.
 enum class HelpTopic {
-    Panoramica,        // start window
+    Panoramica, // start window
     ConfigurazionePosti,
     CreazioneEvento,
     AssegnazionePosti, // event chooser and event screen

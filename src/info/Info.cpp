@@ -69,11 +69,15 @@ void TfrmInfo::buildContact(QWidget* card)
 {
     AddLabel(card, "lblContatto", QStringLiteral("Per informazioni e assistenza scrivere a:"),
              VelmoraFont(QStringLiteral("Verdana"), 12, true), QRect(20, 200, 393, 24));
-    imgEmail = new PictureButton(QStringLiteral(":/info/envelope.svg"), QStringLiteral("Scrivi una e-mail"), card);
+    imgEmail =
+        new PictureButton(QStringLiteral(":/info/envelope.svg"), QStringLiteral("Scrivi una e-mail"), card);
     imgEmail->setObjectName(QStringLiteral("imgEmail"));
     imgEmail->setGeometry(20, 248, 23, 16);
     addLink(card, VelmoraSettings::MakerEmail(), imgEmail);
     lnkWeb->setGeometry(50, 240, 363, 32);
 }
 
-QString TfrmInfo::LinkCommand() const { return MakerLinks::EmailCommand(); }
+QString TfrmInfo::LinkCommand() const
+{
+    return MakerLinks::EmailCommand();
+}

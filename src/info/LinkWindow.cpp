@@ -37,7 +37,10 @@ void LinkWindow::addChiudi(QWidget* parent, const QRect& geometry)
     connect(btnChiudi, &QAbstractButton::clicked, this, &LinkWindow::btnChiudiClick);
 }
 
-void LinkWindow::FormShow() { btnChiudi->setFocus(); }
+void LinkWindow::FormShow()
+{
+    btnChiudi->setFocus();
+}
 
 void LinkWindow::lnkWebClick()
 {
@@ -45,8 +48,17 @@ void LinkWindow::lnkWebClick()
     TMisc::Open(LinkCommand());
 }
 
-void LinkWindow::lnkWebMouseDown() { lnkWeb->setColour(HeldColour()); }
+void LinkWindow::lnkWebMouseDown()
+{
+    lnkWeb->setColour(HeldColour());
+}
 
-void LinkWindow::lnkWebMouseUp() { lnkWeb->setColour(RestColour()); }
+void LinkWindow::lnkWebMouseUp()
+{
+    lnkWeb->setColour(RestColour());
+}
 
-void LinkWindow::btnChiudiClick() { close(); }
+void LinkWindow::btnChiudiClick()
+{
+    close();
+}

@@ -23,7 +23,8 @@ public:
     void btnChiudiClick();
 
 protected:
-    LinkWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top, const QColor& bottom);
+    LinkWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top,
+               const QColor& bottom);
 
     /// The command handed to the desktop when the link is clicked.
     virtual QString LinkCommand() const = 0;

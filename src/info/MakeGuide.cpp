@@ -32,6 +32,8 @@ private:
     static constexpr int FrontPages = 2;
 
     void buildChapters();
+    void addHeading(QTextCursor& cursor, const QString& text, bool newPage);
+    void addParagraph(QTextCursor& cursor, const QString& text);
     QList<int> chapterPages() const;
     void drawTitlePage(QPainter& painter);
     void drawContents(QPainter& painter, const QList<int>& pages);
@@ -40,8 +42,8 @@ private:
     QFont font(qreal points, bool bold = false) const;
 
     QPdfWriter& m_writer;
-    QRectF m_page;   // printable area, device pixels
-    qreal m_footer;  // height kept for the page number
+    QRectF m_page;  // printable area, device pixels
+    qreal m_footer; // height kept for the page number
     QTextDocument m_body;
     QList<QTextBlock> m_headings;
 };
@@ -68,35 +70,43 @@ QFont GuideWriter::font(qreal points, bool bold) const
 void GuideWriter::buildChapters()
 {
     QTextCursor cursor(&m_body);
-    QTextCharFormat headingText;
-    headingText.setFont(font(18, true));
-    headingText.setForeground(Accent);
-    QTextCharFormat bodyText;
-    bodyText.setFont(font(11));
-    bodyText.setForeground(Ink);
-    QTextBlockFormat paragraph;
-    paragraph.setAlignment(Qt::AlignJustify);
-    paragraph.setBottomMargin(m_writer.resolution() * 0.12);
-    paragraph.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
-
     const QList<GuideChapter> chapters = GuideBook::Chapters();
     for (qsizetype i = 0; i < chapters.size(); ++i) {
-        QTextBlockFormat heading;
-        heading.setBottomMargin(m_writer.resolution() * 0.25);
-        if (i > 0) {
-            heading.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            cursor.insertBlock(heading, headingText);
-        } else {
-            cursor.setBlockFormat(heading);
-            cursor.setBlockCharFormat(headingText);
-        }
-        cursor.insertText(QStringLiteral("%1. %2").arg(i + 1).arg(chapters[i].title), headingText);
-        m_headings.append(cursor.block());
-        for (const QString& text : chapters[i].paragraphs) {
-            cursor.insertBlock(paragraph, bodyText);
-            cursor.insertText(text, bodyText);
-        }
+        addHeading(cursor, QStringLiteral("%1. %2").arg(i + 1).arg(chapters[i].title), i > 0);
+        for (const QString& text : chapters[i].paragraphs)
+            addParagraph(cursor, text);
     }
+}
+
+void GuideWriter::addHeading(QTextCursor& cursor, const QString& text, bool newPage)
+{
+    QTextCharFormat look;
+    look.setFont(font(18, true));
+    look.setForeground(Accent);
+    QTextBlockFormat block;
+    block.setBottomMargin(m_writer.resolution() * 0.25);
+    if (newPage) {
+        block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        cursor.insertBlock(block, look);
+    } else {
+        cursor.setBlockFormat(block);
+        cursor.setBlockCharFormat(look);
+    }
+    cursor.insertText(text, look);
+    m_headings.append(cursor.block());
+}
+
+void GuideWriter::addParagraph(QTextCursor& cursor, const QString& text)
+{
+    QTextCharFormat look;
+    look.setFont(font(11));
+    look.setForeground(Ink);
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignJustify);
+    block.setBottomMargin(m_writer.resolution() * 0.12);
+    block.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+    cursor.insertBlock(block, look);
+    cursor.insertText(text, look);
 }
 
 QList<int> GuideWriter::chapterPages() const
@@ -120,7 +130,8 @@ void GuideWriter::drawTitlePage(QPainter& painter)
     painter.drawText(QRectF(0, unit * 3.2, m_page.width(), unit), Qt::AlignCenter, GuideBook::Title());
     painter.setPen(Ink);
     painter.setFont(font(20));
-    painter.drawText(QRectF(0, unit * 4.3, m_page.width(), unit * 0.6), Qt::AlignCenter, GuideBook::Subtitle());
+    painter.drawText(QRectF(0, unit * 4.3, m_page.width(), unit * 0.6), Qt::AlignCenter,
+                     GuideBook::Subtitle());
     painter.setFont(font(12));
     painter.drawText(QRectF(0, m_page.height() - unit * 1.2, m_page.width(), unit * 0.4), Qt::AlignCenter,
                      QStringLiteral("Manuale dell'utente"));
@@ -169,8 +180,8 @@ void GuideWriter::drawFooter(QPainter& painter, int pageNumber)
     painter.setPen(Accent);
     painter.setFont(font(9));
     const QRectF area(0, m_page.height() - m_footer * 0.6, m_page.width(), m_footer * 0.6);
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, GuideBook::Title() + QStringLiteral(" - ") +
-                                                                 GuideBook::Subtitle());
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     GuideBook::Title() + QStringLiteral(" - ") + GuideBook::Subtitle());
     painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, QString::number(pageNumber));
 }
 

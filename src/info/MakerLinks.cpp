@@ -11,6 +11,9 @@ QString EmailCommand()
                           "sul software in oggetto:\"");
 }
 
-QString WebCommand() { return QStringLiteral("https://") + VelmoraSettings::MakerWebSite(); }
+QString WebCommand()
+{
+    return QStringLiteral("https://") + VelmoraSettings::MakerWebSite();
+}
 
 } // namespace MakerLinks

@@ -52,12 +52,27 @@ void TMisc::Open(const QString& sCommand)
     QDesktopServices::openUrl(UrlFor(sCommand));
 }
 
-void TMisc::Seam::install() { seam() = SeamState{true, {}}; }
+void TMisc::Seam::install()
+{
+    seam() = SeamState{true, {}};
+}
 
-void TMisc::Seam::uninstall() { seam() = SeamState{}; }
+void TMisc::Seam::uninstall()
+{
+    seam() = SeamState{};
+}
 
-bool TMisc::Seam::isInstalled() { return seam().installed; }
+bool TMisc::Seam::isInstalled()
+{
+    return seam().installed;
+}
 
-const QStringList& TMisc::Seam::commands() { return seam().commands; }
+const QStringList& TMisc::Seam::commands()
+{
+    return seam().commands;
+}
 
-void TMisc::Seam::clear() { seam().commands.clear(); }
+void TMisc::Seam::clear()
+{
+    seam().commands.clear();
+}

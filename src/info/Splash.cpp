@@ -8,8 +8,8 @@
 #include "app/Shape.h"
 
 TfrmSplash::TfrmSplash(QWidget* owner)
-    : LinkWindow(owner, QStringLiteral(" Velmora - ") + VelmoraSettings::MakerName(), QSize(661, 467), Qt::white,
-                 QColor(0xFF352525u))
+    : LinkWindow(owner, QStringLiteral(" Velmora - ") + VelmoraSettings::MakerName(), QSize(661, 467),
+                 Qt::white, QColor(0xFF352525u))
 {
     setObjectName(QStringLiteral("frmSplash"));
     setCentredOnOwner(true);
@@ -32,4 +32,7 @@ TfrmSplash::TfrmSplash(QWidget* owner)
     setTabOrder(lnkWeb, btnChiudi);
 }
 
-QString TfrmSplash::LinkCommand() const { return MakerLinks::WebCommand(); }
+QString TfrmSplash::LinkCommand() const
+{
+    return MakerLinks::WebCommand();
+}

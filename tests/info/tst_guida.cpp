@@ -1,4 +1,3 @@
-#include "support/TestSupport.h"
 #include "app/PictureButton.h"
 #include "booking/Evento.h"
 #include "core/ModalDialog.h"
@@ -10,6 +9,7 @@
 #include "info/LinkButton.h"
 #include "info/OpenURL.h"
 #include "seats/Configura_Posti.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -43,7 +43,10 @@ QString AsShown(HelpTopic topic)
     return HelpTopics::Text(topic).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QString PdfCommand() { return QLatin1Char('"') + Rows::ProgramFolder() + QStringLiteral("Guida.pdf\""); }
+QString PdfCommand()
+{
+    return QLatin1Char('"') + Rows::ProgramFolder() + QStringLiteral("Guida.pdf\"");
+}
 
 } // namespace
 
@@ -71,12 +74,16 @@ void TestGuida::callersOpenTheirTopic_data()
     QTest::addColumn<int>("topic");
     QTest::addColumn<int>("paragraphs");
     QTest::addColumn<int>("deletions"); // times the deletion paragraph appears
-    QTest::newRow("start window") << "frmAvvio" << "imgGuida" << int(HelpTopic::Panoramica) << 22 << 2;
-    QTest::newRow("seat configuration") << "frmConfigura_Posti" << "btnGuida" << int(HelpTopic::ConfigurazionePosti)
-                                        << 6 << 1;
-    QTest::newRow("event creation") << "frmCreaEvento" << "imgGuida" << int(HelpTopic::CreazioneEvento) << 4 << 0;
-    QTest::newRow("event chooser") << "frmApriEvento" << "imgGuida" << int(HelpTopic::AssegnazionePosti) << 7 << 1;
-    QTest::newRow("event screen") << "frmEvento" << "btnGuida" << int(HelpTopic::AssegnazionePosti) << 7 << 1;
+    QTest::newRow("start window") << "frmAvvio"
+                                  << "imgGuida" << int(HelpTopic::Panoramica) << 22 << 2;
+    QTest::newRow("seat configuration") << "frmConfigura_Posti"
+                                        << "btnGuida" << int(HelpTopic::ConfigurazionePosti) << 6 << 1;
+    QTest::newRow("event creation") << "frmCreaEvento"
+                                    << "imgGuida" << int(HelpTopic::CreazioneEvento) << 4 << 0;
+    QTest::newRow("event chooser") << "frmApriEvento"
+                                   << "imgGuida" << int(HelpTopic::AssegnazionePosti) << 7 << 1;
+    QTest::newRow("event screen") << "frmEvento"
+                                  << "btnGuida" << int(HelpTopic::AssegnazionePosti) << 7 << 1;
 }
 
 void TestGuida::callersOpenTheirTopic()
@@ -123,7 +130,8 @@ void TestGuida::windowLooksAsDesigned()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.frameGeometry().size(), TfrmGuida::OuterSize());
     const QSize spare = window.size() - TfrmGuida::DesignSize();
-    QCOMPARE(window.txtGuida->mapTo(&window, QPoint()), QPoint(22 + spare.width() / 2, 130 + spare.height() / 2));
+    QCOMPARE(window.txtGuida->mapTo(&window, QPoint()),
+             QPoint(22 + spare.width() / 2, 130 + spare.height() / 2));
     QVERIFY(window.txtGuida->hasFocus());
 }
 

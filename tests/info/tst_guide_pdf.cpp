@@ -1,6 +1,6 @@
-#include "support/TestSupport.h"
 #include "VelmoraSettings.h"
 #include "info/GuideBook.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,7 +10,10 @@
 
 namespace {
 
-QString GuidePath() { return QStringLiteral(VELMORA_PROGRAM_FOLDER "/Guida.pdf"); }
+QString GuidePath()
+{
+    return QStringLiteral(VELMORA_PROGRAM_FOLDER "/Guida.pdf");
+}
 
 QString Run(const QString& tool, const QStringList& arguments)
 {
@@ -39,8 +42,8 @@ QString Readable(const QString& text)
 QString PageText(int page)
 {
     const QString number = QString::number(page);
-    return Readable(Run(QStringLiteral("pdftotext"),
-                        {QStringLiteral("-f"), number, QStringLiteral("-l"), number, GuidePath(), QStringLiteral("-")}));
+    return Readable(Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), number, QStringLiteral("-l"),
+                                                      number, GuidePath(), QStringLiteral("-")}));
 }
 
 } // namespace
@@ -77,11 +80,11 @@ void TestGuidePdf::pagesAndTitle()
 
 void TestGuidePdf::contentsPointAtTheChapters()
 {
-    const QString contents = Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"),
-                                                               QStringLiteral("-l"), QStringLiteral("2"),
-                                                               QStringLiteral("-layout"), GuidePath(),
-                                                               QStringLiteral("-")})
-                                 .normalized(QString::NormalizationForm_KC);
+    const QString contents =
+        Run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
+             QStringLiteral("-layout"), GuidePath(), QStringLiteral("-")})
+            .normalized(QString::NormalizationForm_KC);
     QVERIFY(contents.contains(QStringLiteral("Indice")));
     const QList<GuideChapter> chapters = GuideBook::Chapters();
     for (qsizetype i = 0; i < chapters.size(); ++i) {

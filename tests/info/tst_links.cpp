@@ -1,4 +1,3 @@
-#include "support/TestSupport.h"
 #include "VelmoraSettings.h"
 #include "app/PictureButton.h"
 #include "core/ModalDialog.h"
@@ -7,6 +6,7 @@
 #include "info/LinkButton.h"
 #include "info/OpenURL.h"
 #include "info/Splash.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -19,11 +19,15 @@ const QColor Held(0xFFFFA500u);
 QString MailCommand()
 {
     return QStringLiteral("\"mailto:") + VelmoraSettings::MakerEmail() +
-           QStringLiteral("?subject=Software Velmora&body=Salve, desidererei avere le seguenti informazioni sul "
-                          "software in oggetto:\"");
+           QStringLiteral(
+               "?subject=Software Velmora&body=Salve, desidererei avere le seguenti informazioni sul "
+               "software in oggetto:\"");
 }
 
-QString WebCommand() { return QStringLiteral("https://") + VelmoraSettings::MakerWebSite(); }
+QString WebCommand()
+{
+    return QStringLiteral("https://") + VelmoraSettings::MakerWebSite();
+}
 
 // A link window of the kind named, shown on its own.
 std::unique_ptr<LinkWindow> Make(const QString& kind, QWidget* owner)
@@ -52,20 +56,27 @@ private slots:
     void everyOpeningStartsAtRest();
     void creditsCentreOnTheirOwner();
     void webStripOpensTheSameSite();
+    void startWindowOpensThem_data();
+    void startWindowOpensThem();
 };
 
 void TestLinks::commandsBecomeAddresses_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QUrl>("url");
-    QTest::newRow("quoted path") << "\"/opt/Velmora/Guida.pdf\"" << QUrl::fromLocalFile(QStringLiteral("/opt/Velmora/Guida.pdf"));
-    QTest::newRow("quoted path with spaces") << "\"/home/a b/Velmora/Guida.pdf\""
-                                             << QUrl::fromLocalFile(QStringLiteral("/home/a b/Velmora/Guida.pdf"));
-    QTest::newRow("quoted path with hash") << "\"/tmp/#1/Guida.pdf\""
-                                           << QUrl::fromLocalFile(QStringLiteral("/tmp/#1/Guida.pdf"));
-    QTest::newRow("bare path") << "/opt/Velmora/Guida.pdf" << QUrl::fromLocalFile(QStringLiteral("/opt/Velmora/Guida.pdf"));
-    QTest::newRow("web address") << "https://www.example.it" << QUrl(QStringLiteral("https://www.example.it"));
-    QTest::newRow("quoted web address") << "\"https://www.example.it\"" << QUrl(QStringLiteral("https://www.example.it"));
+    QTest::newRow("quoted path") << "\"/opt/Velmora/Guida.pdf\""
+                                 << QUrl::fromLocalFile(QStringLiteral("/opt/Velmora/Guida.pdf"));
+    QTest::newRow("quoted path with spaces")
+        << "\"/home/a b/Velmora/Guida.pdf\""
+        << QUrl::fromLocalFile(QStringLiteral("/home/a b/Velmora/Guida.pdf"));
+    QTest::newRow("quoted path with hash")
+        << "\"/tmp/#1/Guida.pdf\"" << QUrl::fromLocalFile(QStringLiteral("/tmp/#1/Guida.pdf"));
+    QTest::newRow("bare path") << "/opt/Velmora/Guida.pdf"
+                               << QUrl::fromLocalFile(QStringLiteral("/opt/Velmora/Guida.pdf"));
+    QTest::newRow("web address") << "https://www.example.it"
+                                 << QUrl(QStringLiteral("https://www.example.it"));
+    QTest::newRow("quoted web address")
+        << "\"https://www.example.it\"" << QUrl(QStringLiteral("https://www.example.it"));
     QTest::newRow("lone quote") << "\"" << QUrl::fromLocalFile(QStringLiteral("\""));
 }
 
@@ -85,7 +96,8 @@ void TestLinks::mailAddressKeepsSubjectAndBody()
     QCOMPARE(url.scheme(), QStringLiteral("mailto"));
     QCOMPARE(url.path(), VelmoraSettings::MakerEmail());
     const QUrlQuery query(url);
-    QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Software Velmora"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+             QStringLiteral("Software Velmora"));
     QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
              QStringLiteral("Salve, desidererei avere le seguenti informazioni sul software in oggetto:"));
 }
@@ -98,10 +110,12 @@ void TestLinks::windowsLookAsDesigned_data()
     QTest::addColumn<QString>("linkText");
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QSize>("pictureSize");
-    QTest::newRow("information") << "info" << " Informazioni su Velmora" << QSize(473, 579)
+    QTest::newRow("information") << "info"
+                                 << " Informazioni su Velmora" << QSize(473, 579)
                                  << VelmoraSettings::MakerEmail() << "imgEmail" << QSize(23, 16);
     QTest::newRow("credits") << "splash" << QStringLiteral(" Velmora - ") + VelmoraSettings::MakerName()
-                             << QSize(661, 467) << VelmoraSettings::MakerWebSite() << "imgWeb" << QSize(39, 36);
+                             << QSize(661, 467) << VelmoraSettings::MakerWebSite() << "imgWeb"
+                             << QSize(39, 36);
 }
 
 void TestLinks::windowsLookAsDesigned()
@@ -141,10 +155,14 @@ void TestLinks::linkAndPictureHandTheSameCommand_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("command");
-    QTest::newRow("e-mail address") << "info" << "lnkWeb" << MailCommand();
-    QTest::newRow("envelope") << "info" << "imgEmail" << MailCommand();
-    QTest::newRow("web address") << "splash" << "lnkWeb" << WebCommand();
-    QTest::newRow("globe") << "splash" << "imgWeb" << WebCommand();
+    QTest::newRow("e-mail address") << "info"
+                                    << "lnkWeb" << MailCommand();
+    QTest::newRow("envelope") << "info"
+                              << "imgEmail" << MailCommand();
+    QTest::newRow("web address") << "splash"
+                                 << "lnkWeb" << WebCommand();
+    QTest::newRow("globe") << "splash"
+                           << "imgWeb" << WebCommand();
 }
 
 void TestLinks::linkAndPictureHandTheSameCommand()
@@ -210,7 +228,8 @@ void TestLinks::creditsCentreOnTheirOwner()
     credits.show();
     QVERIFY(QTest::qWaitForWindowExposed(&credits));
     const QPoint offset = credits.geometry().center() - owner.frameGeometry().center();
-    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void TestLinks::webStripOpensTheSameSite()
@@ -220,6 +239,40 @@ void TestLinks::webStripOpensTheSameSite()
     credits.show();
     QTest::mouseClick(credits.lnkWeb, Qt::LeftButton);
     QCOMPARE(TMisc::Seam::commands(), (QStringList{WebCommand(), WebCommand()}));
+}
+
+void TestLinks::startWindowOpensThem_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("window");  // dialog opened, if any
+    QTest::addColumn<QString>("command"); // command handed over, if any
+    QTest::newRow("information") << "imgInfo"
+                                 << "frmInfo" << QString();
+    QTest::newRow("credits") << "imgCopyright"
+                             << "frmSplash" << QString();
+    QTest::newRow("web strip") << "imgSito" << QString() << WebCommand();
+}
+
+void TestLinks::startWindowOpensThem()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, window);
+    QFETCH(QString, command);
+    ProgramFixture fx;
+    QWidget* start = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("frmAvvio"))
+            start = widget;
+    QVERIFY(start);
+    auto* button = child<QAbstractButton>(start, qPrintable(control));
+    QVERIFY(button);
+    QWidget* owner = nullptr;
+    Modal::Seam::push([&owner](QDialog& dialog) { owner = dialog.parentWidget(); });
+    button->click();
+    QCOMPARE(Modal::Seam::opened(), window.isEmpty() ? QList<QString>{} : QList<QString>{window});
+    if (!window.isEmpty())
+        QCOMPARE(owner, start);
+    QCOMPARE(TMisc::Seam::commands(), command.isEmpty() ? QStringList{} : QStringList{command});
 }
 
 QTEST_MAIN(TestLinks)

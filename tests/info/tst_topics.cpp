@@ -22,12 +22,13 @@ void TestTopics::topics_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QList<int>>("numbers");
     QTest::newRow("start window") << HelpTopic::Panoramica << QStringLiteral("Uno sguardo a Velmora.")
-                                  << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                  << QList<int>{1,  2,  3, 4,  5,  6,  7,  8,  9,  10, 11,
                                                 12, 13, 6, 14, 15, 16, 17, 18, 19, 20, 21};
-    QTest::newRow("seat configuration") << HelpTopic::ConfigurazionePosti
-                                        << QStringLiteral("Applicazione Configurazione posti.")
-                                        << QList<int>{2, 3, 4, 5, 6, 7};
-    QTest::newRow("event creation") << HelpTopic::CreazioneEvento << QStringLiteral("Applicazione Creazione evento.")
+    QTest::newRow("seat configuration")
+        << HelpTopic::ConfigurazionePosti << QStringLiteral("Applicazione Configurazione posti.")
+        << QList<int>{2, 3, 4, 5, 6, 7};
+    QTest::newRow("event creation") << HelpTopic::CreazioneEvento
+                                    << QStringLiteral("Applicazione Creazione evento.")
                                     << QList<int>{8, 9, 10, 11};
     QTest::newRow("seat assignment") << HelpTopic::AssegnazionePosti
                                      << QStringLiteral("Applicazione Assegnazione posti a sedere.")
@@ -61,12 +62,14 @@ void TestTopics::paragraphsKeepTheirLetters_data()
     QTest::newRow("G2 apostrophe") << 2 << QStringLiteral(u"sia all'aperto che al chiuso");
     QTest::newRow("G2 accent at end") << 2 << QStringLiteral(u"seminari e così via. Tale elenco potrà");
     QTest::newRow("G5 capital E apostrophe") << 5 << QStringLiteral(u"E' sufficiente selezionare");
-    QTest::newRow("G6 sentence") << 6 << QStringLiteral(u"Per eliminare un posto dall'elenco, basta selezionarlo");
+    QTest::newRow("G6 sentence") << 6
+                                 << QStringLiteral(u"Per eliminare un posto dall'elenco, basta selezionarlo");
     QTest::newRow("G10 wording as written") << 10 << QStringLiteral(u"per il quel si intende assegnare");
     QTest::newRow("G14 slash") << 14 << QStringLiteral(u"premere il pulsante Prenota/Disdici");
     QTest::newRow("G15 accent") << 15 << QStringLiteral(u"il nome di quest'ultima appare");
     QTest::newRow("G16 accent") << 16 << QStringLiteral(u"ad esempio perché la stessa vuole disdire");
-    QTest::newRow("G20 product") << 20 << QStringLiteral(u"Velmora può essere utilizzato anche su chiavetta USB.");
+    QTest::newRow("G20 product") << 20
+                                 << QStringLiteral(u"Velmora può essere utilizzato anche su chiavetta USB.");
     QTest::newRow("G21 last words") << 21 << QStringLiteral(u"tempi di apprendimento praticamente nulli.");
 }
 
@@ -95,8 +98,9 @@ void TestTopics::paragraphsAreSingleAndComplete()
 
 void TestTopics::passwordParagraphNamesTheInitialPassword()
 {
-    const QString first = QStringLiteral(u"L'accesso al software è protetto da una password aggiornabile dall'utente "
-                                         u"che può essere cambiata tutte le volte che si desidera.");
+    const QString first =
+        QStringLiteral(u"L'accesso al software è protetto da una password aggiornabile dall'utente "
+                       u"che può essere cambiata tutte le volte che si desidera.");
     const QString paragraph = HelpTopics::Paragraph(19);
     QVERIFY(paragraph.startsWith(first + QLatin1Char(' ')));
     const QString second = paragraph.mid(first.size() + 1);
@@ -118,8 +122,9 @@ void TestTopics::guideChaptersCarryEveryTopicParagraph()
     for (int number = 1; number <= 21; ++number)
         QVERIFY2(printed.contains(HelpTopics::Paragraph(number)), qPrintable(QString::number(number)));
     QVERIFY(titles.contains(QStringLiteral("Primo avvio")));
-    const QString firstStart = GuideBook::Chapters().at(titles.indexOf(QStringLiteral("Primo avvio"))).paragraphs.join(
-        QLatin1Char(' '));
+    const QString firstStart = GuideBook::Chapters()
+                                   .at(titles.indexOf(QStringLiteral("Primo avvio")))
+                                   .paragraphs.join(QLatin1Char(' '));
     QVERIFY(firstStart.contains(VelmoraSettings::InitialPassword()));
     QVERIFY(firstStart.contains(QStringLiteral("Cambia password")));
 }
