@@ -3,9 +3,10 @@
 #include "core/RowListModel.h"
 
 TfrmAggiungi_Posto::TfrmAggiungi_Posto(QWidget* owner, RowListModel* rows)
-    : SeatNameDialog(owner, QStringLiteral(" Aggiungi posto"),
-                     QStringLiteral("Digitare il nome da attribuire al posto e premere \u00ABApplica e chiudi\u00BB."),
-                     rows)
+    : SeatNameDialog(
+          owner, QStringLiteral(" Aggiungi posto"),
+          QStringLiteral("Digitare il nome da attribuire al posto e premere \u00ABApplica e chiudi\u00BB."),
+          rows)
 {
     setObjectName(QStringLiteral("frmAggiungi_Posto"));
 }

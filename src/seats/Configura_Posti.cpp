@@ -24,11 +24,17 @@ namespace {
 
 TfrmConfigura_Posti* s_instance = nullptr;
 
-QString seatListPath() { return Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"); }
+QString seatListPath()
+{
+    return Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst");
+}
 
 } // namespace
 
-TfrmConfigura_Posti* frmConfigura_Posti() { return s_instance; }
+TfrmConfigura_Posti* frmConfigura_Posti()
+{
+    return s_instance;
+}
 
 TfrmConfigura_Posti::TfrmConfigura_Posti()
     : ScreenWindow(QStringLiteral(" Velmora - Configurazione posti"), ScreenWindow::Kind::Maximised,
@@ -45,7 +51,10 @@ TfrmConfigura_Posti::TfrmConfigura_Posti()
     buildSidePanel();
 }
 
-TfrmConfigura_Posti::~TfrmConfigura_Posti() { s_instance = nullptr; }
+TfrmConfigura_Posti::~TfrmConfigura_Posti()
+{
+    s_instance = nullptr;
+}
 
 // A file that is missing keeps the rows already shown; one that exists but
 // cannot be read must not be replaced by them on the next save.
@@ -66,16 +75,20 @@ void TfrmConfigura_Posti::refuseUnreadableList()
 {
     container()->setEnabled(false);
     QTimer::singleShot(0, this, [this] {
-        ShowWarning(QStringLiteral("Attenzione: non è stato possibile leggere l'elenco dei posti "
-                                   "(Elenco_Posti.lst).\r\n\r\nAccertarsi che il file non sia aperto in un altro "
-                                   "programma e di avere il permesso di leggerlo, poi riprovare."));
+        ShowWarning(
+            QStringLiteral("Attenzione: non è stato possibile leggere l'elenco dei posti "
+                           "(Elenco_Posti.lst).\r\n\r\nAccertarsi che il file non sia aperto in un altro "
+                           "programma e di avere il permesso di leggerlo, poi riprovare."));
         container()->setEnabled(true);
         if (isVisible())
             Navigate(this, frmAvvio());
     });
 }
 
-void TfrmConfigura_Posti::FormClose() { Navigate(this, frmAvvio()); }
+void TfrmConfigura_Posti::FormClose()
+{
+    Navigate(this, frmAvvio());
+}
 
 void TfrmConfigura_Posti::btnNumeraClick()
 {
@@ -92,8 +105,9 @@ void TfrmConfigura_Posti::btnAggiungiClick()
 void TfrmConfigura_Posti::btnModificaClick()
 {
     if (!m_rows->hasSelection()) {
-        ShowWarning(QStringLiteral("Attenzione: selezionare dall'elenco il posto a cui si vuole cambiare il nome "
-                                   "prima di premere il pulsante di modifica."));
+        ShowWarning(
+            QStringLiteral("Attenzione: selezionare dall'elenco il posto a cui si vuole cambiare il nome "
+                           "prima di premere il pulsante di modifica."));
         return;
     }
     TfrmModifica_Posto dialog(this, m_rows);
@@ -104,8 +118,9 @@ void TfrmConfigura_Posti::btnModificaClick()
 void TfrmConfigura_Posti::btnEliminaClick()
 {
     if (!m_rows->hasSelection()) {
-        ShowWarning(QStringLiteral("Attenzione: selezionare dall'elenco il posto che si vuole eliminare prima di "
-                                   "premere il pulsante di cancellazione."));
+        ShowWarning(
+            QStringLiteral("Attenzione: selezionare dall'elenco il posto che si vuole eliminare prima di "
+                           "premere il pulsante di cancellazione."));
         return;
     }
     // A single-selection view moves its current row onto the next one when
@@ -143,11 +158,15 @@ void TfrmConfigura_Posti::btnContaPostiClick()
 void TfrmConfigura_Posti::btnChiudiClick()
 {
     if (!Rows::SaveRows(seatListPath(), m_rows->rows())) {
-        ShowPlainMessage(QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
-                                        "che il file non sia già aperto."));
+        ShowPlainMessage(
+            QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
+                           "che il file non sia già aperto."));
         return;
     }
     close();
 }
 
-void TfrmConfigura_Posti::btnGuidaClick() { ShowHelp(this, HelpTopic::ConfigurazionePosti); }
+void TfrmConfigura_Posti::btnGuidaClick()
+{
+    ShowHelp(this, HelpTopic::ConfigurazionePosti);
+}

@@ -49,17 +49,21 @@ void TfrmConfigura_Posti::buildHeading()
 {
     auto* icon = new Picture(QStringLiteral(":/seats/heading.svg"), container());
     icon->setGeometry(28, 26, 44, 44);
-    auto* title = makeText(QStringLiteral("Configurazione posti"), VelmoraFont(QStringLiteral("Tahoma"), 30, true),
-                           QStringLiteral("#1F4E79"), container());
+    auto* title =
+        makeText(QStringLiteral("Configurazione posti"), VelmoraFont(QStringLiteral("Tahoma"), 30, true),
+                 QStringLiteral("#1F4E79"), container());
     title->setGeometry(86, 20, 600, 56);
-    auto* subtitle = makeText(QStringLiteral("Elenco dei posti a sedere della sala in cui si svolgono gli eventi"),
-                              VelmoraFont(QStringLiteral("Tahoma"), 13), QStringLiteral("#3B5B7A"), container());
+    auto* subtitle =
+        makeText(QStringLiteral("Elenco dei posti a sedere della sala in cui si svolgono gli eventi"),
+                 VelmoraFont(QStringLiteral("Tahoma"), 13), QStringLiteral("#3B5B7A"), container());
     subtitle->setGeometry(30, 88, 900, 32);
     QWidget* const decorations[] = {
         makeFrame(Qt::white, QRect(16, 16, 962, 64), container()),
         makeFrame(Qt::white, QRect(16, 88, 962, 32), container()),
         makeFrame(QColor(0xC8, 0xD6, 0xE3), QRect(16, 128, 962, 506), container()),
-        icon, title, subtitle,
+        icon,
+        title,
+        subtitle,
     };
     for (QWidget* decoration : decorations) {
         m_hint->addBackground(decoration);
@@ -92,10 +96,10 @@ void TfrmConfigura_Posti::buildCommands()
          "Aggiungi posti numerati all'elenco partendo da 1.", &TfrmConfigura_Posti::btnNumeraClick, 0xFFFFFF},
         {&TfrmConfigura_Posti::btnAggiungi, "btnAggiungi", "Aggiungi posto", "Aggiungi un posto all'elenco.",
          &TfrmConfigura_Posti::btnAggiungiClick, 0xFFFFFF},
-        {&TfrmConfigura_Posti::btnModifica, "btnModifica", "Modifica posto", "Modifica il nome del posto selezionato.",
-         &TfrmConfigura_Posti::btnModificaClick, 0xFFFFFF},
-        {&TfrmConfigura_Posti::btnElimina, "btnElimina", "Elimina posto", "Elimina dall'elenco il posto selezionato.",
-         &TfrmConfigura_Posti::btnEliminaClick, 0xFFFFE0},
+        {&TfrmConfigura_Posti::btnModifica, "btnModifica", "Modifica posto",
+         "Modifica il nome del posto selezionato.", &TfrmConfigura_Posti::btnModificaClick, 0xFFFFFF},
+        {&TfrmConfigura_Posti::btnElimina, "btnElimina", "Elimina posto",
+         "Elimina dall'elenco il posto selezionato.", &TfrmConfigura_Posti::btnEliminaClick, 0xFFFFE0},
         {&TfrmConfigura_Posti::btnCancellaLista, "btnCancellaLista", "Cancella lista",
          "Cancella l'intera lista dei posti.", &TfrmConfigura_Posti::btnCancellaListaClick, 0xFFFFE0},
         {&TfrmConfigura_Posti::btnStampa, "btnStampa", "Stampa elenco", "Stampa l'elenco dei posti.",
@@ -103,7 +107,8 @@ void TfrmConfigura_Posti::buildCommands()
         {&TfrmConfigura_Posti::btnContaPosti, "btnContaPosti", "Conta posti",
          "Conta il numero totale dei posti in elenco.", &TfrmConfigura_Posti::btnContaPostiClick, 0xFFFFFF},
         {&TfrmConfigura_Posti::btnChiudi, "btnChiudi", "Salva e chiudi",
-         "Salva l'elenco dei posti e chiudi questa schermata.", &TfrmConfigura_Posti::btnChiudiClick, 0xF7E8CA},
+         "Salva l'elenco dei posti e chiudi questa schermata.", &TfrmConfigura_Posti::btnChiudiClick,
+         0xF7E8CA},
     };
     PictureButton::Face face;
     face.font = VelmoraFont(QStringLiteral("Tahoma"), 12, true);

@@ -9,7 +9,8 @@
 
 #include <QLabel>
 
-TfrmConta_Posti::TfrmConta_Posti(QWidget* owner) : DialogWindow(owner, QStringLiteral(" Totale posti in elenco"), QSize(556, 387))
+TfrmConta_Posti::TfrmConta_Posti(QWidget* owner)
+    : DialogWindow(owner, QStringLiteral(" Totale posti in elenco"), QSize(556, 387))
 {
     setObjectName(QStringLiteral("frmConta_Posti"));
     auto* body = new Shape(Qt::white, this);
@@ -40,6 +41,12 @@ TfrmConta_Posti::TfrmConta_Posti(QWidget* owner) : DialogWindow(owner, QStringLi
     connect(btnConta_Posti, &QAbstractButton::clicked, this, &TfrmConta_Posti::btnConta_PostiClick);
 }
 
-void TfrmConta_Posti::FormShow() { btnConta_Posti->setFocus(Qt::OtherFocusReason); }
+void TfrmConta_Posti::FormShow()
+{
+    btnConta_Posti->setFocus(Qt::OtherFocusReason);
+}
 
-void TfrmConta_Posti::btnConta_PostiClick() { accept(); }
+void TfrmConta_Posti::btnConta_PostiClick()
+{
+    accept();
+}

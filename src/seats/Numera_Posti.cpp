@@ -17,9 +17,10 @@ TfrmNumera_Posti::TfrmNumera_Posti(QWidget* owner, RowListModel* rows)
     : SeatDialog(owner, QStringLiteral(" Aggiungi posti numerati a partire da 1"), rows)
 {
     setObjectName(QStringLiteral("frmNumera_Posti"));
-    addInstruction(QStringLiteral("È possibile aggiungere all'elenco posti numerati a partire da 1.\n"
-                                  "Digitare il numero totale dei posti e premere \u00ABApplica e chiudi\u00BB."),
-                   QRect(150, 38, 500, 41));
+    addInstruction(
+        QStringLiteral("È possibile aggiungere all'elenco posti numerati a partire da 1.\n"
+                       "Digitare il numero totale dei posti e premere \u00ABApplica e chiudi\u00BB."),
+        QRect(150, 38, 500, 41));
     txtNomePosto = new QLineEdit(QStringLiteral("1"), this);
     txtNomePosto->setObjectName(QStringLiteral("txtNomePosto"));
     txtNomePosto->setAccessibleName(QStringLiteral("Numero totale dei posti"));
@@ -31,7 +32,10 @@ TfrmNumera_Posti::TfrmNumera_Posti(QWidget* owner, RowListModel* rows)
     txtNomePosto->installEventFilter(this);
 }
 
-void TfrmNumera_Posti::FormShow() { txtNomePosto->setFocus(Qt::OtherFocusReason); }
+void TfrmNumera_Posti::FormShow()
+{
+    txtNomePosto->setFocus(Qt::OtherFocusReason);
+}
 
 bool TfrmNumera_Posti::eventFilter(QObject* watched, QEvent* event)
 {
@@ -78,7 +82,8 @@ void TfrmNumera_Posti::btnApplicaClick()
 {
     const std::optional<int> total = SeatNumbering::ParseTotal(txtNomePosto->text());
     if (!total) {
-        ShowWarning(QStringLiteral("Attenzione: non è stato indicato il numero totale dei posti da aggiungere."));
+        ShowWarning(
+            QStringLiteral("Attenzione: non è stato indicato il numero totale dei posti da aggiungere."));
         txtNomePosto->setFocus(Qt::OtherFocusReason);
         return;
     }

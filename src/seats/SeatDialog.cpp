@@ -45,7 +45,10 @@ SeatDialog::SeatDialog(QWidget* owner, const QString& caption, RowListModel* row
     connect(btnAnnulla, &QAbstractButton::clicked, this, &SeatDialog::btnAnnullaClick);
 }
 
-void SeatDialog::btnAnnullaClick() { reject(); }
+void SeatDialog::btnAnnullaClick()
+{
+    reject();
+}
 
 QLabel* SeatDialog::addInstruction(const QString& text, const QRect& geometry)
 {

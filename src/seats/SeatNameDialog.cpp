@@ -25,7 +25,10 @@ SeatNameDialog::SeatNameDialog(QWidget* owner, const QString& caption, const QSt
     KeyFilter::install(txtNomePosto, [this](QKeyEvent* event) { return txtNomePostoKeyDown(event); });
 }
 
-void SeatNameDialog::FormShow() { txtNomePosto->setFocus(Qt::OtherFocusReason); }
+void SeatNameDialog::FormShow()
+{
+    txtNomePosto->setFocus(Qt::OtherFocusReason);
+}
 
 bool SeatNameDialog::txtNomePostoKeyDown(QKeyEvent* event)
 {

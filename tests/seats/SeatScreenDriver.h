@@ -25,7 +25,10 @@ inline QByteArray Lines(const QStringList& rows)
     return bytes;
 }
 
-inline QString Padded(const QString& name) { return name + QString(50 - name.size(), QLatin1Char(' ')); }
+inline QString Padded(const QString& name)
+{
+    return name + QString(50 - name.size(), QLatin1Char(' '));
+}
 
 inline TfrmConfigura_Posti* Open()
 {
@@ -47,9 +50,15 @@ inline void ClickRow(TfrmConfigura_Posti* screen, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }
 
-inline QStringList ShownRows(TfrmConfigura_Posti* screen) { return screen->rows()->rows(); }
+inline QStringList ShownRows(TfrmConfigura_Posti* screen)
+{
+    return screen->rows()->rows();
+}
 
-inline int Selected(TfrmConfigura_Posti* screen) { return screen->rows()->selectedIndex(); }
+inline int Selected(TfrmConfigura_Posti* screen)
+{
+    return screen->rows()->selectedIndex();
+}
 
 /// Queues a user at the next dialog: clears its field, types text, then
 /// clicks the named button.

@@ -9,16 +9,20 @@ using namespace SeatScreen;
 
 namespace {
 const QString ListFile = QStringLiteral("Elenco_Posti.lst");
-const QString SelectToRename = QStringLiteral("Attenzione: selezionare dall'elenco il posto a cui si vuole cambiare "
-                                              "il nome prima di premere il pulsante di modifica.");
-const QString SelectToDelete = QStringLiteral("Attenzione: selezionare dall'elenco il posto che si vuole eliminare "
-                                              "prima di premere il pulsante di cancellazione.");
-const QString ClearQuestion = QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
-                                             "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
-                                             "l'eliminazione?");
+const QString SelectToRename =
+    QStringLiteral("Attenzione: selezionare dall'elenco il posto a cui si vuole cambiare "
+                   "il nome prima di premere il pulsante di modifica.");
+const QString SelectToDelete =
+    QStringLiteral("Attenzione: selezionare dall'elenco il posto che si vuole eliminare "
+                   "prima di premere il pulsante di cancellazione.");
+const QString ClearQuestion =
+    QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
+                   "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
+                   "l'eliminazione?");
 const QString EmptyListWarning = QStringLiteral("Attenzione: l'elenco non contiene nessuna voce.");
-const QString SaveFailed = QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
-                                          "che il file non sia già aperto.");
+const QString SaveFailed =
+    QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
+                   "che il file non sia già aperto.");
 const QString IdleHint = QStringLiteral("Pronto per archiviare la configurazione dei posti...");
 
 // The pointer arriving over a control and moving on it.
@@ -78,10 +82,11 @@ void TestConfiguraPosti::rowsRoundTrip_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QByteArray>("saved");
     QTest::newRow("names between spaces are kept bare")
-        << QByteArray("  Palco 1   \r\n\tB2 \r\n") << QStringList{QStringLiteral("Palco 1"), QStringLiteral("B2")}
-        << QByteArray("Palco 1\r\nB2\r\n");
+        << QByteArray("  Palco 1   \r\n\tB2 \r\n")
+        << QStringList{QStringLiteral("Palco 1"), QStringLiteral("B2")} << QByteArray("Palco 1\r\nB2\r\n");
     QTest::newRow("a blank line is a row")
-        << QByteArray("A1\r\n   \r\nA3\r\n") << QStringList{QStringLiteral("A1"), QString(), QStringLiteral("A3")}
+        << QByteArray("A1\r\n   \r\nA3\r\n")
+        << QStringList{QStringLiteral("A1"), QString(), QStringLiteral("A3")}
         << QByteArray("A1\r\n\r\nA3\r\n");
     QTest::newRow("last line without line end")
         << QByteArray("A1\r\nA2") << QStringList{QStringLiteral("A1"), QStringLiteral("A2")}
@@ -335,11 +340,10 @@ void TestConfiguraPosti::commandsReachableByKeyboard()
 {
     ProgramFixture fx;
     TfrmConfigura_Posti* screen = Open();
-    const QStringList expected{QStringLiteral("btnNumera"),        QStringLiteral("btnAggiungi"),
-                               QStringLiteral("btnModifica"),      QStringLiteral("btnElimina"),
-                               QStringLiteral("btnCancellaLista"), QStringLiteral("btnStampa"),
-                               QStringLiteral("btnContaPosti"),    QStringLiteral("btnChiudi"),
-                               QStringLiteral("btnGuida")};
+    const QStringList expected{
+        QStringLiteral("btnNumera"),     QStringLiteral("btnAggiungi"),      QStringLiteral("btnModifica"),
+        QStringLiteral("btnElimina"),    QStringLiteral("btnCancellaLista"), QStringLiteral("btnStampa"),
+        QStringLiteral("btnContaPosti"), QStringLiteral("btnChiudi"),        QStringLiteral("btnGuida")};
     QStringList order;
     QWidget* widget = screen->lstRecords;
     for (int i = 0; i < expected.size(); ++i) {

@@ -9,7 +9,8 @@ using namespace SeatScreen;
 
 namespace {
 const QString ListFile = QStringLiteral("Elenco_Posti.lst");
-const QString NoTotal = QStringLiteral("Attenzione: non è stato indicato il numero totale dei posti da aggiungere.");
+const QString NoTotal =
+    QStringLiteral("Attenzione: non è stato indicato il numero totale dei posti da aggiungere.");
 const QStringList OldRows{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")};
 
 struct Key {
@@ -32,6 +33,7 @@ private slots:
     void refusedTextKeepsList_data();
     void refusedTextKeepsList();
     void emptyFieldPressedWithoutLeavingIt();
+    void enterMovesToApplyThenApplies();
     void totalRules_data();
     void totalRules();
 };
@@ -78,13 +80,13 @@ void TestNumeraPosti::keyFilter_data()
     QTest::newRow("keypad digits") << QList<Key>{{Qt::Key_7, Qt::KeypadModifier}} << QStringLiteral("17");
     QTest::newRow("letter, minus and space ignored")
         << QList<Key>{{Qt::Key_A}, {Qt::Key_Minus}, {Qt::Key_Space}, {Qt::Key_Plus}} << QStringLiteral("1");
-    QTest::newRow("Backspace and digits") << QList<Key>{{Qt::Key_Backspace}, {Qt::Key_4}} << QStringLiteral("4");
+    QTest::newRow("Backspace and digits")
+        << QList<Key>{{Qt::Key_Backspace}, {Qt::Key_4}} << QStringLiteral("4");
     QTest::newRow("Left, then a digit before")
         << QList<Key>{{Qt::Key_Left}, {Qt::Key_9}} << QStringLiteral("91");
-    QTest::newRow("Left, Delete, Right")
-        << QList<Key>{{Qt::Key_2}, {Qt::Key_Left}, {Qt::Key_Left}, {Qt::Key_Delete}, {Qt::Key_Right},
-                      {Qt::Key_8}}
-        << QStringLiteral("28");
+    QTest::newRow("Left, Delete, Right") << QList<Key>{{Qt::Key_2},      {Qt::Key_Left},  {Qt::Key_Left},
+                                                       {Qt::Key_Delete}, {Qt::Key_Right}, {Qt::Key_8}}
+                                         << QStringLiteral("28");
     QTest::newRow("Home, End, Up, Down ignored")
         << QList<Key>{{Qt::Key_Home}, {Qt::Key_5}, {Qt::Key_Up}, {Qt::Key_Down}, {Qt::Key_End}}
         << QStringLiteral("15");
@@ -181,6 +183,28 @@ void TestNumeraPosti::emptyFieldPressedWithoutLeavingIt()
     QVERIFY(focusInField);
     QCOMPARE(ProgramFixture::lastMessage(), NoTotal);
     QCOMPARE(ShownRows(screen), OldRows);
+}
+
+void TestNumeraPosti::enterMovesToApplyThenApplies()
+{
+    ProgramFixture fx;
+    fx.writeFile(ListFile, Lines(OldRows));
+    TfrmConfigura_Posti* screen = Open();
+    bool focusOnApply = false;
+    QStringList rowsAfterFirstEnter;
+    Modal::Seam::push([&](QDialog& dialog) {
+        auto* field = child<QLineEdit>(&dialog, "txtNomePosto");
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_4);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        focusOnApply = dialog.focusWidget() == child<QWidget>(&dialog, "btnApplica");
+        rowsAfterFirstEnter = ShownRows(screen);
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    });
+    Click(screen, "btnNumera");
+    QVERIFY(focusOnApply);
+    QCOMPARE(rowsAfterFirstEnter, OldRows);
+    QCOMPARE(ShownRows(screen).size(), 14);
 }
 
 void TestNumeraPosti::totalRules_data()

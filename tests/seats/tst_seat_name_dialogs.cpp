@@ -7,8 +7,8 @@ using namespace SeatScreen;
 namespace {
 const QString ListFile = QStringLiteral("Elenco_Posti.lst");
 const QString NoName = QStringLiteral("Attenzione: non è stato indicato alcun nome da attribuire al posto.");
-const QStringList FiveRows{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("A4"),
-                           QStringLiteral("A5")};
+const QStringList FiveRows{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"),
+                           QStringLiteral("A4"), QStringLiteral("A5")};
 } // namespace
 
 /// The add-seat and rename dialogs of the seat configuration screen.
@@ -232,7 +232,8 @@ void TestSeatNameDialogs::freshDialogEachOpening()
         QTest::keyClicks(child<QLineEdit>(&dialog, "txtNomePosto"), QStringLiteral("B1"));
         QTest::mouseClick(child<QAbstractButton>(&dialog, "btnAnnulla"), Qt::LeftButton);
     });
-    Modal::Seam::push([&](QDialog& dialog) { secondField = child<QLineEdit>(&dialog, "txtNomePosto")->text(); });
+    Modal::Seam::push(
+        [&](QDialog& dialog) { secondField = child<QLineEdit>(&dialog, "txtNomePosto")->text(); });
     Click(screen, "btnAggiungi");
     Click(screen, "btnAggiungi");
     QCOMPARE(secondField, QString());
