@@ -36,6 +36,7 @@ private:
     void addParagraph(QTextCursor& cursor, const QString& text);
     QList<int> chapterPages() const;
     void drawTitlePage(QPainter& painter);
+    void drawBadge(QPainter& painter, const QPointF& centre, qreal radius);
     void drawContents(QPainter& painter, const QList<int>& pages);
     void drawBodyPage(QPainter& painter, int index);
     void drawFooter(QPainter& painter, int pageNumber);
@@ -125,6 +126,7 @@ void GuideWriter::drawTitlePage(QPainter& painter)
     const qreal unit = m_writer.resolution();
     painter.fillRect(QRectF(0, 0, m_page.width(), unit * 2.2), Band);
     painter.fillRect(QRectF(0, unit * 2.2, m_page.width(), unit * 0.06), Accent);
+    drawBadge(painter, QPointF(m_page.width() / 2, unit * 1.1), unit * 0.6);
     painter.setPen(Accent);
     painter.setFont(font(40, true));
     painter.drawText(QRectF(0, unit * 3.2, m_page.width(), unit), Qt::AlignCenter, GuideBook::Title());
@@ -135,6 +137,18 @@ void GuideWriter::drawTitlePage(QPainter& painter)
     painter.setFont(font(12));
     painter.drawText(QRectF(0, m_page.height() - unit * 1.2, m_page.width(), unit * 0.4), Qt::AlignCenter,
                      QStringLiteral("Manuale dell'utente"));
+}
+
+// The question mark in a blue disc, as on the help window.
+void GuideWriter::drawBadge(QPainter& painter, const QPointF& centre, qreal radius)
+{
+    painter.setPen(QPen(Qt::white, radius * 0.08));
+    painter.setBrush(Accent);
+    painter.drawEllipse(centre, radius, radius);
+    painter.setBrush(Qt::NoBrush);
+    painter.setFont(font(40, true));
+    painter.drawText(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                     Qt::AlignCenter, QStringLiteral("?"));
 }
 
 void GuideWriter::drawContents(QPainter& painter, const QList<int>& pages)
