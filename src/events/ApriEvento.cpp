@@ -140,7 +140,7 @@ void TfrmApriEvento::buildList()
 {
     auto* hand = new Picture(QStringLiteral(":/events/mano.svg"), container());
     hand->setObjectName(QStringLiteral("icoMano"));
-    hand->setGeometry(40, 190, 30, 40);
+    hand->setGeometry(38, 186, 36, 48);
     auto* frame = new Shape(QColor(0xFF0E4C8Cu), container());
     frame->setRadius(4);
     frame->setGeometry(28, 234, 938, 296);
@@ -190,6 +190,7 @@ void TfrmApriEvento::FormShow()
 {
     lblMemory->setText(ModeAvvio);
     listArchives();
+    lstFiles->setFocus();
 }
 
 bool TfrmApriEvento::checkSelection(const QString& noSelectionText)

@@ -118,14 +118,14 @@ void TfrmCreaEvento::buildNameField()
     auto* band = new Shape(QColor(0xFFFFEBCDu), container());
     band->setObjectName(QStringLiteral("bkgFile"));
     band->setRadius(6);
-    band->setGeometry(262, 290, 703, 110);
+    band->setGeometry(262, 290, 703, 130);
     auto* hand = new Picture(QStringLiteral(":/events/mano.svg"), container());
     hand->setObjectName(QStringLiteral("icoMano"));
     hand->setGeometry(590, 222, 48, 64);
     auto* caption = new QLabel(QStringLiteral("Nome del nuovo evento:"), container());
     caption->setFont(VelmoraFont(QStringLiteral("Verdana"), 13, true));
     caption->setStyleSheet(QStringLiteral("color: #6B4423;"));
-    caption->setGeometry(357, 302, 513, 24);
+    caption->setGeometry(357, 310, 513, 24);
     txtFile = new QLineEdit(container());
     txtFile->setObjectName(QStringLiteral("txtFile"));
     txtFile->setMaxLength(250);
@@ -133,7 +133,7 @@ void TfrmCreaEvento::buildNameField()
     txtFile->setStyleSheet(QStringLiteral("QLineEdit { background: #F0F8FF; color: black; border: 1px solid #87CEEB;"
                                           " padding: 0 4px; }"
                                           "QLineEdit:focus { background: #FFFF00; }"));
-    txtFile->setGeometry(357, 330, 513, 34);
+    txtFile->setGeometry(357, 340, 513, 34);
     txtFile->setAccessibleName(QStringLiteral("Nome del nuovo evento"));
     caption->setBuddy(txtFile);
     KeyFilter::install(txtFile, [this](QKeyEvent* event) { return txtFileKeyDown(event); });

@@ -2,6 +2,7 @@
 
 #include "app/Avvio.h"
 #include "booking/Evento.h"
+#include "core/ModalDialog.h"
 #include "core/RowListModel.h"
 #include "core/RowPresentation.h"
 #include "core/Rows.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -60,6 +62,7 @@ private slots:
     void failedDeletionSaysWhyAndListsAgain();
     void opensTheChosenEvent_data();
     void opensTheChosenEvent();
+    void helpOpensTheTopicOfTheScreen();
     void leavingReturnsToStart_data();
     void leavingReturnsToStart();
 
@@ -322,6 +325,17 @@ void TestApriEvento::leavingReturnsToStart()
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
     QCOMPARE(frmEvento()->lblNome->text(), QStringLiteral("prima"));
     QVERIFY(QFileInfo::exists(fx->path(QStringLiteral("Gala.eve"))));
+}
+
+void TestApriEvento::helpOpensTheTopicOfTheScreen()
+{
+    openChooser();
+    QString title;
+    Modal::Seam::push([&title](QDialog& dialog) { title = child<QLabel>(&dialog, "lblTitolo")->text(); });
+    QTest::mouseClick(child<QAbstractButton>(chooser, "imgGuida"), Qt::LeftButton);
+    QCOMPARE(Modal::Seam::opened(), QStringList{QStringLiteral("frmGuida")});
+    QCOMPARE(title, QStringLiteral("Applicazione Assegnazione posti a sedere."));
+    QVERIFY(chooser->isVisible());
 }
 
 QTEST_MAIN(TestApriEvento)

@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
 #include "app/Avvio.h"
+#include "core/ModalDialog.h"
 #include "events/CreaEvento.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -78,6 +80,7 @@ private slots:
     void alreadyUsedInAnyLetterCaseWhereCaseIsIgnored();
     void otherLetterCaseIsANewEventWhereCaseMatters();
     void folderOfTheSameNameIsRefused();
+    void helpOpensTheTopicOfTheScreen();
     void leavingCreatesNothing_data();
     void leavingCreatesNothing();
 
@@ -314,6 +317,16 @@ void TestCreaEvento::leavingCreatesNothing()
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
     QCOMPARE(entries(fx->folder()), QStringList());
     QVERIFY(ProgramFixture::messages().isEmpty());
+}
+
+void TestCreaEvento::helpOpensTheTopicOfTheScreen()
+{
+    QString title;
+    Modal::Seam::push([&title](QDialog& dialog) { title = child<QLabel>(&dialog, "lblTitolo")->text(); });
+    QTest::mouseClick(child<QAbstractButton>(screen, "imgGuida"), Qt::LeftButton);
+    QCOMPARE(Modal::Seam::opened(), QStringList{QStringLiteral("frmGuida")});
+    QCOMPARE(title, QStringLiteral("Applicazione Creazione evento."));
+    QVERIFY(screen->isVisible());
 }
 
 QTEST_MAIN(TestCreaEvento)
