@@ -22,27 +22,36 @@ TfrmApriEvento* s_instance = nullptr;
 const QString ModeAvvio = QStringLiteral("avvio");
 const QString ModeEvento = QStringLiteral("evento");
 
-QString emptyListText() { return QStringLiteral("Attenzione: l'elenco non contiene nessun evento."); }
+QString emptyListText()
+{
+    return QStringLiteral("Attenzione: l'elenco non contiene nessun evento.");
+}
 
 QString noEventToOpenText()
 {
-    return QStringLiteral("Attenzione: selezionare dall'elenco l'evento per il quale si vuole assegnare i posti a "
-                          "sedere prima di premere il pulsante Apri evento.");
+    return QStringLiteral(
+        "Attenzione: selezionare dall'elenco l'evento per il quale si vuole assegnare i posti a "
+        "sedere prima di premere il pulsante Apri evento.");
 }
 
 QString noEventToDeleteText()
 {
-    return QStringLiteral("Attenzione: selezionare dall'elenco l'evento da eliminare prima di premere il pulsante "
-                          "di cancellazione.");
+    return QStringLiteral(
+        "Attenzione: selezionare dall'elenco l'evento da eliminare prima di premere il pulsante "
+        "di cancellazione.");
 }
 
 QString confirmDeletionText()
 {
-    return QStringLiteral("Si sta per eliminare l'evento selezionato. Si ricorda che il file cancellato non potrà "
-                          "essere recuperato.\r\n\r\nSi conferma l'eliminazione dell'evento?");
+    return QStringLiteral(
+        "Si sta per eliminare l'evento selezionato. Si ricorda che il file cancellato non potrà "
+        "essere recuperato.\r\n\r\nSi conferma l'eliminazione dell'evento?");
 }
 
-QString deletedText() { return QStringLiteral("L'evento selezionato è stato eliminato con successo."); }
+QString deletedText()
+{
+    return QStringLiteral("L'evento selezionato è stato eliminato con successo.");
+}
 
 QString deletionFailedText(EventArchives::DeleteResult result)
 {
@@ -81,7 +90,10 @@ QString countText(int count)
 
 } // namespace
 
-TfrmApriEvento* frmApriEvento() { return s_instance; }
+TfrmApriEvento* frmApriEvento()
+{
+    return s_instance;
+}
 
 TfrmApriEvento::TfrmApriEvento()
     : ScreenWindow(QStringLiteral(" Velmora - Assegnazione posti a sedere"), ScreenWindow::Kind::Maximised,
@@ -105,7 +117,10 @@ TfrmApriEvento::TfrmApriEvento()
     setTabOrder(btnElimina, imgGuida);
 }
 
-TfrmApriEvento::~TfrmApriEvento() { s_instance = nullptr; }
+TfrmApriEvento::~TfrmApriEvento()
+{
+    s_instance = nullptr;
+}
 
 void TfrmApriEvento::buildFrame()
 {
@@ -162,7 +177,8 @@ void TfrmApriEvento::buildButtons()
     auto* band = new Shape(QColor(0xFFE3EEF7u), container());
     band->setRadius(6);
     band->setGeometry(24, 586, 946, 80);
-    btnElimina = new PictureButton(QStringLiteral("Elimina evento"), blueFace(QColor(0xFFFFEB3Bu)), container());
+    btnElimina =
+        new PictureButton(QStringLiteral("Elimina evento"), blueFace(QColor(0xFFFFEB3Bu)), container());
     btnElimina->setObjectName(QStringLiteral("btnElimina"));
     btnElimina->setGeometry(40, 597, 231, 59);
     connect(btnElimina, &QAbstractButton::clicked, this, &TfrmApriEvento::btnEliminaClick);
@@ -237,9 +253,15 @@ void TfrmApriEvento::btnEliminaClick()
     listArchives();
 }
 
-void TfrmApriEvento::btnAnnullaClick() { close(); }
+void TfrmApriEvento::btnAnnullaClick()
+{
+    close();
+}
 
-void TfrmApriEvento::imgGuidaClick() { ShowHelp(this, HelpTopic::AssegnazionePosti); }
+void TfrmApriEvento::imgGuidaClick()
+{
+    ShowHelp(this, HelpTopic::AssegnazionePosti);
+}
 
 void TfrmApriEvento::openSelected()
 {

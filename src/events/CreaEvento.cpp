@@ -24,7 +24,8 @@ const QString FilteredCharacters = QStringLiteral("\"*/:<>?\\\u00B0\u00C7\u00D1\
 
 QString noNameText()
 {
-    return QStringLiteral("Attenzione: per creare il nuovo archivio è necessario indicare il nome del nuovo evento.");
+    return QStringLiteral(
+        "Attenzione: per creare il nuovo archivio è necessario indicare il nome del nuovo evento.");
 }
 
 QString specialCharactersText()
@@ -34,9 +35,10 @@ QString specialCharactersText()
 
 QString alreadyUsedText()
 {
-    return QStringLiteral("Attenzione: il nome dell'evento indicato è già stato utilizzato in precedenza.\r\n\r\n"
-                          "Inserire un nome diverso oppure, se si desidera prenotare posti a sedere in un evento "
-                          "già creato, utilizzare l'ambiente Assegnazione posti.");
+    return QStringLiteral(
+        "Attenzione: il nome dell'evento indicato è già stato utilizzato in precedenza.\r\n\r\n"
+        "Inserire un nome diverso oppure, se si desidera prenotare posti a sedere in un evento "
+        "già creato, utilizzare l'ambiente Assegnazione posti.");
 }
 
 QString createdText()
@@ -59,11 +61,14 @@ PictureButton::Face greenFace()
 
 } // namespace
 
-TfrmCreaEvento* frmCreaEvento() { return s_instance; }
+TfrmCreaEvento* frmCreaEvento()
+{
+    return s_instance;
+}
 
 TfrmCreaEvento::TfrmCreaEvento()
-    : ScreenWindow(QStringLiteral(" Velmora - Creazione evento"), ScreenWindow::Kind::Maximised, QSize(1016, 713),
-                   QSize(995, 692))
+    : ScreenWindow(QStringLiteral(" Velmora - Creazione evento"), ScreenWindow::Kind::Maximised,
+                   QSize(1016, 713), QSize(995, 692))
 {
     s_instance = this;
     setObjectName(QStringLiteral("frmCreaEvento"));
@@ -79,7 +84,10 @@ TfrmCreaEvento::TfrmCreaEvento()
     setTabOrder(btnAnnulla, imgGuida);
 }
 
-TfrmCreaEvento::~TfrmCreaEvento() { s_instance = nullptr; }
+TfrmCreaEvento::~TfrmCreaEvento()
+{
+    s_instance = nullptr;
+}
 
 void TfrmCreaEvento::buildFrame()
 {
@@ -92,7 +100,8 @@ void TfrmCreaEvento::buildFrame()
     top->setGeometry(262, 30, 703, 110);
     auto* instructions = new InstructionPanel(
         QStringLiteral("Creazione evento"),
-        {QStringLiteral("Digitare nella casella sottostante il nome del nuovo evento e fare clic su Applica e chiudi."),
+        {QStringLiteral(
+             "Digitare nella casella sottostante il nome del nuovo evento e fare clic su Applica e chiudi."),
          QStringLiteral("Il nome comparirà nell'elenco di selezione dell'ambiente Assegnazione posti."),
          QStringLiteral("Il pulsante Annulla chiude la finestra senza creare alcun evento.")},
         container());
@@ -130,9 +139,10 @@ void TfrmCreaEvento::buildNameField()
     txtFile->setObjectName(QStringLiteral("txtFile"));
     txtFile->setMaxLength(250);
     txtFile->setFont(VelmoraFont(QStringLiteral("Verdana"), 16, true));
-    txtFile->setStyleSheet(QStringLiteral("QLineEdit { background: #F0F8FF; color: black; border: 1px solid #87CEEB;"
-                                          " padding: 0 4px; }"
-                                          "QLineEdit:focus { background: #FFFF00; }"));
+    txtFile->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #F0F8FF; color: black; border: 1px solid #87CEEB;"
+                       " padding: 0 4px; }"
+                       "QLineEdit:focus { background: #FFFF00; }"));
     txtFile->setGeometry(357, 340, 513, 34);
     txtFile->setAccessibleName(QStringLiteral("Nome del nuovo evento"));
     caption->setBuddy(txtFile);
@@ -199,8 +209,17 @@ void TfrmCreaEvento::btnApplicaClick()
     }
 }
 
-void TfrmCreaEvento::btnAnnullaClick() { close(); }
+void TfrmCreaEvento::btnAnnullaClick()
+{
+    close();
+}
 
-void TfrmCreaEvento::imgGuidaClick() { ShowHelp(this, HelpTopic::CreazioneEvento); }
+void TfrmCreaEvento::imgGuidaClick()
+{
+    ShowHelp(this, HelpTopic::CreazioneEvento);
+}
 
-void TfrmCreaEvento::FormClose() { Navigate(this, frmAvvio()); }
+void TfrmCreaEvento::FormClose()
+{
+    Navigate(this, frmAvvio());
+}

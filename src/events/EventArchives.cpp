@@ -36,7 +36,10 @@ bool isDeviceName(const QString& name)
     return devices.match(name).hasMatch();
 }
 #else
-bool isDeviceName(const QString&) { return false; }
+bool isDeviceName(const QString&)
+{
+    return false;
+}
 #endif
 
 } // namespace
@@ -48,7 +51,10 @@ bool IsPlainName(const QString& name)
     return !hasUnsafeCharacter(name) && !isDeviceName(name);
 }
 
-QString ArchivePath(const QString& folder, const QString& name) { return folder + name + Extension; }
+QString ArchivePath(const QString& folder, const QString& name)
+{
+    return folder + name + Extension;
+}
 
 CreateResult CreateArchive(const QString& folder, const QString& name, QString* path)
 {
@@ -81,7 +87,10 @@ std::optional<QStringList> ListArchives(const QString& folder)
     return names;
 }
 
-QString EventName(const QString& fileName) { return fileName.chopped(qMin<qsizetype>(4, fileName.size())); }
+QString EventName(const QString& fileName)
+{
+    return fileName.chopped(qMin<qsizetype>(4, fileName.size()));
+}
 
 DeleteResult DeleteArchive(const QString& path)
 {

@@ -19,20 +19,23 @@
 namespace {
 
 const QString EmptyList = QStringLiteral("Attenzione: l'elenco non contiene nessun evento.");
-const QString NothingToOpen =
-    QStringLiteral("Attenzione: selezionare dall'elenco l'evento per il quale si vuole assegnare i posti a sedere "
-                   "prima di premere il pulsante Apri evento.");
-const QString NothingToDelete = QStringLiteral(
-    "Attenzione: selezionare dall'elenco l'evento da eliminare prima di premere il pulsante di cancellazione.");
-const QString ConfirmDeletion =
-    QStringLiteral("Si sta per eliminare l'evento selezionato. Si ricorda che il file cancellato non potrà essere "
-                   "recuperato.\r\n\r\nSi conferma l'eliminazione dell'evento?");
+const QString NothingToOpen = QStringLiteral(
+    "Attenzione: selezionare dall'elenco l'evento per il quale si vuole assegnare i posti a sedere "
+    "prima di premere il pulsante Apri evento.");
+const QString NothingToDelete = QStringLiteral("Attenzione: selezionare dall'elenco l'evento da eliminare "
+                                               "prima di premere il pulsante di cancellazione.");
+const QString ConfirmDeletion = QStringLiteral(
+    "Si sta per eliminare l'evento selezionato. Si ricorda che il file cancellato non potrà essere "
+    "recuperato.\r\n\r\nSi conferma l'eliminazione dell'evento?");
 const QString Deleted = QStringLiteral("L'evento selezionato è stato eliminato con successo.");
 const QString AlreadyGone =
     QStringLiteral("Attenzione: non è stato possibile eliminare l'evento selezionato perché il suo file di "
                    "archivio non esiste più: potrebbe essere stato eliminato da un'altra postazione.");
 
-QString countText(int n) { return QStringLiteral("Sono stati creati %1 eventi.").arg(n); }
+QString countText(int n)
+{
+    return QStringLiteral("Sono stati creati %1 eventi.").arg(n);
+}
 
 QStringList sorted(QStringList names)
 {
@@ -112,16 +115,17 @@ void TestApriEvento::click(const char* button)
 
 void TestApriEvento::listsOnlyTheArchivesOfTheFolder()
 {
-    for (const char* name : {"Convegno 2015.eve", "GALA.EVE", ".riservato.eve", "note.txt", "vecchio.eve.bak"})
+    for (const char* name :
+         {"Convegno 2015.eve", "GALA.EVE", ".riservato.eve", "note.txt", "vecchio.eve.bak"})
         fx->writeFile(QString::fromLatin1(name), {});
     QDir folder(fx->folder());
     QVERIFY(folder.mkdir(QStringLiteral("x.eve")));
     QVERIFY(folder.mkdir(QStringLiteral("sotto")));
     fx->writeFile(QStringLiteral("sotto/interno.eve"), {});
     openChooser();
-    QCOMPARE(sorted(lstFiles->rowModel()->rows()), (QStringList{QStringLiteral(".riservato.eve"),
-                                                                QStringLiteral("Convegno 2015.eve"),
-                                                                QStringLiteral("GALA.EVE")}));
+    QCOMPARE(sorted(lstFiles->rowModel()->rows()),
+             (QStringList{QStringLiteral(".riservato.eve"), QStringLiteral("Convegno 2015.eve"),
+                          QStringLiteral("GALA.EVE")}));
     QCOMPARE(lblCreati->text(), countText(3));
     QVERIFY(!lstFiles->rowModel()->hasSelection());
 }
@@ -224,8 +228,8 @@ void TestApriEvento::noToDeletionKeepsEverything()
     QCOMPARE(lstFiles->rowModel()->rows(), rows);
     QCOMPARE(lstFiles->rowModel()->selectedIndex(), 1);
     QVERIFY(lstFiles->selectionModel()->isRowSelected(1, {}));
-    QCOMPARE(fx->readFile(rows.at(1)), rows.at(1) == QLatin1String("uno.eve") ? QByteArray("Posto 1\r\n")
-                                                                               : QByteArray("Posto 2\r\n"));
+    QCOMPARE(fx->readFile(rows.at(1)),
+             rows.at(1) == QLatin1String("uno.eve") ? QByteArray("Posto 1\r\n") : QByteArray("Posto 2\r\n"));
 }
 
 void TestApriEvento::deletionLeavesNothingSelected_data()
@@ -288,7 +292,8 @@ void TestApriEvento::opensTheChosenEvent_data()
     QTest::addColumn<QString>("eventName");
     QTest::newRow("inner spaces") << QStringLiteral("Convegno  di primavera 2015.eve")
                                   << QStringLiteral("Convegno  di primavera 2015");
-    QTest::newRow("capital extension") << QStringLiteral("GALA D'AUTUNNO.EVE") << QStringLiteral("GALA D'AUTUNNO");
+    QTest::newRow("capital extension")
+        << QStringLiteral("GALA D'AUTUNNO.EVE") << QStringLiteral("GALA D'AUTUNNO");
 }
 
 void TestApriEvento::opensTheChosenEvent()

@@ -69,7 +69,8 @@ void TestArchives::listingSkipsFoldersAndSubfolders()
 {
     QTemporaryDir dir;
     QDir folder(dir.path());
-    for (const char* file : {"uno.eve", "DUE.EVE", "Tre.Eve", ".nascosto.eve", "note.txt", "uno.eve.bak", "eve"}) {
+    for (const char* file :
+         {"uno.eve", "DUE.EVE", "Tre.Eve", ".nascosto.eve", "note.txt", "uno.eve.bak", "eve"}) {
         QFile f(folder.filePath(QString::fromLatin1(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }

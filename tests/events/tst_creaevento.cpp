@@ -29,7 +29,8 @@ const QString Created = QStringLiteral(
 
 QStringList entries(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -173,11 +174,13 @@ void TestCreaEvento::typedCharactersAreFiltered_data()
     QTest::addColumn<QString>("shown");
     const QString filtered = QStringLiteral("\"*/:<>?\\\u00B0\u00C7\u00D1\u00E7\u00F1");
     for (const QChar c : filtered) {
-        QTest::addRow("U+%04X", c.unicode()) << QStringLiteral("a") + c + QStringLiteral("b") << QStringLiteral("ab");
+        QTest::addRow("U+%04X", c.unicode())
+            << QStringLiteral("a") + c + QStringLiteral("b") << QStringLiteral("ab");
     }
     QTest::newRow("vertical bar passes") << QStringLiteral("a|b") << QStringLiteral("a|b");
     QTest::newRow("accented letters pass") << QStringLiteral("Città è") << QStringLiteral("Città è");
-    QTest::newRow("apostrophe and digits pass") << QStringLiteral("L'evento 2015") << QStringLiteral("L'evento 2015");
+    QTest::newRow("apostrophe and digits pass")
+        << QStringLiteral("L'evento 2015") << QStringLiteral("L'evento 2015");
 }
 
 void TestCreaEvento::typedCharactersAreFiltered()
