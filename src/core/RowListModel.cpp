@@ -10,6 +10,10 @@ void RowListModel::announceSelection(int before)
 
 void RowListModel::select(int position)
 {
+    // Views re-select on their own while rows are removed: the rules of the
+    // row list alone decide the selection then.
+    if (m_removing)
+        return;
     const int before = m_list.selectedIndex();
     m_list.select(position);
     announceSelection(before);
@@ -37,9 +41,11 @@ void RowListModel::removeAt(int position)
     if (position < 0 || position >= m_list.count())
         return;
     const int before = m_list.selectedIndex();
+    m_removing = true;
     beginRemoveRows(QModelIndex(), position, position);
     m_list.removeAt(position);
     endRemoveRows();
+    m_removing = false;
     announceSelection(before);
 }
 

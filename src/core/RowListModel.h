@@ -38,4 +38,5 @@ private:
     void announceSelection(int before);
 
     RowList m_list;
+    bool m_removing = false;
 };

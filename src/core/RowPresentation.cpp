@@ -59,6 +59,9 @@ RowListView::RowListView(RowListModel* model, int fontSize, QWidget* parent)
     connect(model, &RowListModel::selectedIndexChanged, this, &RowListView::followModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &RowListView::followView);
     connect(model, &QAbstractItemModel::modelReset, this, [this] { followModel(m_model->selectedIndex()); });
+    // While a row goes, the view moves its selection on to the next row; the
+    // row list's own rule decides, and the view is shown that afterwards.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { followModel(m_model->selectedIndex()); });
 }
 
 void RowListView::setItemWidth(int width)

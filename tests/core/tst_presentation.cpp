@@ -81,7 +81,10 @@ void TestPresentation::programSelectionShowsInView()
 
 void TestPresentation::removingSelectedRowClearsBoth()
 {
-    m_model->select(5);
+    // Selected by a click, as a user would before "Elimina posto".
+    m_view->setFocus();
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->visualRect(m_model->index(5)).center());
+    QCOMPARE(m_model->selectedIndex(), 5);
     m_model->removeAt(5);
     QCOMPARE(m_model->selectedIndex(), -1);
     QVERIFY(viewSelection().isEmpty());
