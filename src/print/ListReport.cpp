@@ -83,7 +83,12 @@ ListReport::ListReport(ReportContent content) : m_content(std::move(content)), m
 
 QString ListReport::DateLine(const QDate& day)
 {
-    return QStringLiteral("Stampa eseguita in data ") + QLocale::system().toString(day, QLocale::ShortFormat);
+    // The regional short form, with the year written in full as desktop
+    // settings usually show it (14/12/2026 rather than 14/12/26).
+    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QStringLiteral("Stampa eseguita in data ") + QLocale::system().toString(day, format);
 }
 
 bool ListReport::print(QPrinter& printer) const

@@ -48,6 +48,7 @@ QString Today()
 class TestReport : public QObject {
     Q_OBJECT
 private slots:
+    void dateLineWritesTheYearInFull();
     void initTestCase();
     void cleanup();
     void oneRowOnePage();
@@ -301,6 +302,14 @@ void TestReport::realDialogOffersPdf()
     PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
     QCOMPARE(Modal::Seam::opened(), QList<QString>({QStringLiteral("PrintDialog")}));
     QVERIFY2(printers.filter(QStringLiteral("PDF")).size() == 1, qPrintable(printers.join(QLatin1Char('|'))));
+}
+
+void TestReport::dateLineWritesTheYearInFull()
+{
+    const QString line = ListReport::DateLine(QDate(2026, 12, 14));
+    QVERIFY2(line.startsWith(QStringLiteral("Stampa eseguita in data ")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("2026")), qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("14")), qPrintable(line));
 }
 
 QTEST_MAIN(TestReport)
