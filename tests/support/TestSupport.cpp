@@ -3,6 +3,7 @@
 #include "app/Program.h"
 #include "core/ModalDialog.h"
 #include "core/Rows.h"
+#include "info/OpenURL.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +13,7 @@ ProgramFixture::ProgramFixture(bool createWindows)
     Rows::SetProgramFolderForTesting(m_dir.path());
     Messages::Seam::install();
     Modal::Seam::install();
+    TMisc::Seam::install();
     Program::SetEndHandlerForTesting([ends = m_ends] { ++*ends; });
     if (createWindows)
         m_windows = std::make_unique<WindowSet>();
@@ -21,6 +23,7 @@ ProgramFixture::~ProgramFixture()
 {
     m_windows.reset();
     Program::SetEndHandlerForTesting({});
+    TMisc::Seam::uninstall();
     Modal::Seam::uninstall();
     Messages::Seam::uninstall();
     Rows::SetProgramFolderForTesting(QString());

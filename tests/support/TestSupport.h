@@ -11,7 +11,7 @@
 #include <memory>
 
 /// One program run for a test: a temporary program folder, the message,
-/// dialog and end seams installed, and (on request) the long-lived windows.
+/// dialog, desktop-open and end seams installed, and (on request) the long-lived windows.
 class ProgramFixture {
 public:
     explicit ProgramFixture(bool createWindows = true);
