@@ -20,7 +20,6 @@ namespace Program {
 void Setup(QApplication& app)
 {
     app.setApplicationName(QStringLiteral("Velmora"));
-    app.setApplicationDisplayName(QStringLiteral("Velmora"));
     app.setWindowIcon(QIcon(QStringLiteral(":/app/emblem.svg")));
     // Windows are hidden and shown, never closed for good: the program ends
     // only through End().
