@@ -85,10 +85,9 @@ void PictureButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_picture) {
-        // Pressed pictures fade a little instead of greying their corners.
-        painter.setOpacity(isDown() ? 0.75 : (underMouse() ? 0.92 : 1.0));
-        m_picture->render(&painter, area);
-        painter.setOpacity(1.0);
+        // A pressed picture sinks a little; artwork may mask itself with
+        // white shapes, so it is never faded or tinted.
+        m_picture->render(&painter, isDown() ? area.adjusted(1, 1, 1, 1) : area);
     } else {
         paintFace(painter, area);
     }
