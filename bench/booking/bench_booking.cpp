@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_booking
 #include "BenchArchive.h"
 
+#include "app/PictureButton.h"
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
 #include "core/ModalDialog.h"
@@ -103,7 +104,8 @@ void BM_BookSeat(benchmark::State& state)
 double rawWriteMs(const QString& from, const QString& to)
 {
     QFile source(from);
-    source.open(QIODevice::ReadOnly);
+    if (!source.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(from));
     const QByteArray bytes = source.readAll();
     QElapsedTimer timer;
     timer.start();
