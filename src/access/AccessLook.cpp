@@ -1,5 +1,6 @@
 #include "AccessLook.h"
 
+#include "app/Picture.h"
 #include "app/PictureButton.h"
 #include "app/Shape.h"
 #include "core/RowPresentation.h"
@@ -96,6 +97,24 @@ QLabel* MakeMemory(QWidget* parent)
     memory->setObjectName(QStringLiteral("lblMemory"));
     memory->hide();
     return memory;
+}
+
+QLabel* MakeTitle(QWidget* parent, const QString& picture, QRect band, QRect logo, const QString& noteHtml,
+                  QRect note)
+{
+    MakeBand(parent, "shpTitolo", QColor(0xE6, 0xF0, 0xFA), QColor(0xB3, 0xCF, 0xEA), band);
+    auto* image = new Picture(picture, parent);
+    image->setObjectName(QStringLiteral("imgLogo"));
+    image->setGeometry(logo);
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("lblNota"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    label->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
+    label->setStyleSheet(QStringLiteral("color: #1D3B5C;"));
+    label->setText(noteHtml);
+    label->setGeometry(note);
+    return label;
 }
 
 } // namespace AccessLook

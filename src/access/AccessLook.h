@@ -33,6 +33,10 @@ QLineEdit* MakePasswordEdit(QWidget* parent, const char* name, const QString& ac
 QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text, QRect geometry, QWidget* buddy);
 /// A framed band behind the picture or the fields.
 Shape* MakeBand(QWidget* parent, const char* name, const QColor& top, const QColor& bottom, QRect geometry);
+/// The title band: the padlock picture imgLogo and its note lblNota (rich
+/// text) beside it.
+QLabel* MakeTitle(QWidget* parent, const QString& picture, QRect band, QRect logo, const QString& noteHtml,
+                  QRect note);
 /// The hidden scratch label lblMemory.
 QLabel* MakeMemory(QWidget* parent);
 

@@ -61,20 +61,11 @@ TfrmCambiaPassword::~TfrmCambiaPassword()
 
 void TfrmCambiaPassword::buildTitle()
 {
-    AccessLook::MakeBand(container(), "shpTitolo", QColor(0xE6, 0xF0, 0xFA), QColor(0xB3, 0xCF, 0xEA),
-                         QRect(12, 12, 387, 116));
-    auto* logo = new Picture(QStringLiteral(":/access/padlock_change.svg"), container());
-    logo->setObjectName(QStringLiteral("imgLogo"));
-    logo->setGeometry(28, 20, 84, 98);
-    auto* note = new QLabel(container());
-    note->setObjectName(QStringLiteral("lblNota"));
-    note->setWordWrap(true);
-    note->setTextFormat(Qt::RichText);
-    note->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
-    note->setStyleSheet(QStringLiteral("color: #1D3B5C;"));
-    note->setText(QStringLiteral("<span style=\"font-size:18px\"><b>Cambia password</b></span><br><br>"
-                                 "Per cambiare la password compila i campi qui sotto e premi OK."));
-    note->setGeometry(128, 20, 260, 100);
+    AccessLook::MakeTitle(container(), QStringLiteral(":/access/padlock_change.svg"), QRect(12, 12, 387, 116),
+                          QRect(28, 20, 84, 98),
+                          QStringLiteral("<span style=\"font-size:18px\"><b>Cambia password</b></span><br><br>"
+                                         "Per cambiare la password compila i campi qui sotto e premi OK."),
+                          QRect(128, 20, 260, 100));
 }
 
 QLineEdit* TfrmCambiaPassword::addField(const char* editName, const char* frameName, const char* captionName,

@@ -49,22 +49,12 @@ TfrmPassword::~TfrmPassword()
 
 void TfrmPassword::buildTitle()
 {
-    AccessLook::MakeBand(container(), "shpTitolo", QColor(0xE6, 0xF0, 0xFA), QColor(0xB3, 0xCF, 0xEA),
-                         QRect(12, 12, 364, 146));
-    auto* logo = new Picture(QStringLiteral(":/access/padlock.svg"), container());
-    logo->setObjectName(QStringLiteral("imgLogo"));
-    logo->setGeometry(26, 30, 86, 100);
-    auto* note = new QLabel(container());
-    note->setObjectName(QStringLiteral("lblNota"));
-    note->setWordWrap(true);
-    note->setTextFormat(Qt::RichText);
-    note->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
-    note->setStyleSheet(QStringLiteral("color: #1D3B5C;"));
-    note->setText(
+    AccessLook::MakeTitle(
+        container(), QStringLiteral(":/access/padlock.svg"), QRect(12, 12, 364, 146), QRect(26, 30, 86, 100),
         QStringLiteral("<b>Accesso protetto</b><br><br>Proteggi l'accesso al programma con una password "
                        "di tua scelta. Per il primo accesso usa la password iniziale <b>%1</b>.")
-            .arg(VelmoraSettings::InitialPassword().toHtmlEscaped()));
-    note->setGeometry(126, 20, 240, 130);
+            .arg(VelmoraSettings::InitialPassword().toHtmlEscaped()),
+        QRect(126, 20, 240, 130));
 }
 
 void TfrmPassword::buildPrompt()
