@@ -8,6 +8,7 @@
 #include "core/ModalDialog.h"
 #include "core/RowListModel.h"
 #include "core/RowPresentation.h"
+#include "core/Rows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +141,27 @@ void BM_SaveAndClose(benchmark::State& state)
     state.counters["times_raw"] = saved / raw;
 }
 
+// The core save alone on the same rows, to tell the screen's share from the file layer's.
+void BM_SaveRowsOnly(benchmark::State& state)
+{
+    const QString path = program->writeArchive(QStringLiteral("Salva"), int(state.range(0)));
+    const QStringList rows = *Rows::LoadRows(path);
+    double raw = 0;
+    double saved = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!Rows::SaveRows(path, rows))
+            state.SkipWithError("save failed");
+        saved += timer.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        raw += rawWriteMs(path, program->folder() + QStringLiteral("raw.bin"));
+        state.ResumeTiming();
+    }
+    state.counters["raw_write_ms"] = raw / double(state.iterations());
+    state.counters["times_raw"] = saved / raw;
+}
+
 } // namespace
 
 BENCHMARK(BM_ShowArchive)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -147,6 +169,7 @@ BENCHMARK(BM_SearchStep)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Summary)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookSeat)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndClose)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRowsOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
