@@ -29,9 +29,15 @@ BenchProgram::~BenchProgram()
     Rows::SetProgramFolderForTesting(QString());
 }
 
-QString BenchProgram::folder() const { return Rows::ProgramFolder(); }
+QString BenchProgram::folder() const
+{
+    return Rows::ProgramFolder();
+}
 
-QString BenchProgram::personOf(int seat) { return QStringLiteral("Persona %1").arg(seat); }
+QString BenchProgram::personOf(int seat)
+{
+    return QStringLiteral("Persona %1").arg(seat);
+}
 
 QString BenchProgram::writeArchive(const QString& name, int rows) const
 {
@@ -43,9 +49,9 @@ QString BenchProgram::writeArchive(const QString& name, int rows) const
     for (int seat = 1; seat <= rows; ++seat) {
         const QString seatName = QStringLiteral("Posto %1").arg(seat);
         // As an archive holds them after a save and a load: trimmed.
-        const QString row = seat % 5 == 0
-                                ? Rows::Trim(Rows::MakeBookingRow(seatName, personOf(seat), QStringLiteral("333 %1").arg(seat)))
-                                : seatName;
+        const QString row = seat % 5 == 0 ? Rows::Trim(Rows::MakeBookingRow(
+                                                seatName, personOf(seat), QStringLiteral("333 %1").arg(seat)))
+                                          : seatName;
         chunk += row.toLatin1() + "\r\n";
         if (chunk.size() > (1 << 20)) {
             file.write(chunk);

@@ -28,7 +28,8 @@ TfrmAggiungiPosto::TfrmAggiungiPosto(QWidget* owner, RowListModel& list)
     txtNomePosto->setGeometry(160, 86, 506, 36);
     btnAnnulla = BookingLook::DialogButton(QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), this);
     btnAnnulla->setGeometry(24, 188, 160, 34);
-    btnApplica = BookingLook::DialogButton(QStringLiteral("btnApplica"), QStringLiteral("Applica e chiudi"), this);
+    btnApplica =
+        BookingLook::DialogButton(QStringLiteral("btnApplica"), QStringLiteral("Applica e chiudi"), this);
     btnApplica->setGeometry(506, 188, 160, 34);
     setTabOrder(txtNomePosto, btnApplica);
     setTabOrder(btnApplica, btnAnnulla);
@@ -38,7 +39,10 @@ TfrmAggiungiPosto::TfrmAggiungiPosto(QWidget* owner, RowListModel& list)
     connect(btnAnnulla, &QPushButton::clicked, this, &TfrmAggiungiPosto::btnAnnullaClick);
 }
 
-void TfrmAggiungiPosto::FormShow() { txtNomePosto->setFocus(); }
+void TfrmAggiungiPosto::FormShow()
+{
+    txtNomePosto->setFocus();
+}
 
 void TfrmAggiungiPosto::btnApplicaClick()
 {
@@ -52,4 +56,7 @@ void TfrmAggiungiPosto::btnApplicaClick()
     accept();
 }
 
-void TfrmAggiungiPosto::btnAnnullaClick() { reject(); }
+void TfrmAggiungiPosto::btnAnnullaClick()
+{
+    reject();
+}

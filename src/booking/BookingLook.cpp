@@ -13,8 +13,8 @@ namespace BookingLook {
 
 CaptionStrip* InstructionStrip(const QString& text, QWidget* parent)
 {
-    return new CaptionStrip(text, QColor(0xFF1F4E79u), Qt::white, VelmoraFont(QStringLiteral("Verdana"), 13, true),
-                            parent);
+    return new CaptionStrip(text, QColor(0xFF1F4E79u), Qt::white,
+                            VelmoraFont(QStringLiteral("Verdana"), 13, true), parent);
 }
 
 QLineEdit* Field(const QString& name, const QString& caption, int maxLength, QWidget* parent)

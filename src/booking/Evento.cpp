@@ -25,9 +25,12 @@
 namespace {
 TfrmEvento* s_instance = nullptr;
 constexpr int ItemWidth = 900;
-}
+} // namespace
 
-TfrmEvento* frmEvento() { return s_instance; }
+TfrmEvento* frmEvento()
+{
+    return s_instance;
+}
 
 TfrmEvento::TfrmEvento()
     : ScreenWindow(QStringLiteral(" Velmora - Assegnazione posti a sedere"), ScreenWindow::Kind::Maximised,
@@ -66,7 +69,10 @@ void TfrmEvento::connectCommands()
     BookingLook::MoveFocusOnEnter(txtTrova, btnTrova);
 }
 
-TfrmEvento::~TfrmEvento() { s_instance = nullptr; }
+TfrmEvento::~TfrmEvento()
+{
+    s_instance = nullptr;
+}
 
 void TfrmEvento::showRows(QStringList rows)
 {
@@ -91,22 +97,28 @@ void TfrmEvento::FormShow()
 
 void TfrmEvento::archiveUnreadable()
 {
-    ShowWarning(QStringLiteral("Attenzione: non è stato possibile leggere l'archivio dell'evento. "
-                               "Il file potrebbe essere stato spostato, eliminato o aperto da un altro programma."));
+    ShowWarning(
+        QStringLiteral("Attenzione: non è stato possibile leggere l'archivio dell'evento. "
+                       "Il file potrebbe essere stato spostato, eliminato o aperto da un altro programma."));
     close();
 }
 
-void TfrmEvento::FormClose() { Navigate(this, frmAvvio()); }
+void TfrmEvento::FormClose()
+{
+    Navigate(this, frmAvvio());
+}
 
 void TfrmEvento::btnImportaClick()
 {
-    if (!m_records->isEmpty()
-        && !AskConfirmation(QStringLiteral(
-            "Si sta per sostituire l'elenco dei posti attuale con quello creato nell'ambiente di configurazione dei "
+    if (!m_records->isEmpty() &&
+        !AskConfirmation(QStringLiteral(
+            "Si sta per sostituire l'elenco dei posti attuale con quello creato nell'ambiente di "
+            "configurazione dei "
             "posti. Si ricorda che i dati cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
             "l'importazione dell'elenco dei posti?")))
         return;
-    std::optional<QStringList> rows = Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
+    std::optional<QStringList> rows =
+        Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
     if (rows)
         showRows(std::move(*rows));
 }
@@ -120,8 +132,8 @@ void TfrmEvento::btnAggiungiClick()
 void TfrmEvento::btnEliminaClick()
 {
     if (!m_records->hasSelection()) {
-        ShowWarning(QStringLiteral(
-            "Attenzione: selezionare dall'elenco il posto che si vuole eliminare prima di premere il pulsante."));
+        ShowWarning(QStringLiteral("Attenzione: selezionare dall'elenco il posto che si vuole eliminare "
+                                   "prima di premere il pulsante."));
         return;
     }
     m_records->removeAt(m_records->selectedIndex());
@@ -141,8 +153,9 @@ void TfrmEvento::btnCancellaListaClick()
 void TfrmEvento::btnPrenotaClick()
 {
     if (!m_records->hasSelection()) {
-        ShowWarning(QStringLiteral("Attenzione: selezionare dall'elenco il posto da prenotare o da disdire prima di "
-                                   "premere il pulsante."));
+        ShowWarning(
+            QStringLiteral("Attenzione: selezionare dall'elenco il posto da prenotare o da disdire prima di "
+                           "premere il pulsante."));
         return;
     }
     const Rows::BookingFields fields = Rows::SplitBookingRow(m_records->at(m_records->selectedIndex()));
@@ -196,4 +209,7 @@ void TfrmEvento::btnSalva_e_ChiudiClick()
     close();
 }
 
-void TfrmEvento::btnGuidaClick() { ShowHelp(this, HelpTopic::AssegnazionePosti); }
+void TfrmEvento::btnGuidaClick()
+{
+    ShowHelp(this, HelpTopic::AssegnazionePosti);
+}

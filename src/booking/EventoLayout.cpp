@@ -72,7 +72,8 @@ void TfrmEvento::buildTitle()
     m_hint->addInert(icoIstruzioni);
 }
 
-PictureButton* TfrmEvento::addCommand(const char* name, const QString& label, const QString& icon, QRect place)
+PictureButton* TfrmEvento::addCommand(const char* name, const QString& label, const QString& icon,
+                                      QRect place)
 {
     auto* button = new PictureButton(label, BookingLook::CommandFace(), container());
     button->setObjectName(QString::fromLatin1(name));
@@ -114,10 +115,11 @@ void TfrmEvento::buildSearch()
     txtTrova->setFont(VelmoraFont(QStringLiteral("Verdana"), 12, true));
     txtTrova->setGeometry(68, 237, 356, 32);
     m_hint->addInert(txtTrova);
-    btnTrova = BookingLook::DialogButton(QStringLiteral("btnTrova"), QStringLiteral("Cerca in elenco"), container());
+    btnTrova =
+        BookingLook::DialogButton(QStringLiteral("btnTrova"), QStringLiteral("Cerca in elenco"), container());
     btnTrova->setGeometry(432, 237, 180, 32);
-    btnContaPosti =
-        BookingLook::DialogButton(QStringLiteral("btnContaPosti"), QStringLiteral("Riepiloga posti"), container());
+    btnContaPosti = BookingLook::DialogButton(QStringLiteral("btnContaPosti"),
+                                              QStringLiteral("Riepiloga posti"), container());
     btnContaPosti->setGeometry(782, 237, 194, 32);
 
     lstRecords = new SeatListView(m_records, 12, container());

@@ -15,7 +15,8 @@
 #include <QPushButton>
 
 TfrmPrenota_Posto::TfrmPrenota_Posto(QWidget* owner, RowListModel& list)
-    : DialogWindow(owner, QStringLiteral(" Prenota posto / Disdici prenotazione"), QSize(710, 339)), m_list(list)
+    : DialogWindow(owner, QStringLiteral(" Prenota posto / Disdici prenotazione"), QSize(710, 339)),
+      m_list(list)
 {
     setObjectName(QStringLiteral("frmPrenota_Posto"));
     auto* icoIstruzioni = BookingLook::InstructionStrip(
@@ -24,7 +25,8 @@ TfrmPrenota_Posto::TfrmPrenota_Posto(QWidget* owner, RowListModel& list)
     icoIstruzioni->setGeometry(20, 14, 670, 30);
     buildFields();
     auto* image1 = BookingLook::InstructionStrip(
-        QStringLiteral("Per disdire una prenotazione, non compilare il campo riservato alla persona assegnataria."),
+        QStringLiteral(
+            "Per disdire una prenotazione, non compilare il campo riservato alla persona assegnataria."),
         this);
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setFont(VelmoraFont(QStringLiteral("Verdana"), 12, true));
@@ -32,7 +34,8 @@ TfrmPrenota_Posto::TfrmPrenota_Posto(QWidget* owner, RowListModel& list)
 
     btnAnnulla = BookingLook::DialogButton(QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), this);
     btnAnnulla->setGeometry(20, 294, 160, 32);
-    btnApplica = BookingLook::DialogButton(QStringLiteral("btnApplica"), QStringLiteral("Applica e chiudi"), this);
+    btnApplica =
+        BookingLook::DialogButton(QStringLiteral("btnApplica"), QStringLiteral("Applica e chiudi"), this);
     btnApplica->setGeometry(530, 294, 160, 32);
     setTabOrder(txtRecapito, btnApplica);
     setTabOrder(btnApplica, btnAnnulla);
@@ -76,7 +79,10 @@ QLineEdit* TfrmPrenota_Posto::addField(int index, const QString& caption, const 
     return field;
 }
 
-void TfrmPrenota_Posto::FormShow() { txtPersona->setFocus(); }
+void TfrmPrenota_Posto::FormShow()
+{
+    txtPersona->setFocus();
+}
 
 void TfrmPrenota_Posto::btnApplicaClick()
 {
@@ -92,4 +98,7 @@ void TfrmPrenota_Posto::btnApplicaClick()
     accept();
 }
 
-void TfrmPrenota_Posto::btnAnnullaClick() { reject(); }
+void TfrmPrenota_Posto::btnAnnullaClick()
+{
+    reject();
+}

@@ -12,7 +12,8 @@
 #include <QPushButton>
 
 TfrmRiepilogo_Posti::TfrmRiepilogo_Posti(QWidget* owner)
-    : DialogWindow(owner, QStringLiteral(" Riepilogo posti in elenco"), QSize(556, 520), BookingLook::SteelBlue)
+    : DialogWindow(owner, QStringLiteral(" Riepilogo posti in elenco"), QSize(556, 520),
+                   BookingLook::SteelBlue)
 {
     setObjectName(QStringLiteral("frmRiepilogo_Posti"));
     auto* panel = new Shape(Qt::white, this);
@@ -24,28 +25,29 @@ TfrmRiepilogo_Posti::TfrmRiepilogo_Posti(QWidget* owner)
     heading->setFont(VelmoraFont(QStringLiteral("Verdana"), 18, true));
     heading->setGeometry(40, 36, 476, 44);
 
-    txtTotale = addBand(0, QStringLiteral("POSTI TOTALI"), QStringLiteral("Totale"), QStringLiteral("Posti totali"),
-                        BookingLook::SteelBlue);
+    txtTotale = addBand(0, QStringLiteral("POSTI TOTALI"), QStringLiteral("Totale"),
+                        QStringLiteral("Posti totali"), BookingLook::SteelBlue);
     txtPrenotati = addBand(1, QStringLiteral("POSTI PRENOTATI"), QStringLiteral("Prenotati"),
                            QStringLiteral("Posti prenotati"), BookingLook::Amber);
-    txtLiberi = addBand(2, QStringLiteral("POSTI LIBERI"), QStringLiteral("Liberi"), QStringLiteral("Posti liberi"),
-                        BookingLook::DarkGreen);
+    txtLiberi = addBand(2, QStringLiteral("POSTI LIBERI"), QStringLiteral("Liberi"),
+                        QStringLiteral("Posti liberi"), BookingLook::DarkGreen);
     auto* icoPosti = new Picture(QStringLiteral(":/booking/sedie.svg"), this);
     icoPosti->setObjectName(QStringLiteral("icoPosti"));
     icoPosti->setGeometry(364, 150, 160, 200);
 
-    btnConta_Posti = BookingLook::DialogButton(QStringLiteral("btnConta_Posti"), QStringLiteral("Chiudi"), this);
+    btnConta_Posti =
+        BookingLook::DialogButton(QStringLiteral("btnConta_Posti"), QStringLiteral("Chiudi"), this);
     btnConta_Posti->setGeometry(198, 468, 160, 34);
     btnConta_Posti->setFocus();
     connect(btnConta_Posti, &QPushButton::clicked, this, &TfrmRiepilogo_Posti::btnConta_PostiClick);
 }
 
-QLabel* TfrmRiepilogo_Posti::addBand(int index, const QString& title, const QString& name, const QString& accessible,
-                                     const QColor& fill)
+QLabel* TfrmRiepilogo_Posti::addBand(int index, const QString& title, const QString& name,
+                                     const QString& accessible, const QColor& fill)
 {
     const int top = 100 + index * 114;
-    auto* strip = new CaptionStrip(title, Qt::white, QColor(0xFF1F2F3Fu), VelmoraFont(QStringLiteral("Verdana"), 14, true),
-                                   this);
+    auto* strip = new CaptionStrip(title, Qt::white, QColor(0xFF1F2F3Fu),
+                                   VelmoraFont(QStringLiteral("Verdana"), 14, true), this);
     strip->setObjectName(QStringLiteral("tit") + name);
     strip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     strip->setGeometry(40, top, 300, 28);
@@ -69,4 +71,7 @@ void TfrmRiepilogo_Posti::ShowCounts(const SeatSummary& summary)
     txtLiberi->setNum(summary.free);
 }
 
-void TfrmRiepilogo_Posti::btnConta_PostiClick() { accept(); }
+void TfrmRiepilogo_Posti::btnConta_PostiClick()
+{
+    accept();
+}

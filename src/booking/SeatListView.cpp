@@ -1,6 +1,7 @@
 #include "SeatListView.h"
 
-void SeatListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+void SeatListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles)
 {
     // QListView would schedule a layout of every row; with a fixed item
     // width nothing moves, so a repaint of the changed rows is enough.

@@ -2,7 +2,10 @@
 
 namespace {
 
-inline char16_t fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+inline char16_t fold(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 // The row folds on the fly: a million rows are searched without a copy each.
 bool matchesAt(const char16_t* row, const char16_t* folded, qsizetype length)

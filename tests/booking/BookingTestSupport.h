@@ -31,9 +31,15 @@ inline TfrmEvento* OpenEvent(const ProgramFixture& fx, const QString& name, cons
     return screen;
 }
 
-inline QStringList ShownRows() { return frmEvento()->records()->rows(); }
+inline QStringList ShownRows()
+{
+    return frmEvento()->records()->rows();
+}
 
-inline int SelectedRow() { return frmEvento()->records()->selectedIndex(); }
+inline int SelectedRow()
+{
+    return frmEvento()->records()->selectedIndex();
+}
 
 /// Clicks a row of the list as a user would.
 inline void ClickRow(int row)

@@ -22,7 +22,10 @@ void Retype(QLineEdit* field, const QString& text)
     TypeText(field, text);
 }
 
-QString Pad(const QString& text, int width) { return text.leftJustified(width, u' ', true); }
+QString Pad(const QString& text, int width)
+{
+    return text.leftJustified(width, u' ', true);
+}
 
 } // namespace
 
@@ -175,21 +178,23 @@ void TestDialogs::bookingSavedByteExact_data()
     QTest::addColumn<QByteArray>("saved");
     const QByteArray tel = "  Tel. ";
     QTest::newRow("person without phone")
-        << u"A2"_s << u"Rossi"_s << QString() << "A2" + QByteArray(50, ' ') + "Rossi" + QByteArray(25, ' ') + tel
-                                                       + QByteArray(30, ' ');
-    QTest::newRow("phone without person") << u"A2"_s << QString() << u"333 1234"_s << "A2" + QByteArray(117, ' ');
+        << u"A2"_s << u"Rossi"_s << QString()
+        << "A2" + QByteArray(50, ' ') + "Rossi" + QByteArray(25, ' ') + tel + QByteArray(30, ' ');
+    QTest::newRow("phone without person")
+        << u"A2"_s << QString() << u"333 1234"_s << "A2" + QByteArray(117, ' ');
     QTest::newRow("spaces as person") << u"A2"_s << u"   "_s << u"333"_s << "A2" + QByteArray(117, ' ');
     QTest::newRow("full fields") << QString(50, u's') << QString(30, u'p') << QString(30, u't')
-                                 << QByteArray(50, 's') + "  " + QByteArray(30, 'p') + tel + QByteArray(30, 't');
-    QTest::newRow("typing stops at the widths") << QString(55, u's') << QString(35, u'p') << QString(35, u't')
-                                                << QByteArray(50, 's') + "  " + QByteArray(30, 'p') + tel
-                                                       + QByteArray(30, 't');
+                                 << QByteArray(50, 's') + "  " + QByteArray(30, 'p') + tel +
+                                        QByteArray(30, 't');
+    QTest::newRow("typing stops at the widths")
+        << QString(55, u's') << QString(35, u'p') << QString(35, u't')
+        << QByteArray(50, 's') + "  " + QByteArray(30, 'p') + tel + QByteArray(30, 't');
     QTest::newRow("renamed and booked") << u"Palco 1"_s << u"Bianchi"_s << u"02 555"_s
-                                        << "Palco 1" + QByteArray(45, ' ') + "Bianchi" + QByteArray(23, ' ') + tel
-                                               + "02 555" + QByteArray(24, ' ');
+                                        << "Palco 1" + QByteArray(45, ' ') + "Bianchi" + QByteArray(23, ' ') +
+                                               tel + "02 555" + QByteArray(24, ' ');
     QTest::newRow("accented person") << u"A2"_s << u"Niccolò È"_s << QString()
-                                     << "A2" + QByteArray(50, ' ') + "Niccol\xF2 \xC8" + QByteArray(21, ' ') + tel
-                                            + QByteArray(30, ' ');
+                                     << "A2" + QByteArray(50, ' ') + "Niccol\xF2 \xC8" + QByteArray(21, ' ') +
+                                            tel + QByteArray(30, ' ');
 }
 
 void TestDialogs::bookingSavedByteExact()
@@ -198,8 +203,8 @@ void TestDialogs::bookingSavedByteExact()
     QFETCH(QString, person);
     QFETCH(QString, phone);
     QFETCH(QByteArray, saved);
-    TfrmEvento* screen = open(ListFile({u"A1"_s, Rows::Trim(Rows::MakeBookingRow(u"A2"_s, u"Verdi"_s, u"1"_s)),
-                                        u"A3"_s}));
+    TfrmEvento* screen =
+        open(ListFile({u"A1"_s, Rows::Trim(Rows::MakeBookingRow(u"A2"_s, u"Verdi"_s, u"1"_s)), u"A3"_s}));
     ClickRow(1);
     Modal::Seam::push([&](QDialog& d) {
         auto& dialog = static_cast<TfrmPrenota_Posto&>(d);

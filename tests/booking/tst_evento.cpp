@@ -16,14 +16,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString ImportQuestion = QStringLiteral(
-    "Si sta per sostituire l'elenco dei posti attuale con quello creato nell'ambiente di configurazione dei posti. "
+    "Si sta per sostituire l'elenco dei posti attuale con quello creato nell'ambiente di configurazione dei "
+    "posti. "
     "Si ricorda che i dati cancellati non potranno essere recuperati.\r\n\r\nSi conferma l'importazione "
     "dell'elenco dei posti?");
 const QString ClearQuestion = QStringLiteral(
     "Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati cancellati non potranno essere "
     "recuperati.\r\n\r\nSi conferma l'eliminazione?");
-const QString SaveFailed = QStringLiteral(
-    "Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi che il file non sia già aperto.");
+const QString SaveFailed = QStringLiteral("Attenzione: il sistema non permette di salvare i "
+                                          "dati.\n\r\n\rAccertarsi che il file non sia già aperto.");
 
 } // namespace
 
@@ -61,7 +62,8 @@ void TestEvento::loadsArchiveOnShow_data()
     QTest::addColumn<QByteArray>("archive");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("empty archive") << QByteArray() << QStringList{};
-    QTest::newRow("blank line kept") << QByteArray("A1\r\n\r\n  B2  \r\n") << QStringList{u"A1"_s, u""_s, u"B2"_s};
+    QTest::newRow("blank line kept") << QByteArray("A1\r\n\r\n  B2  \r\n")
+                                     << QStringList{u"A1"_s, u""_s, u"B2"_s};
     QTest::newRow("booked row trimmed")
         << ListFile({Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, QString())})
         << QStringList{Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, QString()).trimmed()};
@@ -156,12 +158,14 @@ void TestEvento::commandsWithoutSelectionWarn_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("Elimina posto") << u"btnElimina"_s
-                                   << u"Attenzione: selezionare dall'elenco il posto che si vuole eliminare prima di "_s
-                                      "premere il pulsante.";
-    QTest::newRow("Prenota / Disdici") << u"btnPrenota"_s
-                                       << u"Attenzione: selezionare dall'elenco il posto da prenotare o da disdire "_s
-                                          "prima di premere il pulsante.";
+    QTest::newRow("Elimina posto")
+        << u"btnElimina"_s
+        << u"Attenzione: selezionare dall'elenco il posto che si vuole eliminare prima di "_s
+           "premere il pulsante.";
+    QTest::newRow("Prenota / Disdici")
+        << u"btnPrenota"_s
+        << u"Attenzione: selezionare dall'elenco il posto da prenotare o da disdire "_s
+           "prima di premere il pulsante.";
 }
 
 void TestEvento::commandsWithoutSelectionWarn()
@@ -215,7 +219,8 @@ void TestEvento::saveWritesRowsAsHeld()
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n\r\nB2\r\n");
     screen->records()->append(Rows::MakeSeatRow(u"C3"_s));
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
-    QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), "A1\r\n\r\nB2\r\n" + Rows::MakeSeatRow(u"C3"_s).toLatin1() + "\r\n");
+    QCOMPARE(m_fx->readFile(u"Concerto.eve"_s),
+             "A1\r\n\r\nB2\r\n" + Rows::MakeSeatRow(u"C3"_s).toLatin1() + "\r\n");
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
     QVERIFY(m_fx->messages().isEmpty());
 
@@ -275,7 +280,8 @@ void TestEvento::enterInSearchFieldOnlyMovesFocus()
     QCOMPARE(screen->txtTrova->text(), u"abc"_s);
 
     QTest::keyClick(screen->btnTrova, Qt::Key_Return);
-    QCOMPARE(m_fx->lastMessage(), QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce."));
+    QCOMPARE(m_fx->lastMessage(),
+             QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce."));
 }
 
 void TestEvento::hintLine_data()
@@ -283,17 +289,20 @@ void TestEvento::hintLine_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("hint");
     const QString unchanged = QStringLiteral("<unchanged>");
-    QTest::newRow("Importa") << u"btnImporta"_s
-                             << u"Alimenta l'elenco dei posti importando i dati dal file di configurazione."_s;
+    QTest::newRow("Importa")
+        << u"btnImporta"_s << u"Alimenta l'elenco dei posti importando i dati dal file di configurazione."_s;
     QTest::newRow("Aggiungi") << u"btnAggiungi"_s << u"Aggiungi un posto all'elenco."_s;
     QTest::newRow("Elimina") << u"btnElimina"_s << u"Elimina dall'elenco il posto selezionato."_s;
     QTest::newRow("Cancella") << u"btnCancellaLista"_s << u"Cancella l'intera lista dei posti."_s;
     QTest::newRow("Stampa") << u"btnStampa"_s << u"Stampa l'elenco dei posti prenotati."_s;
-    QTest::newRow("Salva") << u"btnSalva_e_Chiudi"_s << u"Salva l'elenco dei posti prenotati e chiudi questa schermata."_s;
-    QTest::newRow("Prenota") << u"btnPrenota"_s << u"Prenota il posto selezionato o disdici la prenotazione."_s;
+    QTest::newRow("Salva") << u"btnSalva_e_Chiudi"_s
+                           << u"Salva l'elenco dei posti prenotati e chiudi questa schermata."_s;
+    QTest::newRow("Prenota") << u"btnPrenota"_s
+                             << u"Prenota il posto selezionato o disdici la prenotazione."_s;
     QTest::newRow("Guida") << u"btnGuida"_s << u"Visualizza la guida in linea."_s;
     QTest::newRow("Trova") << u"btnTrova"_s << u"Cerca un posto o una persona in elenco."_s;
-    QTest::newRow("Conta") << u"btnContaPosti"_s << u"Riepiloga i posti totali, i posti prenotati e i posti liberi."_s;
+    QTest::newRow("Conta") << u"btnContaPosti"_s
+                           << u"Riepiloga i posti totali, i posti prenotati e i posti liberi."_s;
     QTest::newRow("section empties") << u"shpSezione01"_s << u""_s;
     QTest::newRow("title empties") << u"lblNome"_s << u""_s;
     QTest::newRow("list empties") << u"lstRecords"_s << u""_s;

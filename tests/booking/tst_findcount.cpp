@@ -61,12 +61,15 @@ void TestFindCount::search_data()
     QTest::newRow("trailing space is a new text")
         << QStringList{u"posto"_s, u"posto"_s, u"posto "_s} << QList<int>{0, 1, 0};
     QTest::newRow("single match stays") << QStringList{u"mario"_s, u"mario"_s} << QList<int>{1, 1};
-    QTest::newRow("clicked row in between") << QStringList{u"posto"_s, u"@3"_s, u"posto"_s} << QList<int>{0, 3, 5};
-    QTest::newRow("tel finds booked rows") << QStringList{u"tel"_s, u"tel"_s, u"tel"_s} << QList<int>{1, 3, 1};
+    QTest::newRow("clicked row in between")
+        << QStringList{u"posto"_s, u"@3"_s, u"posto"_s} << QList<int>{0, 3, 5};
+    QTest::newRow("tel finds booked rows")
+        << QStringList{u"tel"_s, u"tel"_s, u"tel"_s} << QList<int>{1, 3, 1};
     QTest::newRow("accented capital only as typed")
         << QStringList{u"@2"_s, u"èvento"_s, u"Èvento"_s} << QList<int>{2, 2, 4};
     QTest::newRow("nothing found selects the first") << QStringList{u"verdi"_s} << QList<int>{0};
-    QTest::newRow("nothing found keeps the selection") << QStringList{u"@4"_s, u"verdi"_s} << QList<int>{4, 4};
+    QTest::newRow("nothing found keeps the selection")
+        << QStringList{u"@4"_s, u"verdi"_s} << QList<int>{4, 4};
     QTest::newRow("empty text finds nothing") << QStringList{u"@2"_s, QString()} << QList<int>{2, 2};
 }
 
@@ -143,7 +146,8 @@ void TestFindCount::summary_data()
     QTest::addColumn<bool>("bookOne");
     QTest::addColumn<QStringList>("numbers");
     QTest::newRow("empty list") << QByteArray() << false << QStringList{u"0"_s, u"0"_s, u"0"_s};
-    QTest::newRow("free only") << QByteArray("A1\r\n\r\nA3\r\n") << false << QStringList{u"3"_s, u"0"_s, u"3"_s};
+    QTest::newRow("free only") << QByteArray("A1\r\n\r\nA3\r\n") << false
+                               << QStringList{u"3"_s, u"0"_s, u"3"_s};
     QTest::newRow("mixed") << Archive() << false << QStringList{u"6"_s, u"2"_s, u"4"_s};
     QTest::newRow("unsaved booking counts") << Archive() << true << QStringList{u"6"_s, u"3"_s, u"3"_s};
 }
