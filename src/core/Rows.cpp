@@ -160,7 +160,7 @@ std::optional<QStringList> loadAnsi(QFile& file, QByteArray head, QString* error
 {
     QStringList rows;
     AnsiLineReader reader(rows);
-    constexpr qint64 chunkSize = 4 * 1024 * 1024;
+    constexpr qint64 chunkSize = 1024 * 1024;
     QByteArray chunk = std::move(head);
     bool going = true;
     for (;;) {
