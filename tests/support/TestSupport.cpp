@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include "app/Program.h"
 #include "core/ModalDialog.h"
