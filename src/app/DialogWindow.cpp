@@ -1,9 +1,10 @@
 #include "DialogWindow.h"
 
+#include "Shape.h"
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -39,14 +40,7 @@ void DialogWindow::showEvent(QShowEvent* event)
         FormShow();
 }
 
-void DialogWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, m_top);
-    gradient.setColorAt(1, m_bottom);
-    painter.fillRect(rect(), gradient);
-}
+void DialogWindow::paintEvent(QPaintEvent*) { PaintVerticalGradient(this, m_top, m_bottom); }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event)
 {

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -75,14 +74,7 @@ void ScreenWindow::resizeEvent(QResizeEvent* event)
     }
 }
 
-void ScreenWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, m_top);
-    gradient.setColorAt(1, m_bottom);
-    painter.fillRect(rect(), gradient);
-}
+void ScreenWindow::paintEvent(QPaintEvent*) { PaintVerticalGradient(this, m_top, m_bottom); }
 
 void ScreenWindow::keyPressEvent(QKeyEvent* event)
 {

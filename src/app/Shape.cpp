@@ -4,6 +4,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+void PaintVerticalGradient(QWidget* widget, const QColor& top, const QColor& bottom)
+{
+    QPainter painter(widget);
+    QLinearGradient gradient(0, 0, 0, widget->height());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillRect(widget->rect(), gradient);
+}
+
 Shape::Shape(QWidget* parent) : QWidget(parent) {}
 
 Shape::Shape(const QColor& fill, QWidget* parent) : QWidget(parent), m_top(fill), m_bottom(fill) {}

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QWidget>
 
+/// Fills the whole widget with a vertical gradient (window backgrounds).
+void PaintVerticalGradient(QWidget* widget, const QColor& top, const QColor& bottom);
+
 /// A background shape: a rectangle with a solid or vertical-gradient fill
 /// and an optional border, like the frames and bands of the screens.
 class Shape : public QWidget {
