@@ -2,7 +2,6 @@
 #include "Evento.h"
 
 #include "BookingLook.h"
-#include "SeatListView.h"
 
 #include "app/Picture.h"
 #include "app/PictureButton.h"
@@ -122,7 +121,7 @@ void TfrmEvento::buildSearch()
                                               QStringLiteral("Riepiloga posti"), container());
     btnContaPosti->setGeometry(782, 237, 194, 32);
 
-    lstRecords = new SeatListView(m_records, 12, container());
+    lstRecords = new RowListView(m_records, 12, container());
     lstRecords->setObjectName(QStringLiteral("lstRecords"));
     lstRecords->setAccessibleName(QStringLiteral("Elenco dei posti dell'evento"));
     lstRecords->setGeometry(10, 284, 974, 352);

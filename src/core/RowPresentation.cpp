@@ -73,6 +73,18 @@ void RowListView::setItemWidth(int width)
     doItemsLayout();
 }
 
+void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // QListView would lay out every row again; with uniform sizes and a set
+    // item width a row written in place moves nothing, so repainting it is
+    // enough (a booking in a million-row list stays instant).
+    if (itemWidth() > 0 && uniformItemSizes()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 int RowListView::itemWidth() const { return static_cast<RowItemDelegate*>(itemDelegate())->width; }
 
 void RowListView::followModel(int position)

@@ -27,6 +27,10 @@ public:
     void setItemWidth(int width);
     int itemWidth() const;
 
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+
 private:
     void followModel(int position);
     void followView();
