@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes 0x80-0x9F. The undefined ones map to their own code so that they
@@ -69,7 +73,20 @@ void EncodeAppend(QStringView text, QByteArray& out)
     const qsizetype size = text.size();
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < size; ++i) {
-        // Four ASCII characters at a time: the common case by far.
+#if defined(__SSE2__)
+        // Sixteen ASCII characters at a time: the common case by far.
+        while (i + 16 <= size) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+            const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+            const __m128i any = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), _mm_packus_epi16(low, high));
+            n += 16;
+            i += 16;
+        }
+#endif
         while (i + 4 <= size) {
             quint64 word;
             std::memcpy(&word, src + i, 8);

@@ -136,6 +136,10 @@ void TestListFiles::save_data()
     QTest::newRow("windows-1252") << QStringList{QStringLiteral("€ è ‰ Ÿ")} << QByteArray("\x80 \xe8 \x89 \x9f\r\n");
     QTest::newRow("unmappable becomes ?, never 0x1a")
         << QStringList{QStringLiteral("a\u4e2db\u0080c")} << QByteArray("a?b?c\r\n");
+    QTest::newRow("long row, high characters past the fast path")
+        << QStringList{QString(20, QLatin1Char('a')) + QStringLiteral("è") + QString(14, QLatin1Char('b'))
+                       + QStringLiteral("€\u4e2d") + QString(17, QLatin1Char('c'))}
+        << QByteArray(20, 'a') + "\xe8" + QByteArray(14, 'b') + "\x80?" + QByteArray(17, 'c') + "\r\n";
     QTest::newRow("surrogate pair is one character") << QStringList{QStringLiteral("x\U0001F600y")} << QByteArray("x?y\r\n");
 }
 
