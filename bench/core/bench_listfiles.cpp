@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 namespace {
 
 QTemporaryDir& folder()
@@ -84,12 +86,31 @@ void SaveBaseline(benchmark::State& state)
     }
 }
 
+// The same raw write made as durable as a save: flushed to the disk.
+void SaveBaselineSynced(benchmark::State& state)
+{
+    const QStringList rows = bookingRows(static_cast<int>(state.range(0)));
+    QByteArray bytes;
+    for (const QString& row : rows) {
+        Cp1252::EncodeAppend(row, bytes);
+        bytes.append("\r\n", 2);
+    }
+    const QString path = folder().filePath(QStringLiteral("raw_synced.eve"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+            || ::fdatasync(file.handle()) != 0)
+            state.SkipWithError("write failed");
+    }
+}
+
 } // namespace
 
 BENCHMARK(LoadRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveBaselineSynced)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
