@@ -137,9 +137,6 @@ void TfrmEvento::btnEliminaClick()
         return;
     }
     m_records->removeAt(m_records->selectedIndex());
-    // A single-selection view moves its selection onto the next row when the
-    // selected one goes; after a deletion nothing is selected.
-    m_records->select(-1);
 }
 
 void TfrmEvento::btnCancellaListaClick()

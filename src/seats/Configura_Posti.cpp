@@ -123,9 +123,6 @@ void TfrmConfigura_Posti::btnEliminaClick()
                            "premere il pulsante di cancellazione."));
         return;
     }
-    // A single-selection view moves its current row onto the next one when
-    // the current row goes, and would select it: drop the current row first.
-    lstRecords->selectionModel()->clearCurrentIndex();
     m_rows->removeAt(m_rows->selectedIndex());
 }
 
