@@ -2,10 +2,10 @@
 
 #include "app/WindowSet.h"
 #include "booking/Evento.h"
-#include "core/MessageBox.h"
-#include "core/ModalDialog.h"
 #include "core/Rows.h"
 #include "events/ApriEvento.h"
+#include "kit/MessageBox.h"
+#include "kit/ModalDialog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,10 +64,9 @@ QString BenchProgram::writeArchive(const QString& name, int rows) const
 
 TfrmEvento* BenchProgram::showEvent(const QString& path) const
 {
-    TfrmEvento* screen = frmEvento();
-    screen->lblFile->setText(path);
-    screen->lblNome->setText(QStringLiteral("Benchmark"));
-    Navigate(frmApriEvento(), screen);
+    // As the chooser does when Apri evento closes it.
+    emit m_windows->apriEvento()->eventChosen(path, QStringLiteral("Benchmark"));
+    TfrmEvento* screen = m_windows->evento();
     QCoreApplication::processEvents();
     return screen;
 }

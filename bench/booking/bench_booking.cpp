@@ -2,13 +2,13 @@
 //   QT_QPA_PLATFORM=offscreen bench_booking
 #include "BenchArchive.h"
 
-#include "app/PictureButton.h"
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
-#include "core/ModalDialog.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
+#include "kit/ModalDialog.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,7 +25,8 @@ QStringList bookingRows(int count)
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString seat = QStringLiteral("Fila %1 posto %2").arg(i / 40 + 1).arg(i % 40 + 1);
-        rows.append(i % 2 ? Rows::MakeBookingRow(seat, QStringLiteral("Persona %1").arg(i), QStringLiteral("333 %1").arg(i))
+        rows.append(i % 2 ? Rows::MakeBookingRow(seat, QStringLiteral("Persona %1").arg(i),
+                                                 QStringLiteral("333 %1").arg(i))
                           : Rows::MakeBookingRow(seat, QString(), QString()));
     }
     return rows;
@@ -98,8 +99,8 @@ void SaveBaselineSynced(benchmark::State& state)
     const QString path = folder().filePath(QStringLiteral("raw_synced.eve"));
     for (auto _ : state) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-            || ::fdatasync(file.handle()) != 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+            ::fdatasync(file.handle()) != 0)
             state.SkipWithError("write failed");
     }
 }

@@ -1,10 +1,10 @@
 // Building and rendering the printed list to PDF, from a short list to
 // 100,000 rows: time per print and peak memory of the print.
 
+#include "core/ReportLayout.h"
 #include "core/Rows.h"
 #include "print/PrintList.h"
 #include "print/PrintSeam.h"
-#include "print/ReportLayout.h"
 
 #include <QApplication>
 #include <QFile>

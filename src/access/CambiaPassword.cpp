@@ -1,26 +1,23 @@
 #include "CambiaPassword.h"
 
-#include "AccessLook.h"
-#include "Crypt.h"
-#include "FocusWatch.h"
-#include "Password.h"
-#include "PasswordStore.h"
-#include "StoredPassword.h"
-#include "app/KeyFilter.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "core/MessageBox.h"
-#include "core/RowPresentation.h"
+#include "access/AccessLook.h"
+#include "access/FocusWatch.h"
+#include "access/StoredPassword.h"
+#include "core/Crypt.h"
+#include "core/PasswordStore.h"
 #include "core/Rows.h"
+#include "kit/KeyFilter.h"
+#include "kit/MessageBox.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace {
-
-TfrmCambiaPassword* s_instance = nullptr;
 
 // Enter only moves on to the next field, never presses OK.
 void moveOnWithEnter(QLineEdit* field, QLineEdit* next)
@@ -35,16 +32,10 @@ void moveOnWithEnter(QLineEdit* field, QLineEdit* next)
 
 } // namespace
 
-TfrmCambiaPassword* frmCambiaPassword()
-{
-    return s_instance;
-}
-
 TfrmCambiaPassword::TfrmCambiaPassword()
     : ScreenWindow(QStringLiteral(" Cambia password"), ScreenWindow::Kind::FixedCentred, QSize(411, 418),
                    QSize(0, 0))
 {
-    s_instance = this;
     setObjectName(QStringLiteral("frmCambiaPassword"));
     setBackground(AccessLook::SteelBlue(), Qt::white);
     buildTitle();
@@ -54,18 +45,16 @@ TfrmCambiaPassword::TfrmCambiaPassword()
     txtChange();
 }
 
-TfrmCambiaPassword::~TfrmCambiaPassword()
-{
-    s_instance = nullptr;
-}
+TfrmCambiaPassword::~TfrmCambiaPassword() = default;
 
 void TfrmCambiaPassword::buildTitle()
 {
-    AccessLook::MakeTitle(container(), QStringLiteral(":/access/padlock_change.svg"), QRect(12, 12, 387, 116),
-                          QRect(28, 20, 84, 98),
-                          QStringLiteral("<span style=\"font-size:18px\"><b>Cambia password</b></span><br><br>"
-                                         "Per cambiare la password compila i campi qui sotto e premi OK."),
-                          QRect(128, 20, 260, 100));
+    AccessLook::MakeTitle(
+        container(), QStringLiteral(":/access/padlock_change.svg"), QRect(12, 12, 387, 116),
+        QRect(28, 20, 84, 98),
+        QStringLiteral("<span style=\"font-size:18px\"><b>Cambia password</b></span><br><br>"
+                       "Per cambiare la password compila i campi qui sotto e premi OK."),
+        QRect(128, 20, 260, 100));
 }
 
 QLineEdit* TfrmCambiaPassword::addField(const char* editName, const char* frameName, const char* captionName,
@@ -118,11 +107,7 @@ void TfrmCambiaPassword::FormShow()
 
 void TfrmCambiaPassword::FormClose()
 {
-    TfrmPassword* login = frmPassword();
-    login->txtPassword->clear();
-    login->lblMemory->clear();
-    Navigate(this, login);
-    login->txtPassword->setFocus();
+    emit leaving();
 }
 
 // The change handler of all three fields.

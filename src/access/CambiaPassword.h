@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenWindow.h"
+#include "kit/ScreenWindow.h"
 
 class PictureButton;
 class QLabel;
@@ -41,6 +41,3 @@ private:
     PictureButton* cmdEsci = nullptr;
     QLabel* lblMemory = nullptr;
 };
-
-/// The one instance, created at start.
-TfrmCambiaPassword* frmCambiaPassword();

@@ -2,9 +2,9 @@
 // with the program's own cipher, so the store can never disagree with the
 // program or with the initial password its texts name.
 
-#include "Crypt.h"
-#include "PasswordStore.h"
 #include "VelmoraSettings.h"
+#include "core/Crypt.h"
+#include "core/PasswordStore.h"
 
 #include <cstdio>
 

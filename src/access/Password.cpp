@@ -1,38 +1,25 @@
 #include "Password.h"
 
-#include "AccessLook.h"
-#include "CambiaPassword.h"
-#include "FocusWatch.h"
-#include "StoredPassword.h"
 #include "VelmoraSettings.h"
-#include "app/Avvio.h"
-#include "app/KeyFilter.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Program.h"
-#include "app/Shape.h"
-#include "core/MessageBox.h"
-#include "core/RowPresentation.h"
+#include "access/AccessLook.h"
+#include "access/FocusWatch.h"
+#include "access/StoredPassword.h"
 #include "core/Rows.h"
+#include "kit/KeyFilter.h"
+#include "kit/MessageBox.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-TfrmPassword* s_instance = nullptr;
-}
-
-TfrmPassword* frmPassword()
-{
-    return s_instance;
-}
-
 TfrmPassword::TfrmPassword()
     : ScreenWindow(QStringLiteral(" Velmora - Accesso"), ScreenWindow::Kind::FixedCentred, QSize(388, 405),
                    QSize(0, 0))
 {
-    s_instance = this;
     setObjectName(QStringLiteral("frmPassword"));
     setBackground(AccessLook::SteelBlue(), Qt::white);
     buildTitle();
@@ -42,10 +29,7 @@ TfrmPassword::TfrmPassword()
     txtPasswordChange();
 }
 
-TfrmPassword::~TfrmPassword()
-{
-    s_instance = nullptr;
-}
+TfrmPassword::~TfrmPassword() = default;
 
 void TfrmPassword::buildTitle()
 {
@@ -92,7 +76,15 @@ void TfrmPassword::FormShow()
 // The login is the main window: closing it ends the program.
 void TfrmPassword::FormClose()
 {
-    Program::End();
+    emit endWanted();
+}
+
+void TfrmPassword::ShowEmptied(QWidget* from)
+{
+    txtPassword->clear();
+    lblMemory->clear();
+    Navigate(from, this);
+    txtPassword->setFocus();
 }
 
 void TfrmPassword::txtPasswordEnter()
@@ -121,7 +113,7 @@ void TfrmPassword::cmdOKClick()
 {
     switch (CheckStoredPassword(lblMemory, txtPassword->text())) {
     case PasswordCheck::Match:
-        Navigate(this, frmAvvio());
+        emit passwordAccepted();
         break;
     case PasswordCheck::NoMatch:
         ShowPlainMessage(QStringLiteral("Attenzione: password errata."));
@@ -143,5 +135,5 @@ void TfrmPassword::cmdEsciClick()
 
 void TfrmPassword::btnCambiaPasswordClick()
 {
-    Navigate(this, frmCambiaPassword());
+    emit passwordChangeWanted();
 }

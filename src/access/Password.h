@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenWindow.h"
+#include "kit/ScreenWindow.h"
 
 class PictureButton;
 class QKeyEvent;
@@ -16,9 +16,15 @@ public:
     TfrmPassword();
     ~TfrmPassword() override;
 
-    // The change-password window empties both when it returns here.
-    QLineEdit* txtPassword = nullptr;
-    QLabel* lblMemory = nullptr;
+    /// Coming back from the change-password window: the field and the
+    /// hidden label are emptied first, then the window shows with the focus
+    /// in the field.
+    void ShowEmptied(QWidget* from);
+
+signals:
+    void passwordAccepted();
+    void passwordChangeWanted();
+    void endWanted();
 
 protected:
     void FormShow() override;
@@ -37,11 +43,10 @@ private:
     void cmdEsciClick();
     void btnCambiaPasswordClick();
 
+    QLineEdit* txtPassword = nullptr;
+    QLabel* lblMemory = nullptr;
     Shape* effPassword = nullptr;
     PictureButton* cmdOK = nullptr;
     PictureButton* cmdEsci = nullptr;
     PictureButton* btnCambiaPassword = nullptr;
 };
-
-/// The one instance, created at start.
-TfrmPassword* frmPassword();

@@ -1,7 +1,7 @@
 #include "StoredPassword.h"
 
-#include "Crypt.h"
-#include "PasswordStore.h"
+#include "core/Crypt.h"
+#include "core/PasswordStore.h"
 #include "core/Rows.h"
 
 #include <QLabel>

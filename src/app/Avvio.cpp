@@ -1,20 +1,16 @@
 #include "Avvio.h"
 
 #include "VelmoraSettings.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
 #include "app/Program.h"
-#include "app/Shape.h"
-#include "core/RowPresentation.h"
-#include "events/ApriEvento.h"
-#include "events/CreaEvento.h"
 #include "info/Help.h"
-#include "seats/Configura_Posti.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 
 namespace {
-TfrmAvvio* s_instance = nullptr;
 
 const QColor DeepBlue(0x1B, 0x4F, 0x8E);
 const QColor DarkBlue(0x12, 0x3A, 0x6A);
@@ -77,16 +73,10 @@ struct TfrmAvvio::Column {
     int x;
 };
 
-TfrmAvvio* frmAvvio()
-{
-    return s_instance;
-}
-
 TfrmAvvio::TfrmAvvio()
     : ScreenWindow(QStringLiteral(" Velmora"), ScreenWindow::Kind::Maximised, QSize(1016, 713),
                    QSize(995, 692))
 {
-    s_instance = this;
     setObjectName(QStringLiteral("frmAvvio"));
     buildBackground();
     buildHeader();
@@ -97,10 +87,7 @@ TfrmAvvio::TfrmAvvio()
     findChild<QWidget*>(QStringLiteral("btnConfigura"))->setFocus();
 }
 
-TfrmAvvio::~TfrmAvvio()
-{
-    s_instance = nullptr;
-}
+TfrmAvvio::~TfrmAvvio() = default;
 
 void TfrmAvvio::buildBackground()
 {
@@ -158,8 +145,7 @@ void TfrmAvvio::buildColumns()
          QStringLiteral(
              "Crea un archivio per ogni evento per cui dovrai gestire la prenotazione dei posti a sedere."),
          &TfrmAvvio::imgCreaClick, 340},
-        {"Assegna", "stand", "btn_assegna", QStringLiteral("Assegna posti"),
-         QStringLiteral("ASSEGNA POSTI"),
+        {"Assegna", "stand", "btn_assegna", QStringLiteral("Assegna posti"), QStringLiteral("ASSEGNA POSTI"),
          QStringLiteral("Assegna i posti a sedere in ciascun evento man mano che arrivano le prenotazioni."),
          &TfrmAvvio::imgAssegnaClick, 662},
     };
@@ -230,17 +216,17 @@ void TfrmAvvio::addCommand(PictureButton* command, const QString& name, const QR
 
 void TfrmAvvio::imgConfiguraClick()
 {
-    Navigate(this, frmConfigura_Posti());
+    emit configurationWanted();
 }
 
 void TfrmAvvio::imgCreaClick()
 {
-    Navigate(this, frmCreaEvento());
+    emit creationWanted();
 }
 
 void TfrmAvvio::imgAssegnaClick()
 {
-    Navigate(this, frmApriEvento());
+    emit assignmentWanted();
 }
 
 void TfrmAvvio::imgInfoClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenWindow.h"
+#include "kit/ScreenWindow.h"
 
 #include <QList>
 #include <QRect>
@@ -24,6 +24,11 @@ public:
     void imgSitoClick();
     void imgEsciClick();
 
+signals:
+    void configurationWanted();
+    void creationWanted();
+    void assignmentWanted();
+
 protected:
     void FormClose() override;
 
@@ -43,6 +48,3 @@ private:
 
     QList<PictureButton*> m_commands; // in layout order: the tab order
 };
-
-/// The one instance, created at start.
-TfrmAvvio* frmAvvio();

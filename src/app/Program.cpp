@@ -47,6 +47,9 @@ void End()
     QCoreApplication::quit();
 }
 
-void SetEndHandlerForTesting(std::function<void()> handler) { endHandler() = std::move(handler); }
+void SetEndHandlerForTesting(std::function<void()> handler)
+{
+    endHandler() = std::move(handler);
+}
 
 } // namespace Program

@@ -3,23 +3,66 @@
 #include "access/CambiaPassword.h"
 #include "access/Password.h"
 #include "app/Avvio.h"
+#include "app/Program.h"
 #include "booking/Evento.h"
 #include "events/ApriEvento.h"
 #include "events/CreaEvento.h"
 #include "seats/Configura_Posti.h"
 
 WindowSet::WindowSet()
-    : m_password(std::make_unique<TfrmPassword>()),
-      m_avvio(std::make_unique<TfrmAvvio>()),
+    : m_password(std::make_unique<TfrmPassword>()), m_avvio(std::make_unique<TfrmAvvio>()),
       m_cambiaPassword(std::make_unique<TfrmCambiaPassword>()),
       m_configuraPosti(std::make_unique<TfrmConfigura_Posti>()),
-      m_creaEvento(std::make_unique<TfrmCreaEvento>()),
-      m_apriEvento(std::make_unique<TfrmApriEvento>()),
+      m_creaEvento(std::make_unique<TfrmCreaEvento>()), m_apriEvento(std::make_unique<TfrmApriEvento>()),
       m_evento(std::make_unique<TfrmEvento>())
 {
+    connectLogin();
+    connectStart();
+    connectScreens();
 }
 
 // Members go in reverse order of creation.
 WindowSet::~WindowSet() = default;
 
-void WindowSet::Start() { m_password->ShowWindow(); }
+void WindowSet::Start()
+{
+    m_password->ShowWindow();
+}
+
+void WindowSet::connectLogin()
+{
+    TfrmPassword* login = m_password.get();
+    QObject::connect(login, &TfrmPassword::passwordAccepted, login,
+                     [this] { Navigate(m_password.get(), m_avvio.get()); });
+    QObject::connect(login, &TfrmPassword::passwordChangeWanted, login,
+                     [this] { Navigate(m_password.get(), m_cambiaPassword.get()); });
+    QObject::connect(login, &TfrmPassword::endWanted, login, &Program::End);
+    QObject::connect(m_cambiaPassword.get(), &ScreenWindow::leaving, login,
+                     [this] { m_password->ShowEmptied(m_cambiaPassword.get()); });
+}
+
+void WindowSet::connectStart()
+{
+    TfrmAvvio* start = m_avvio.get();
+    QObject::connect(start, &TfrmAvvio::configurationWanted, start,
+                     [this] { Navigate(m_avvio.get(), m_configuraPosti.get()); });
+    QObject::connect(start, &TfrmAvvio::creationWanted, start,
+                     [this] { Navigate(m_avvio.get(), m_creaEvento.get()); });
+    QObject::connect(start, &TfrmAvvio::assignmentWanted, start,
+                     [this] { Navigate(m_avvio.get(), m_apriEvento.get()); });
+}
+
+void WindowSet::connectScreens()
+{
+    // Every working screen leads back to the start window when it closes.
+    for (ScreenWindow* screen : std::initializer_list<ScreenWindow*>{
+             m_configuraPosti.get(), m_creaEvento.get(), m_apriEvento.get(), m_evento.get()}) {
+        QObject::connect(screen, &ScreenWindow::leaving, screen,
+                         [this, screen] { Navigate(screen, m_avvio.get()); });
+    }
+    QObject::connect(m_apriEvento.get(), &TfrmApriEvento::eventChosen, m_apriEvento.get(),
+                     [this](const QString& path, const QString& name) {
+                         m_evento->SetEvent(path, name);
+                         Navigate(m_apriEvento.get(), m_evento.get());
+                     });
+}

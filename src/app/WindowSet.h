@@ -11,8 +11,9 @@ class TfrmApriEvento;
 class TfrmEvento;
 
 /// The long-lived windows of one run, created hidden in start order and
-/// destroyed together at the end. Dialogs are not here: each opening makes
-/// a fresh one.
+/// destroyed together at the end, and the one place that knows where each
+/// of them leads: windows only say what they want, the set navigates.
+/// Dialogs are not here: each opening makes a fresh one.
 class WindowSet {
 public:
     WindowSet();
@@ -23,7 +24,19 @@ public:
     /// Shows the login window, the only window visible at start.
     void Start();
 
+    TfrmPassword* password() const { return m_password.get(); }
+    TfrmAvvio* avvio() const { return m_avvio.get(); }
+    TfrmCambiaPassword* cambiaPassword() const { return m_cambiaPassword.get(); }
+    TfrmConfigura_Posti* configuraPosti() const { return m_configuraPosti.get(); }
+    TfrmCreaEvento* creaEvento() const { return m_creaEvento.get(); }
+    TfrmApriEvento* apriEvento() const { return m_apriEvento.get(); }
+    TfrmEvento* evento() const { return m_evento.get(); }
+
 private:
+    void connectLogin();
+    void connectStart();
+    void connectScreens();
+
     std::unique_ptr<TfrmPassword> m_password;
     std::unique_ptr<TfrmAvvio> m_avvio;
     std::unique_ptr<TfrmCambiaPassword> m_cambiaPassword;

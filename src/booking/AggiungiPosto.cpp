@@ -1,12 +1,12 @@
 #include "AggiungiPosto.h"
 
-#include "BookingLook.h"
-#include "CaptionStrip.h"
+#include "booking/BookingLook.h"
+#include "booking/CaptionStrip.h"
 
-#include "app/Picture.h"
-#include "core/MessageBox.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
+#include "kit/MessageBox.h"
+#include "kit/Picture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

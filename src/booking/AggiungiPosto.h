@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogWindow.h"
+#include "kit/DialogWindow.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,9 +1,9 @@
 #include "BookingLook.h"
 
-#include "CaptionStrip.h"
+#include "booking/CaptionStrip.h"
 
-#include "app/KeyFilter.h"
-#include "core/RowPresentation.h"
+#include "kit/KeyFilter.h"
+#include "kit/RowPresentation.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

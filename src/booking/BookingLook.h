@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PictureButton.h"
+#include "kit/PictureButton.h"
 
 #include <QColor>
 

@@ -1,21 +1,20 @@
 #include "Evento.h"
 
-#include "AggiungiPosto.h"
-#include "BookingLook.h"
-#include "Prenota_Posto.h"
-#include "Riepilogo_Posti.h"
-#include "SeatSearch.h"
-#include "SeatSummary.h"
+#include "booking/AggiungiPosto.h"
+#include "booking/BookingLook.h"
+#include "booking/Prenota_Posto.h"
+#include "booking/Riepilogo_Posti.h"
+#include "core/SeatSearch.h"
+#include "core/SeatSummary.h"
 
-#include "app/Avvio.h"
-#include "app/KeyFilter.h"
-#include "app/PictureButton.h"
-#include "core/MessageBox.h"
-#include "core/ModalDialog.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
 #include "info/Help.h"
+#include "kit/KeyFilter.h"
+#include "kit/MessageBox.h"
+#include "kit/ModalDialog.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
 #include "print/PrintList.h"
 
 #include <QLabel>
@@ -23,21 +22,14 @@
 #include <QPushButton>
 
 namespace {
-TfrmEvento* s_instance = nullptr;
 constexpr int ItemWidth = 900;
 } // namespace
-
-TfrmEvento* frmEvento()
-{
-    return s_instance;
-}
 
 TfrmEvento::TfrmEvento()
     : ScreenWindow(QStringLiteral(" Velmora - Assegnazione posti a sedere"), ScreenWindow::Kind::Maximised,
                    QSize(1016, 713), QSize(994, 692)),
       m_records(new RowListModel(this))
 {
-    s_instance = this;
     setObjectName(QStringLiteral("frmEvento"));
     setBackground(BookingLook::ScreenTop, Qt::white);
     lblFile = new QLabel(container());
@@ -69,9 +61,22 @@ void TfrmEvento::connectCommands()
     BookingLook::MoveFocusOnEnter(txtTrova, btnTrova);
 }
 
-TfrmEvento::~TfrmEvento()
+TfrmEvento::~TfrmEvento() = default;
+
+void TfrmEvento::SetEvent(const QString& path, const QString& name)
 {
-    s_instance = nullptr;
+    lblFile->setText(path);
+    lblNome->setText(name);
+}
+
+QString TfrmEvento::archivePath() const
+{
+    return lblFile->text();
+}
+
+QString TfrmEvento::eventName() const
+{
+    return lblNome->text();
 }
 
 void TfrmEvento::showRows(QStringList rows)
@@ -105,7 +110,7 @@ void TfrmEvento::archiveUnreadable()
 
 void TfrmEvento::FormClose()
 {
-    Navigate(this, frmAvvio());
+    emit leaving();
 }
 
 void TfrmEvento::btnImportaClick()

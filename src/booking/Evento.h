@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenWindow.h"
+#include "kit/ScreenWindow.h"
 
 class HintLine;
 class PictureButton;
@@ -18,10 +18,11 @@ public:
     TfrmEvento();
     ~TfrmEvento() override;
 
-    /// Set by the event chooser before the screen is shown: the archive's
-    /// full path (hidden) and the event name shown in the title band.
-    QLabel* lblFile;
-    QLabel* lblNome;
+    /// The event to show next: the archive's full path and the event name
+    /// shown in the title band. Set before the screen is shown.
+    void SetEvent(const QString& path, const QString& name);
+    QString archivePath() const;
+    QString eventName() const;
 
     RowListModel* records() const { return m_records; }
 
@@ -66,12 +67,12 @@ private:
     void archiveUnreadable();
     void showRows(QStringList rows);
 
+    // Hidden: the archive's path; shown: the event name.
+    QLabel* lblFile;
+    QLabel* lblNome;
     RowListModel* m_records;
     HintLine* m_hint = nullptr;
     QList<QWidget*> m_backgrounds;
     // Only a list that came from this event's archive may be written back to it.
     bool m_archiveRead = false;
 };
-
-/// The one instance, created at start.
-TfrmEvento* frmEvento();

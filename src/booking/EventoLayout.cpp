@@ -1,14 +1,14 @@
 // How the event screen is laid out; its commands are in Evento.cpp.
-#include "Evento.h"
+#include "booking/Evento.h"
 
-#include "BookingLook.h"
+#include "booking/BookingLook.h"
 
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "core/HintLine.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
+#include "kit/HintLine.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 #include <QLineEdit>

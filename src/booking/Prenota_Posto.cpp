@@ -1,14 +1,14 @@
 #include "Prenota_Posto.h"
 
-#include "BookingLook.h"
-#include "CaptionStrip.h"
+#include "booking/BookingLook.h"
+#include "booking/CaptionStrip.h"
 
-#include "app/Picture.h"
-#include "app/Shape.h"
-#include "core/MessageBox.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
+#include "kit/MessageBox.h"
+#include "kit/Picture.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 #include <QLineEdit>

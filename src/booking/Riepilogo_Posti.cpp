@@ -1,12 +1,12 @@
 #include "Riepilogo_Posti.h"
 
-#include "BookingLook.h"
-#include "CaptionStrip.h"
-#include "SeatSummary.h"
+#include "booking/BookingLook.h"
+#include "booking/CaptionStrip.h"
+#include "core/SeatSummary.h"
 
-#include "app/Picture.h"
-#include "app/Shape.h"
-#include "core/RowPresentation.h"
+#include "kit/Picture.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -11,10 +11,10 @@ namespace {
 
 // Bytes 0x80-0x9F. The undefined ones map to their own code so that they
 // round-trip byte for byte.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 struct EncodeTable {
     // 0 means "not representable"; NUL itself is handled before the lookup.
@@ -92,8 +92,8 @@ void EncodeAppend(QStringView text, QByteArray& out)
             std::memcpy(&word, src + i, 8);
             if (word & 0xFF80FF80FF80FF80ULL)
                 break;
-            const quint32 packed = quint32((word & 0xFF) | ((word >> 8) & 0xFF00) | ((word >> 16) & 0xFF0000)
-                                           | ((word >> 24) & 0xFF000000));
+            const quint32 packed = quint32((word & 0xFF) | ((word >> 8) & 0xFF00) |
+                                           ((word >> 16) & 0xFF0000) | ((word >> 24) & 0xFF000000));
             std::memcpy(dst + n, &packed, 4);
             n += 4;
             i += 4;

@@ -10,7 +10,10 @@ namespace Cp1252 {
 /// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+0081 … so they survive a
 /// round trip, as they do on Windows.
 QString Decode(const char* data, qsizetype size);
-inline QString Decode(const QByteArray& bytes) { return Decode(bytes.constData(), bytes.size()); }
+inline QString Decode(const QByteArray& bytes)
+{
+    return Decode(bytes.constData(), bytes.size());
+}
 
 /// Appends the encoded text to out. A character the code page cannot hold
 /// becomes '?' (a surrogate pair counts as one character).

@@ -5,9 +5,15 @@ void RowList::select(int position)
     m_selected = (position >= 0 && position < count()) ? position : -1;
 }
 
-void RowList::append(const QString& row) { m_rows.append(row); }
+void RowList::append(const QString& row)
+{
+    m_rows.append(row);
+}
 
-void RowList::append(const QStringList& rows) { m_rows.append(rows); }
+void RowList::append(const QStringList& rows)
+{
+    m_rows.append(rows);
+}
 
 void RowList::insert(int position, const QString& row)
 {

@@ -60,7 +60,10 @@ bool RowListModel::replaceSelected(const QString& row)
     return true;
 }
 
-void RowListModel::clear() { setRows({}); }
+void RowListModel::clear()
+{
+    setRows({});
+}
 
 void RowListModel::setRows(QStringList rows)
 {

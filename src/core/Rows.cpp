@@ -1,6 +1,6 @@
 #include "Rows.h"
 
-#include "Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +18,10 @@ QString& programFolderOverride()
     return folder;
 }
 
-bool isBlank(char16_t c) { return c <= 0x20; }
+bool isBlank(char16_t c)
+{
+    return c <= 0x20;
+}
 
 // The position of the next byte that may end a line (CR, LF or NUL, all
 // below 0x0E), looking at eight bytes at a time.
@@ -208,7 +211,10 @@ QString Fit(QStringView text, int width)
     return fitted;
 }
 
-QString MakeSeatRow(const QString& seat) { return Fit(seat, SeatWidth); }
+QString MakeSeatRow(const QString& seat)
+{
+    return Fit(seat, SeatWidth);
+}
 
 QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone)
 {
@@ -218,7 +224,8 @@ QString MakeBookingRow(const QString& seat, const QString& person, const QString
         row.append(QString(BookingRowWidth - SeatWidth, QLatin1Char(' ')));
         return row;
     }
-    row += QStringLiteral("  ") + Fit(person, PersonWidth) + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
+    row +=
+        QStringLiteral("  ") + Fit(person, PersonWidth) + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
     return row;
 }
 
@@ -251,7 +258,10 @@ QString ProgramFolder()
     return folder;
 }
 
-void SetProgramFolderForTesting(const QString& folder) { programFolderOverride() = folder; }
+void SetProgramFolderForTesting(const QString& folder)
+{
+    programFolderOverride() = folder;
+}
 
 std::optional<QStringList> LoadRows(const QString& path, QString* error)
 {
@@ -335,7 +345,10 @@ bool SaveRows(const QString& path, const QStringList& rows, QString* error)
     return true;
 }
 
-bool CreateEmptyFile(const QString& path, QString* error) { return SaveRows(path, {}, error); }
+bool CreateEmptyFile(const QString& path, QString* error)
+{
+    return SaveRows(path, {}, error);
+}
 
 bool CreateNewEmptyFile(const QString& path, QString* error)
 {

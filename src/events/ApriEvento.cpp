@@ -1,23 +1,19 @@
 #include "ApriEvento.h"
 
-#include "InstructionPanel.h"
-#include "app/Avvio.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "booking/Evento.h"
-#include "core/MessageBox.h"
+#include "core/EventArchives.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
-#include "events/EventArchives.h"
+#include "events/InstructionPanel.h"
 #include "info/Help.h"
+#include "kit/MessageBox.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 
 namespace {
-
-TfrmApriEvento* s_instance = nullptr;
 
 const QString ModeAvvio = QStringLiteral("avvio");
 const QString ModeEvento = QStringLiteral("evento");
@@ -90,16 +86,10 @@ QString countText(int count)
 
 } // namespace
 
-TfrmApriEvento* frmApriEvento()
-{
-    return s_instance;
-}
-
 TfrmApriEvento::TfrmApriEvento()
     : ScreenWindow(QStringLiteral(" Velmora - Assegnazione posti a sedere"), ScreenWindow::Kind::Maximised,
                    QSize(1016, 713), QSize(995, 692))
 {
-    s_instance = this;
     setObjectName(QStringLiteral("frmApriEvento"));
     setBackground(QColor(0xFF1783DDu), Qt::white);
     buildFrame();
@@ -117,10 +107,7 @@ TfrmApriEvento::TfrmApriEvento()
     setTabOrder(btnElimina, imgGuida);
 }
 
-TfrmApriEvento::~TfrmApriEvento()
-{
-    s_instance = nullptr;
-}
+TfrmApriEvento::~TfrmApriEvento() = default;
 
 void TfrmApriEvento::buildFrame()
 {
@@ -267,9 +254,7 @@ void TfrmApriEvento::openSelected()
 {
     const QString item = files->at(files->selectedIndex());
     lblFile->setText(selectedPath());
-    frmEvento()->lblFile->setText(Rows::Trim(lblFile->text()));
-    frmEvento()->lblNome->setText(EventArchives::EventName(item));
-    Navigate(this, frmEvento());
+    emit eventChosen(Rows::Trim(lblFile->text()), EventArchives::EventName(item));
 }
 
 void TfrmApriEvento::FormClose()
@@ -279,5 +264,5 @@ void TfrmApriEvento::FormClose()
         openSelected();
         return;
     }
-    Navigate(this, frmAvvio());
+    emit leaving();
 }

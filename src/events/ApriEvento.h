@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenWindow.h"
+#include "kit/ScreenWindow.h"
 
 class QLabel;
 class PictureButton;
@@ -32,6 +32,10 @@ public:
     PictureButton* btnAnnulla;
     PictureButton* imgGuida;
 
+signals:
+    /// Apri evento closed the chooser on this archive (full path) and event.
+    void eventChosen(const QString& path, const QString& name);
+
 protected:
     void FormShow() override;
     void FormClose() override;
@@ -45,6 +49,3 @@ private:
     QString selectedPath() const;
     void openSelected();
 };
-
-/// The one instance, created at start.
-TfrmApriEvento* frmApriEvento();

@@ -1,24 +1,21 @@
 #include "CreaEvento.h"
 
-#include "InstructionPanel.h"
-#include "app/Avvio.h"
-#include "app/KeyFilter.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "core/MessageBox.h"
-#include "core/RowPresentation.h"
+#include "core/EventArchives.h"
 #include "core/Rows.h"
-#include "events/EventArchives.h"
+#include "events/InstructionPanel.h"
 #include "info/Help.h"
+#include "kit/KeyFilter.h"
+#include "kit/MessageBox.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace {
-
-TfrmCreaEvento* s_instance = nullptr;
 
 const QString FilteredCharacters = QStringLiteral("\"*/:<>?\\\u00B0\u00C7\u00D1\u00E7\u00F1");
 
@@ -61,16 +58,10 @@ PictureButton::Face greenFace()
 
 } // namespace
 
-TfrmCreaEvento* frmCreaEvento()
-{
-    return s_instance;
-}
-
 TfrmCreaEvento::TfrmCreaEvento()
     : ScreenWindow(QStringLiteral(" Velmora - Creazione evento"), ScreenWindow::Kind::Maximised,
                    QSize(1016, 713), QSize(995, 692))
 {
-    s_instance = this;
     setObjectName(QStringLiteral("frmCreaEvento"));
     setBackground(QColor(0xFF427AA8u), Qt::white);
     buildFrame();
@@ -84,10 +75,7 @@ TfrmCreaEvento::TfrmCreaEvento()
     setTabOrder(btnAnnulla, imgGuida);
 }
 
-TfrmCreaEvento::~TfrmCreaEvento()
-{
-    s_instance = nullptr;
-}
+TfrmCreaEvento::~TfrmCreaEvento() = default;
 
 void TfrmCreaEvento::buildFrame()
 {
@@ -221,5 +209,5 @@ void TfrmCreaEvento::imgGuidaClick()
 
 void TfrmCreaEvento::FormClose()
 {
-    Navigate(this, frmAvvio());
+    emit leaving();
 }

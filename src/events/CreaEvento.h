@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenWindow.h"
+#include "kit/ScreenWindow.h"
 
 class QKeyEvent;
 class QLabel;
@@ -35,6 +35,3 @@ private:
     void buildButtons();
     bool txtFileKeyDown(QKeyEvent* event);
 };
-
-/// The one instance, created at start.
-TfrmCreaEvento* frmCreaEvento();

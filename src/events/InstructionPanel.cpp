@@ -1,6 +1,6 @@
 #include "InstructionPanel.h"
 
-#include "core/RowPresentation.h"
+#include "kit/RowPresentation.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "Guida.h"
 
-#include "LinkButton.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
+#include "info/LinkButton.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,11 +1,11 @@
 #include "Help.h"
 
-#include "Guida.h"
-#include "Info.h"
-#include "MakerLinks.h"
-#include "OpenURL.h"
-#include "Splash.h"
-#include "core/ModalDialog.h"
+#include "core/MakerLinks.h"
+#include "info/Guida.h"
+#include "info/Info.h"
+#include "info/OpenURL.h"
+#include "info/Splash.h"
+#include "kit/ModalDialog.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "info/HelpTopics.h"
+#include "core/HelpTopics.h"
 
 class QWidget;
 

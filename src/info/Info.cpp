@@ -1,12 +1,12 @@
 #include "Info.h"
 
-#include "LinkButton.h"
-#include "MakerLinks.h"
 #include "VelmoraSettings.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "core/RowPresentation.h"
+#include "core/MakerLinks.h"
+#include "info/LinkButton.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 

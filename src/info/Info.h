@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkWindow.h"
+#include "info/LinkWindow.h"
 
 class Picture;
 class Shape;

@@ -1,6 +1,6 @@
 #include "LinkButton.h"
 
-#include "core/RowPresentation.h"
+#include "kit/RowPresentation.h"
 
 #include <QPainter>
 

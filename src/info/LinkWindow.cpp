@@ -1,9 +1,9 @@
 #include "LinkWindow.h"
 
-#include "LinkButton.h"
-#include "OpenURL.h"
-#include "app/PictureButton.h"
-#include "core/RowPresentation.h"
+#include "info/LinkButton.h"
+#include "info/OpenURL.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
 
 LinkWindow::LinkWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top,
                        const QColor& bottom)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogWindow.h"
+#include "kit/DialogWindow.h"
 
 class LinkButton;
 class QAbstractButton;

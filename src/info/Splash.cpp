@@ -1,11 +1,11 @@
 #include "Splash.h"
 
-#include "LinkButton.h"
-#include "MakerLinks.h"
 #include "VelmoraSettings.h"
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
+#include "core/MakerLinks.h"
+#include "info/LinkButton.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/Shape.h"
 
 TfrmSplash::TfrmSplash(QWidget* owner)
     : LinkWindow(owner, QStringLiteral(" Velmora - ") + VelmoraSettings::MakerName(), QSize(661, 467),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportLayout.h"
+#include "core/ReportLayout.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "PrintList.h"
 
-#include "ListReport.h"
-#include "PrintSeam.h"
-#include "core/MessageBox.h"
-#include "core/ModalDialog.h"
+#include "kit/MessageBox.h"
+#include "kit/ModalDialog.h"
+#include "print/ListReport.h"
+#include "print/PrintSeam.h"
 
 #include <QDate>
 #include <QDir>

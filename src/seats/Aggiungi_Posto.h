@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SeatNameDialog.h"
+#include "seats/SeatNameDialog.h"
 
 /// Adds a named seat after the last row of the seat list.
 class TfrmAggiungi_Posto : public SeatNameDialog {

@@ -1,17 +1,16 @@
 #include "Configura_Posti.h"
 
-#include "Aggiungi_Posto.h"
-#include "Conta_Posti.h"
-#include "Modifica_Posto.h"
-#include "Numera_Posti.h"
+#include "seats/Aggiungi_Posto.h"
+#include "seats/Conta_Posti.h"
+#include "seats/Modifica_Posto.h"
+#include "seats/Numera_Posti.h"
 
-#include "app/Avvio.h"
-#include "core/MessageBox.h"
-#include "core/ModalDialog.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
 #include "info/Help.h"
+#include "kit/MessageBox.h"
+#include "kit/ModalDialog.h"
+#include "kit/RowPresentation.h"
 #include "print/PrintList.h"
 
 #include <QFileInfo>
@@ -22,8 +21,6 @@
 
 namespace {
 
-TfrmConfigura_Posti* s_instance = nullptr;
-
 QString seatListPath()
 {
     return Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst");
@@ -31,17 +28,11 @@ QString seatListPath()
 
 } // namespace
 
-TfrmConfigura_Posti* frmConfigura_Posti()
-{
-    return s_instance;
-}
-
 TfrmConfigura_Posti::TfrmConfigura_Posti()
     : ScreenWindow(QStringLiteral(" Velmora - Configurazione posti"), ScreenWindow::Kind::Maximised,
                    QSize(1016, 713), QSize(994, 692)),
       m_rows(new RowListModel(this))
 {
-    s_instance = this;
     setObjectName(QStringLiteral("frmConfigura_Posti"));
     setBackground(QColor(0x42, 0x7A, 0xA8), Qt::white);
     buildHintLine();
@@ -51,10 +42,7 @@ TfrmConfigura_Posti::TfrmConfigura_Posti()
     buildSidePanel();
 }
 
-TfrmConfigura_Posti::~TfrmConfigura_Posti()
-{
-    s_instance = nullptr;
-}
+TfrmConfigura_Posti::~TfrmConfigura_Posti() = default;
 
 // A file that is missing keeps the rows already shown; one that exists but
 // cannot be read must not be replaced by them on the next save.
@@ -81,13 +69,13 @@ void TfrmConfigura_Posti::refuseUnreadableList()
                            "programma e di avere il permesso di leggerlo, poi riprovare."));
         container()->setEnabled(true);
         if (isVisible())
-            Navigate(this, frmAvvio());
+            emit leaving();
     });
 }
 
 void TfrmConfigura_Posti::FormClose()
 {
-    Navigate(this, frmAvvio());
+    emit leaving();
 }
 
 void TfrmConfigura_Posti::btnNumeraClick()

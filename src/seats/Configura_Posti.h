@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ScreenWindow.h"
+#include "kit/ScreenWindow.h"
 
 class HintLine;
 class PictureButton;
@@ -55,6 +55,3 @@ private:
     RowListModel* m_rows;
     HintLine* m_hint = nullptr;
 };
-
-/// The one instance, created at start.
-TfrmConfigura_Posti* frmConfigura_Posti();

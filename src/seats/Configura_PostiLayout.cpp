@@ -1,13 +1,13 @@
 // The look of the seat configuration screen: frames, heading, list, command
 // column, side panel and hint line, in design coordinates of the container.
-#include "Configura_Posti.h"
+#include "seats/Configura_Posti.h"
 
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "core/HintLine.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
+#include "kit/HintLine.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 

@@ -1,11 +1,11 @@
 #include "Conta_Posti.h"
 
-#include "SeatDialog.h"
+#include "seats/SeatDialog.h"
 
-#include "app/Picture.h"
-#include "app/PictureButton.h"
-#include "app/Shape.h"
-#include "core/RowPresentation.h"
+#include "kit/Picture.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SeatNameDialog.h"
+#include "seats/SeatNameDialog.h"
 
 /// Renames the selected seat: the new row takes the old row's place.
 class TfrmModifica_Posto : public SeatNameDialog {

@@ -1,12 +1,12 @@
 #include "Numera_Posti.h"
 
-#include "SeatNumbering.h"
+#include "core/SeatNumbering.h"
 
-#include "app/KeyFilter.h"
-#include "app/PictureButton.h"
-#include "core/MessageBox.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
+#include "kit/KeyFilter.h"
+#include "kit/MessageBox.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

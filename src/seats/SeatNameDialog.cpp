@@ -1,10 +1,10 @@
 #include "SeatNameDialog.h"
 
-#include "app/KeyFilter.h"
-#include "app/PictureButton.h"
-#include "core/MessageBox.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
+#include "kit/KeyFilter.h"
+#include "kit/MessageBox.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SeatDialog.h"
+#include "seats/SeatDialog.h"
 
 class QKeyEvent;
 

@@ -1,9 +1,9 @@
 #include "FileSizeLimit.h"
 #include "TypeText.h"
 #include "access/CambiaPassword.h"
-#include "access/Crypt.h"
 #include "access/Password.h"
-#include "access/PasswordStore.h"
+#include "core/Crypt.h"
+#include "core/PasswordStore.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -80,7 +80,7 @@ void TestChangePassword::init()
 {
     fx = std::make_unique<ProgramFixture>();
     Messages::Seam::clearShown();
-    window = frmCambiaPassword();
+    window = Windows()->cambiaPassword();
     txtPasswordOld = child<QLineEdit>(window, "txtPasswordOld");
     txtPasswordNew = child<QLineEdit>(window, "txtPasswordNew");
     txtConferma = child<QLineEdit>(window, "txtConferma");
@@ -97,9 +97,9 @@ void TestChangePassword::cleanup()
 // Reached as a user reaches it: from the login window.
 void TestChangePassword::open()
 {
-    frmPassword()->ShowWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmPassword()));
-    QTest::mouseClick(child<QAbstractButton>(frmPassword(), "btnCambiaPassword"), Qt::LeftButton);
+    Windows()->password()->ShowWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Windows()->password()));
+    QTest::mouseClick(child<QAbstractButton>(Windows()->password(), "btnCambiaPassword"), Qt::LeftButton);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTRY_VERIFY(txtPasswordOld->hasFocus());
 }
@@ -121,11 +121,11 @@ QString TestChangePassword::storedPassword() const
 void TestChangePassword::verifyBackAtClearedLogin()
 {
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
-    auto* txtPassword = child<QLineEdit>(frmPassword(), "txtPassword");
+    auto* txtPassword = child<QLineEdit>(Windows()->password(), "txtPassword");
     QCOMPARE(txtPassword->text(), QString());
-    QCOMPARE(child<QLabel>(frmPassword(), "lblMemory")->text(), QString());
-    QVERIFY(!child<QAbstractButton>(frmPassword(), "cmdOK")->isEnabled());
-    QVERIFY(QTest::qWaitForWindowActive(frmPassword()));
+    QCOMPARE(child<QLabel>(Windows()->password(), "lblMemory")->text(), QString());
+    QVERIFY(!child<QAbstractButton>(Windows()->password(), "cmdOK")->isEnabled());
+    QVERIFY(QTest::qWaitForWindowActive(Windows()->password()));
     QTRY_VERIFY(txtPassword->hasFocus());
 }
 
@@ -201,7 +201,7 @@ void TestChangePassword::newPasswordWorksInAnyCase()
     QCOMPARE(ProgramFixture::lastMessage(), changed);
     verifyBackAtClearedLogin();
 
-    auto* txtPassword = child<QLineEdit>(frmPassword(), "txtPassword");
+    auto* txtPassword = child<QLineEdit>(Windows()->password(), "txtPassword");
     TypeText(txtPassword, typed);
     QTest::keyClick(txtPassword, Qt::Key_Return);
     QCOMPARE(ProgramFixture::visibleWindows(),

@@ -1,5 +1,5 @@
 #include "VelmoraSettings.h"
-#include "access/Crypt.h"
+#include "core/Crypt.h"
 
 #include <QRegularExpression>
 #include <QTest>

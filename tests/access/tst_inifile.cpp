@@ -1,5 +1,5 @@
 #include "FileSizeLimit.h"
-#include "access/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "TypeText.h"
 #include "VelmoraSettings.h"
 #include "access/CambiaPassword.h"
-#include "access/Crypt.h"
 #include "access/Password.h"
-#include "access/PasswordStore.h"
 #include "app/Avvio.h"
+#include "core/Crypt.h"
+#include "core/PasswordStore.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -68,7 +68,7 @@ void TestLogin::init()
 {
     fx = std::make_unique<ProgramFixture>();
     Messages::Seam::clearShown();
-    login = frmPassword();
+    login = Windows()->password();
     txtPassword = child<QLineEdit>(login, "txtPassword");
     cmdOK = child<QAbstractButton>(login, "cmdOK");
     lblMemory = child<QLabel>(login, "lblMemory");

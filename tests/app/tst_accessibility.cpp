@@ -16,8 +16,8 @@ private slots:
 void TestAccessibility::everyFocusableControlHasAName_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char* name : {"frmPassword", "frmAvvio", "frmCambiaPassword", "frmConfigura_Posti", "frmCreaEvento",
-                             "frmApriEvento", "frmEvento"})
+    for (const char* name : {"frmPassword", "frmAvvio", "frmCambiaPassword", "frmConfigura_Posti",
+                             "frmCreaEvento", "frmApriEvento", "frmEvento"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -37,7 +37,8 @@ void TestAccessibility::everyFocusableControlHasAName()
             continue;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
         if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed.append(control->objectName() + QLatin1Char('(') + QLatin1String(control->metaObject()->className()) + QLatin1Char(')'));
+            unnamed.append(control->objectName() + QLatin1Char('(') +
+                           QLatin1String(control->metaObject()->className()) + QLatin1Char(')'));
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 }

@@ -51,8 +51,8 @@ void TestAvvio::columnControlOpensItsScreen()
     QFETCH(bool, byEnter);
     QFETCH(QString, screen);
     ProgramFixture fx;
-    frmAvvio()->ShowWindow();
-    auto* command = frmAvvio()->findChild<QAbstractButton*>(control);
+    Windows()->avvio()->ShowWindow();
+    auto* command = Windows()->avvio()->findChild<QAbstractButton*>(control);
     QVERIFY(command);
     if (byEnter) {
         command->setFocus();
@@ -75,11 +75,11 @@ void TestAvvio::exitEndsProgram()
 {
     QFETCH(bool, byTitleBar);
     ProgramFixture fx;
-    frmAvvio()->ShowWindow();
+    Windows()->avvio()->ShowWindow();
     if (byTitleBar)
-        frmAvvio()->close();
+        Windows()->avvio()->close();
     else
-        QTest::mouseClick(child<QAbstractButton>(frmAvvio(), "imgEsci"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "imgEsci"), Qt::LeftButton);
     QCOMPARE(fx.ends(), 1);
     QVERIFY(ProgramFixture::messages().isEmpty());
 }
@@ -88,7 +88,7 @@ void TestAvvio::commandsAreNamedFocusableButtons()
 {
     ProgramFixture fx;
     QStringList commands;
-    for (QWidget* widget : frmAvvio()->findChildren<QWidget*>()) {
+    for (QWidget* widget : Windows()->avvio()->findChildren<QWidget*>()) {
         const bool looksClickable =
             widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor;
         auto* button = qobject_cast<QAbstractButton*>(widget);
@@ -119,7 +119,7 @@ void TestAvvio::tabOrderFollowsLayout()
         QStringLiteral("btnCrea"),      QStringLiteral("appCrea"),      QStringLiteral("imgAssegna"),
         QStringLiteral("btnAssegna"),   QStringLiteral("appAssegna"),   QStringLiteral("imgCopyright"),
         QStringLiteral("imgSito"),      QStringLiteral("imgEsci")};
-    QWidget* widget = child<QWidget>(frmAvvio(), "imgInfo");
+    QWidget* widget = child<QWidget>(Windows()->avvio(), "imgInfo");
     QVERIFY(widget);
     QStringList order;
     do {
@@ -133,7 +133,7 @@ void TestAvvio::tabOrderFollowsLayout()
 void TestAvvio::subtitleText()
 {
     ProgramFixture fx;
-    auto* subtitle = child<QLabel>(frmAvvio(), "imgSottotitolo");
+    auto* subtitle = child<QLabel>(Windows()->avvio(), "imgSottotitolo");
     QVERIFY(subtitle);
     QCOMPARE(subtitle->text(),
              QStringLiteral("Software per gestire la prenotazione dei posti a sedere in eventi quali "

@@ -1,4 +1,4 @@
-#include "core/HintLine.h"
+#include "kit/HintLine.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,7 +43,10 @@ void TestHintLine::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 }
 
-void TestHintLine::cleanup() { delete m_window; }
+void TestHintLine::cleanup()
+{
+    delete m_window;
+}
 
 void TestHintLine::moveTo(QWidget* widget)
 {
@@ -51,18 +54,22 @@ void TestHintLine::moveTo(QWidget* widget)
     QTest::mouseMove(widget, widget->rect().center() + QPoint(1, 1));
 }
 
-void TestHintLine::idleTextStaysUntilTheFirstChange() { QCOMPARE(m_hints->text(), QStringLiteral("Pronto...")); }
+void TestHintLine::idleTextStaysUntilTheFirstChange()
+{
+    QCOMPARE(m_hints->text(), QStringLiteral("Pronto..."));
+}
 
 void TestHintLine::pointerMoves_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("over a command") << QStringLiteral("command") << QStringLiteral("Aggiungi un posto all'elenco.");
+    QTest::newRow("over a command") << QStringLiteral("command")
+                                    << QStringLiteral("Aggiungi un posto all'elenco.");
     QTest::newRow("command then background") << QStringLiteral("command background") << QString();
-    QTest::newRow("command then a control without a hint") << QStringLiteral("command inert")
-                                                         << QStringLiteral("Aggiungi un posto all'elenco.");
-    QTest::newRow("command then the hint strip") << QStringLiteral("command strip")
-                                               << QStringLiteral("Aggiungi un posto all'elenco.");
+    QTest::newRow("command then a control without a hint")
+        << QStringLiteral("command inert") << QStringLiteral("Aggiungi un posto all'elenco.");
+    QTest::newRow("command then the hint strip")
+        << QStringLiteral("command strip") << QStringLiteral("Aggiungi un posto all'elenco.");
 }
 
 void TestHintLine::pointerMoves()

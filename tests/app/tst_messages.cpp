@@ -1,4 +1,4 @@
-#include "core/MessageBox.h"
+#include "kit/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,10 +34,11 @@ void TestMessages::boxes_data()
     QTest::newRow("warning") << Kind::Warning << QStringLiteral("Warning") << int(QMessageBox::Warning)
                              << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Ok);
     QTest::newRow("information") << Kind::Information << QStringLiteral("Information")
-                                 << int(QMessageBox::Information) << int(QMessageBox::Ok | QMessageBox::Cancel)
-                                 << int(QMessageBox::Ok);
-    QTest::newRow("confirmation") << Kind::Confirmation << QStringLiteral("Confirm") << int(QMessageBox::Question)
-                                  << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Yes);
+                                 << int(QMessageBox::Information)
+                                 << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Ok);
+    QTest::newRow("confirmation") << Kind::Confirmation << QStringLiteral("Confirm")
+                                  << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+                                  << int(QMessageBox::Yes);
     QTest::newRow("plain") << Kind::Plain << QString() << int(QMessageBox::NoIcon) << int(QMessageBox::Ok)
                            << int(QMessageBox::Ok);
 }
@@ -53,7 +54,8 @@ void TestMessages::boxes()
     QCOMPARE(box->windowTitle(), title);
     QCOMPARE(int(box->icon()), icon);
     QCOMPARE(int(box->standardButtons()), buttons);
-    QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::StandardButton(defaultButton)));
+    QCOMPARE(static_cast<QAbstractButton*>(box->defaultButton()),
+             box->button(QMessageBox::StandardButton(defaultButton)));
     QCOMPARE(box->text(), QStringLiteral("Attenzione: prova."));
     QCOMPARE(box->textFormat(), Qt::PlainText);
 }
@@ -117,7 +119,8 @@ void TestMessages::paragraphBreaks_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("crlf crlf") << QStringLiteral("Uno.\r\n\r\nDue.") << QStringLiteral("Uno.\n\nDue.");
     QTest::newRow("lfcr lfcr") << QStringLiteral("Uno.\n\r\n\rDue.") << QStringLiteral("Uno.\n\nDue.");
-    QTest::newRow("no break") << QStringLiteral("Attenzione: password errata.") << QStringLiteral("Attenzione: password errata.");
+    QTest::newRow("no break") << QStringLiteral("Attenzione: password errata.")
+                              << QStringLiteral("Attenzione: password errata.");
 }
 
 void TestMessages::paragraphBreaks()

@@ -57,11 +57,16 @@ void TestNavigation::windowsHaveTheirCaptions_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("caption");
     QTest::newRow("start") << QStringLiteral("frmAvvio") << QStringLiteral(" Velmora");
-    QTest::newRow("change password") << QStringLiteral("frmCambiaPassword") << QStringLiteral(" Cambia password");
-    QTest::newRow("configuration") << QStringLiteral("frmConfigura_Posti") << QStringLiteral(" Velmora - Configurazione posti");
-    QTest::newRow("creation") << QStringLiteral("frmCreaEvento") << QStringLiteral(" Velmora - Creazione evento");
-    QTest::newRow("chooser") << QStringLiteral("frmApriEvento") << QStringLiteral(" Velmora - Assegnazione posti a sedere");
-    QTest::newRow("assignment") << QStringLiteral("frmEvento") << QStringLiteral(" Velmora - Assegnazione posti a sedere");
+    QTest::newRow("change password") << QStringLiteral("frmCambiaPassword")
+                                     << QStringLiteral(" Cambia password");
+    QTest::newRow("configuration") << QStringLiteral("frmConfigura_Posti")
+                                   << QStringLiteral(" Velmora - Configurazione posti");
+    QTest::newRow("creation") << QStringLiteral("frmCreaEvento")
+                              << QStringLiteral(" Velmora - Creazione evento");
+    QTest::newRow("chooser") << QStringLiteral("frmApriEvento")
+                             << QStringLiteral(" Velmora - Assegnazione posti a sedere");
+    QTest::newRow("assignment") << QStringLiteral("frmEvento")
+                                << QStringLiteral(" Velmora - Assegnazione posti a sedere");
 }
 
 void TestNavigation::windowsHaveTheirCaptions()
@@ -85,7 +90,8 @@ void TestNavigation::workingScreensGoAndComeBack_data()
 {
     QTest::addColumn<Opener>("open");
     QTest::addColumn<QString>("screen");
-    QTest::newRow("configuration") << Opener(&TfrmAvvio::imgConfiguraClick) << QStringLiteral("frmConfigura_Posti");
+    QTest::newRow("configuration") << Opener(&TfrmAvvio::imgConfiguraClick)
+                                   << QStringLiteral("frmConfigura_Posti");
     QTest::newRow("creation") << Opener(&TfrmAvvio::imgCreaClick) << QStringLiteral("frmCreaEvento");
     QTest::newRow("chooser") << Opener(&TfrmAvvio::imgAssegnaClick) << QStringLiteral("frmApriEvento");
 }
@@ -95,9 +101,9 @@ void TestNavigation::workingScreensGoAndComeBack()
     QFETCH(Opener, open);
     QFETCH(QString, screen);
     ProgramFixture fx;
-    frmAvvio()->ShowWindow();
+    Windows()->avvio()->ShowWindow();
     ShowHideLog log;
-    (frmAvvio()->*open)();
+    (Windows()->avvio()->*open)();
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{screen});
     QCOMPARE(log.events, (QStringList{QStringLiteral("show ") + screen, QStringLiteral("hide frmAvvio")}));
 
@@ -118,10 +124,10 @@ void TestNavigation::workingScreensGoAndComeBack()
 void TestNavigation::startWindowEndsTheProgram()
 {
     ProgramFixture fx;
-    frmAvvio()->ShowWindow();
-    frmAvvio()->imgEsciClick();
+    Windows()->avvio()->ShowWindow();
+    Windows()->avvio()->imgEsciClick();
     QCOMPARE(fx.ends(), 1);
-    frmAvvio()->close();
+    Windows()->avvio()->close();
     QCOMPARE(fx.ends(), 2);
     QVERIFY(fx.messages().isEmpty());
 }
@@ -130,17 +136,17 @@ void TestNavigation::loginCloseEndsTheProgram()
 {
     ProgramFixture fx;
     fx.windows()->Start();
-    frmPassword()->close();
+    Windows()->password()->close();
     QCOMPARE(fx.ends(), 1);
 }
 
 void TestNavigation::hiddenWindowKeepsItsContents()
 {
     ProgramFixture fx;
-    frmEvento()->lblNome->setText(QStringLiteral("Convegno"));
-    frmAvvio()->ShowWindow();
-    frmAvvio()->hide();
-    QCOMPARE(frmEvento()->lblNome->text(), QStringLiteral("Convegno"));
+    Windows()->evento()->SetEvent(fx.path(QStringLiteral("Convegno.eve")), QStringLiteral("Convegno"));
+    Windows()->avvio()->ShowWindow();
+    Windows()->avvio()->hide();
+    QCOMPARE(Windows()->evento()->eventName(), QStringLiteral("Convegno"));
 }
 
 QTEST_MAIN(TestNavigation)

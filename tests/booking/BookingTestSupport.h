@@ -3,11 +3,11 @@
 #include "support/TestSupport.h"
 
 #include "app/Avvio.h"
-#include "app/PictureButton.h"
 #include "booking/Evento.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
 #include "events/ApriEvento.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,30 +21,29 @@
 inline TfrmEvento* OpenEvent(const ProgramFixture& fx, const QString& name, const QByteArray& archive)
 {
     fx.writeFile(name + QStringLiteral(".eve"), archive);
-    TfrmEvento* screen = frmEvento();
-    screen->lblFile->setText(fx.path(name + QStringLiteral(".eve")));
-    screen->lblNome->setText(name);
-    if (frmAvvio())
-        frmAvvio()->hide();
-    Navigate(frmApriEvento(), screen);
+    TfrmEvento* screen = Windows()->evento();
+    screen->SetEvent(fx.path(name + QStringLiteral(".eve")), name);
+    if (Windows()->avvio())
+        Windows()->avvio()->hide();
+    Navigate(Windows()->apriEvento(), screen);
     QApplication::setActiveWindow(screen);
     return screen;
 }
 
 inline QStringList ShownRows()
 {
-    return frmEvento()->records()->rows();
+    return Windows()->evento()->records()->rows();
 }
 
 inline int SelectedRow()
 {
-    return frmEvento()->records()->selectedIndex();
+    return Windows()->evento()->records()->selectedIndex();
 }
 
 /// Clicks a row of the list as a user would.
 inline void ClickRow(int row)
 {
-    RowListView* view = frmEvento()->lstRecords;
+    RowListView* view = Windows()->evento()->lstRecords;
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());

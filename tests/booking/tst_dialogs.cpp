@@ -2,8 +2,8 @@
 
 #include "booking/AggiungiPosto.h"
 #include "booking/Prenota_Posto.h"
-#include "core/ModalDialog.h"
 #include "core/Rows.h"
+#include "kit/ModalDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "BookingTestSupport.h"
 
 #include "app/Avvio.h"
-#include "app/PictureButton.h"
-#include "core/ModalDialog.h"
 #include "core/Rows.h"
+#include "kit/ModalDialog.h"
+#include "kit/PictureButton.h"
 
 #include <QDir>
 #include <QLabel>
@@ -93,7 +93,7 @@ void TestEvento::titleBarCloseDropsChanges()
     screen->close();
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
     QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), QByteArray("A1\r\n"));
-    Navigate(frmApriEvento(), screen);
+    Navigate(Windows()->apriEvento(), screen);
     QCOMPARE(ShownRows(), QStringList{u"A1"_s});
 }
 
@@ -255,8 +255,8 @@ void TestEvento::unreadableArchiveReturnsToStart()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Primo"_s, "A1\r\nA2\r\n");
     screen->close();
-    screen->lblFile->setText(m_fx->path(u"Secondo.eve"_s));
-    Navigate(frmApriEvento(), screen);
+    screen->SetEvent(m_fx->path(u"Secondo.eve"_s), screen->eventName());
+    Navigate(Windows()->apriEvento(), screen);
 
     QVERIFY(ShownRows().isEmpty());
     QTRY_COMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});

@@ -1,9 +1,9 @@
 #include "BookingTestSupport.h"
 
 #include "booking/Riepilogo_Posti.h"
-#include "booking/SeatSearch.h"
-#include "core/ModalDialog.h"
 #include "core/Rows.h"
+#include "core/SeatSearch.h"
+#include "kit/ModalDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>

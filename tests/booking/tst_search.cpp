@@ -1,6 +1,6 @@
-#include "booking/SeatSearch.h"
-#include "booking/SeatSummary.h"
 #include "core/Rows.h"
+#include "core/SeatSearch.h"
+#include "core/SeatSummary.h"
 
 #include <QTest>
 

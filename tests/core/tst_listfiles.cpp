@@ -46,7 +46,10 @@ static QStringList L(std::initializer_list<const char*> items)
     return list;
 }
 
-void TestListFiles::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+void TestListFiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
 
 QString TestListFiles::write(const QByteArray& bytes)
 {
@@ -77,13 +80,22 @@ void TestListFiles::load_data()
     QTest::newRow("trimmed") << QByteArray("  Posto 1 \t\r\n\tB2  ") << L({"Posto 1", "B2"});
     QTest::newRow("nul ends the text") << QByteArray("a\r\nb\0c\r\nd", 10) << L({"a", "b"});
     QTest::newRow("nul right after a break") << QByteArray("a\r\n\0junk", 8) << L({"a"});
-    QTest::newRow("windows-1252 high bytes") << QByteArray("\x80\x85\x8a\x9f \xe8\xe0") << QStringList{QStringLiteral("€…ŠŸ èà")};
-    QTest::newRow("undefined bytes kept")
-        << QByteArray("\x81\x8d\x8f\x90\x9d") << QStringList{QStringLiteral("\u0081\u008d\u008f\u0090\u009d")};
-    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF" "caff\xC3\xA8\r\n\xE2\x82\xAC") << L({"caffè", "€"});
-    QTest::newRow("utf-16le mark") << QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE8\0", 10) << L({"a", "è"});
+    QTest::newRow("windows-1252 high bytes")
+        << QByteArray("\x80\x85\x8a\x9f \xe8\xe0") << QStringList{QStringLiteral("€…ŠŸ èà")};
+    QTest::newRow("undefined bytes kept") << QByteArray("\x81\x8d\x8f\x90\x9d")
+                                          << QStringList{QStringLiteral("\u0081\u008d\u008f\u0090\u009d")};
+    QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "caff\xC3\xA8\r\n\xE2\x82\xAC")
+                                << L({"caffè", "€"});
+    QTest::newRow("utf-16le mark") << QByteArray("\xFF\xFE"
+                                                 "a\0\r\0\n\0\xE8\0",
+                                                 10)
+                                   << L({"a", "è"});
     QTest::newRow("utf-16be mark") << QByteArray("\xFE\xFF\0a\0\n\0b", 8) << L({"a", "b"});
-    QTest::newRow("utf-16 nul ends") << QByteArray("\xFF\xFE" "a\0\0\0b\0", 8) << L({"a"});
+    QTest::newRow("utf-16 nul ends") << QByteArray("\xFF\xFE"
+                                                   "a\0\0\0b\0",
+                                                   8)
+                                     << L({"a"});
 }
 
 void TestListFiles::load()
@@ -133,14 +145,16 @@ void TestListFiles::save_data()
     QTest::newRow("empty row") << L({""}) << QByteArray("\r\n");
     QTest::newRow("trailing spaces kept") << QStringList{Rows::MakeSeatRow(QStringLiteral("Posto 1"))}
                                           << QByteArray("Posto 1") + QByteArray(43, ' ') + "\r\n";
-    QTest::newRow("windows-1252") << QStringList{QStringLiteral("€ è ‰ Ÿ")} << QByteArray("\x80 \xe8 \x89 \x9f\r\n");
+    QTest::newRow("windows-1252") << QStringList{QStringLiteral("€ è ‰ Ÿ")}
+                                  << QByteArray("\x80 \xe8 \x89 \x9f\r\n");
     QTest::newRow("unmappable becomes ?, never 0x1a")
         << QStringList{QStringLiteral("a\u4e2db\u0080c")} << QByteArray("a?b?c\r\n");
     QTest::newRow("long row, high characters past the fast path")
-        << QStringList{QString(20, QLatin1Char('a')) + QStringLiteral("è") + QString(14, QLatin1Char('b'))
-                       + QStringLiteral("€\u4e2d") + QString(17, QLatin1Char('c'))}
+        << QStringList{QString(20, QLatin1Char('a')) + QStringLiteral("è") + QString(14, QLatin1Char('b')) +
+                       QStringLiteral("€\u4e2d") + QString(17, QLatin1Char('c'))}
         << QByteArray(20, 'a') + "\xe8" + QByteArray(14, 'b') + "\x80?" + QByteArray(17, 'c') + "\r\n";
-    QTest::newRow("surrogate pair is one character") << QStringList{QStringLiteral("x\U0001F600y")} << QByteArray("x?y\r\n");
+    QTest::newRow("surrogate pair is one character")
+        << QStringList{QStringLiteral("x\U0001F600y")} << QByteArray("x?y\r\n");
 }
 
 void TestListFiles::save()
@@ -155,7 +169,8 @@ void TestListFiles::save()
 
 void TestListFiles::saveThenLoadKeepsFields()
 {
-    const QString booking = Rows::MakeBookingRow(QStringLiteral("A1"), QStringLiteral("Rossi"), QStringLiteral("06 1"));
+    const QString booking =
+        Rows::MakeBookingRow(QStringLiteral("A1"), QStringLiteral("Rossi"), QStringLiteral("06 1"));
     const QString path = m_dir->filePath(QStringLiteral("e.eve"));
     QVERIFY(Rows::SaveRows(path, {booking, QString(), QStringLiteral("B2")}));
     const auto loaded = Rows::LoadRows(path);
@@ -170,7 +185,8 @@ void TestListFiles::saveThenLoadKeepsFields()
 
 void TestListFiles::saveUtf8FileWritesAnsi()
 {
-    const QString path = write("\xEF\xBB\xBF" "caff\xC3\xA8\r\n");
+    const QString path = write("\xEF\xBB\xBF"
+                               "caff\xC3\xA8\r\n");
     const auto loaded = Rows::LoadRows(path);
     QVERIFY(loaded.has_value());
     QVERIFY(Rows::SaveRows(path, *loaded));
@@ -222,9 +238,9 @@ void TestListFiles::saveOnFullDiskKeepsOldFile()
         QSKIP("mounting a small file system needs root");
     QTemporaryDir mountPoint;
     const QString where = mountPoint.path();
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), where})
-        != 0)
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), where}) != 0)
         QSKIP("cannot mount a tmpfs here");
     const QString path = where + QStringLiteral("/Elenco_Posti.lst");
     QVERIFY(Rows::SaveRows(path, {QStringLiteral("old")}));

@@ -1,5 +1,5 @@
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
+#include "kit/RowPresentation.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -39,7 +39,11 @@ template <class List> void run(List& list, const QString& script)
     }
 }
 
-QStringList fiveRows() { return {QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r4")}; }
+QStringList fiveRows()
+{
+    return {QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"),
+            QStringLiteral("r4")};
+}
 
 } // namespace
 
@@ -49,20 +53,28 @@ void TestRowList::rules_data()
     QTest::addColumn<QString>("rows");
     QTest::addColumn<int>("selected");
     QTest::newRow("nothing selected at start") << QString() << QStringLiteral("r0 r1 r2 r3 r4") << -1;
-    QTest::newRow("append keeps selection") << QStringLiteral("s2 ax") << QStringLiteral("r0 r1 r2 r3 r4 x") << 2;
-    QTest::newRow("insert above selection shifts it") << QStringLiteral("s2 i1x") << QStringLiteral("r0 x r1 r2 r3 r4") << 3;
-    QTest::newRow("insert at selection shifts it") << QStringLiteral("s2 i2x") << QStringLiteral("r0 r1 x r2 r3 r4") << 3;
-    QTest::newRow("insert below selection") << QStringLiteral("s2 i4x") << QStringLiteral("r0 r1 r2 r3 x r4") << 2;
+    QTest::newRow("append keeps selection")
+        << QStringLiteral("s2 ax") << QStringLiteral("r0 r1 r2 r3 r4 x") << 2;
+    QTest::newRow("insert above selection shifts it")
+        << QStringLiteral("s2 i1x") << QStringLiteral("r0 x r1 r2 r3 r4") << 3;
+    QTest::newRow("insert at selection shifts it")
+        << QStringLiteral("s2 i2x") << QStringLiteral("r0 r1 x r2 r3 r4") << 3;
+    QTest::newRow("insert below selection")
+        << QStringLiteral("s2 i4x") << QStringLiteral("r0 r1 r2 r3 x r4") << 2;
     QTest::newRow("remove above selection") << QStringLiteral("s3 d0") << QStringLiteral("r1 r2 r3 r4") << 2;
     QTest::newRow("remove selected") << QStringLiteral("s3 d3") << QStringLiteral("r0 r1 r2 r4") << -1;
     QTest::newRow("remove below selection") << QStringLiteral("s1 d4") << QStringLiteral("r0 r1 r2 r3") << 1;
-    QTest::newRow("remove where there is no row") << QStringLiteral("s1 d9") << QStringLiteral("r0 r1 r2 r3 r4") << 1;
+    QTest::newRow("remove where there is no row")
+        << QStringLiteral("s1 d9") << QStringLiteral("r0 r1 r2 r3 r4") << 1;
     QTest::newRow("replace first") << QStringLiteral("s0 rx") << QStringLiteral("x r1 r2 r3 r4") << -1;
     QTest::newRow("replace middle") << QStringLiteral("s2 rx") << QStringLiteral("r0 r1 x r3 r4") << -1;
     QTest::newRow("replace last") << QStringLiteral("s4 rx") << QStringLiteral("r0 r1 r2 r3 x") << -1;
-    QTest::newRow("replace without selection") << QStringLiteral("rx") << QStringLiteral("r0 r1 r2 r3 r4") << -1;
-    QTest::newRow("insert at selection then remove the next") << QStringLiteral("s2 i2x d3") << QStringLiteral("r0 r1 x r3 r4") << -1;
-    QTest::newRow("select out of range selects nothing") << QStringLiteral("s2 s7") << QStringLiteral("r0 r1 r2 r3 r4") << -1;
+    QTest::newRow("replace without selection")
+        << QStringLiteral("rx") << QStringLiteral("r0 r1 r2 r3 r4") << -1;
+    QTest::newRow("insert at selection then remove the next")
+        << QStringLiteral("s2 i2x d3") << QStringLiteral("r0 r1 x r3 r4") << -1;
+    QTest::newRow("select out of range selects nothing")
+        << QStringLiteral("s2 s7") << QStringLiteral("r0 r1 r2 r3 r4") << -1;
     QTest::newRow("clear") << QStringLiteral("s2 c") << QStringLiteral("") << -1;
 }
 

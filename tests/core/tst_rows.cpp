@@ -18,16 +18,22 @@ private slots:
     void programFolder();
 };
 
-static QString spaces(int n) { return QString(n, QLatin1Char(' ')); }
+static QString spaces(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
 
 void TestRows::trim_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("spaces") << QStringLiteral("  Posto 7 ") << QStringLiteral("Posto 7");
-    QTest::newRow("controls") << QStringLiteral("\t\r\n\x01" "A1\x1f\x0b") << QStringLiteral("A1");
+    QTest::newRow("controls") << QStringLiteral("\t\r\n\x01"
+                                                "A1\x1f\x0b")
+                              << QStringLiteral("A1");
     QTest::newRow("inner kept") << QStringLiteral(" a \t b ") << QStringLiteral("a \t b");
-    QTest::newRow("no-break space stays") << QStringLiteral("\u00A0x\u00A0") << QStringLiteral("\u00A0x\u00A0");
+    QTest::newRow("no-break space stays")
+        << QStringLiteral("\u00A0x\u00A0") << QStringLiteral("\u00A0x\u00A0");
     QTest::newRow("only blanks") << QStringLiteral(" \t\r\n") << QString();
     QTest::newRow("nul") << QString(QChar(0)) + QStringLiteral("b") << QStringLiteral("b");
     QTest::newRow("empty") << QString() << QString();
@@ -71,11 +77,12 @@ void TestRows::makeBookingRow_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("booking without phone")
         << QStringLiteral("A1") << QStringLiteral("Rossi") << QString()
-        << QStringLiteral("A1") + spaces(48) + spaces(2) + QStringLiteral("Rossi") + spaces(25) + QStringLiteral("  Tel. ") + spaces(30);
+        << QStringLiteral("A1") + spaces(48) + spaces(2) + QStringLiteral("Rossi") + spaces(25) +
+               QStringLiteral("  Tel. ") + spaces(30);
     QTest::newRow("booking with phone")
         << QStringLiteral(" B2 ") << QStringLiteral(" Bianchi Anna ") << QStringLiteral(" 333 1234567 ")
-        << QStringLiteral("B2") + spaces(48) + spaces(2) + QStringLiteral("Bianchi Anna") + spaces(18)
-               + QStringLiteral("  Tel. ") + QStringLiteral("333 1234567") + spaces(19);
+        << QStringLiteral("B2") + spaces(48) + spaces(2) + QStringLiteral("Bianchi Anna") + spaces(18) +
+               QStringLiteral("  Tel. ") + QStringLiteral("333 1234567") + spaces(19);
     QTest::newRow("blank person gives the free row, phone dropped")
         << QStringLiteral("C3") << QStringLiteral("   ") << QStringLiteral("0612345")
         << QStringLiteral("C3") + spaces(48) + spaces(69);
@@ -107,20 +114,20 @@ void TestRows::splitBookingRow_data()
     QTest::addColumn<QString>("phone");
     QTest::newRow("bare seat") << QStringLiteral("B12") << QStringLiteral("B12") << QString() << QString();
     QTest::newRow("empty row") << QString() << QString() << QString() << QString();
-    const QString booked = Rows::MakeBookingRow(QStringLiteral("Fila 3 posto 12"), QStringLiteral("Maria Rossi"),
-                                                QStringLiteral("+39 06 1234"));
-    QTest::newRow("built booking") << booked << QStringLiteral("Fila 3 posto 12") << QStringLiteral("Maria Rossi")
-                                   << QStringLiteral("+39 06 1234");
-    QTest::newRow("loaded booking (trimmed)") << Rows::Trim(booked) << QStringLiteral("Fila 3 posto 12")
-                                              << QStringLiteral("Maria Rossi") << QStringLiteral("+39 06 1234");
+    const QString booked = Rows::MakeBookingRow(QStringLiteral("Fila 3 posto 12"),
+                                                QStringLiteral("Maria Rossi"), QStringLiteral("+39 06 1234"));
+    QTest::newRow("built booking") << booked << QStringLiteral("Fila 3 posto 12")
+                                   << QStringLiteral("Maria Rossi") << QStringLiteral("+39 06 1234");
+    QTest::newRow("loaded booking (trimmed)")
+        << Rows::Trim(booked) << QStringLiteral("Fila 3 posto 12") << QStringLiteral("Maria Rossi")
+        << QStringLiteral("+39 06 1234");
     QTest::newRow("loaded booking without phone")
         << Rows::Trim(Rows::MakeBookingRow(QStringLiteral("A1"), QStringLiteral("Rossi"), QString()))
         << QStringLiteral("A1") << QStringLiteral("Rossi") << QString();
     QTest::newRow("name with Tel. inside is not parsed")
         << QStringLiteral("Tel. 5") << QStringLiteral("Tel. 5") << QString() << QString();
-    QTest::newRow("phone without person")
-        << QStringLiteral("A1") + spaces(87) + QStringLiteral("555") << QStringLiteral("A1") << QString()
-        << QStringLiteral("555");
+    QTest::newRow("phone without person") << QStringLiteral("A1") + spaces(87) + QStringLiteral("555")
+                                          << QStringLiteral("A1") << QString() << QStringLiteral("555");
 }
 
 void TestRows::splitBookingRow()
@@ -142,8 +149,10 @@ void TestRows::isBooked_data()
     QTest::addColumn<bool>("booked");
     QTest::newRow("short row") << QStringLiteral("Posto 1") << false;
     QTest::newRow("seat row 50") << Rows::MakeSeatRow(QStringLiteral("Posto 1")) << false;
-    QTest::newRow("free row 119") << Rows::MakeBookingRow(QStringLiteral("X"), QString(), QStringLiteral("1")) << false;
-    QTest::newRow("booked row") << Rows::MakeBookingRow(QStringLiteral("X"), QStringLiteral("Y"), QString()) << true;
+    QTest::newRow("free row 119") << Rows::MakeBookingRow(QStringLiteral("X"), QString(), QStringLiteral("1"))
+                                  << false;
+    QTest::newRow("booked row") << Rows::MakeBookingRow(QStringLiteral("X"), QStringLiteral("Y"), QString())
+                                << true;
     QTest::newRow("person at 53 only") << spaces(52) + QStringLiteral("Z") << true;
     QTest::newRow("text past 82 only") << spaces(82) + QStringLiteral("  Tel. 123") << false;
     QTest::newRow("text at 51-52 only") << spaces(50) + QStringLiteral("ab") << false;

@@ -2,11 +2,11 @@
 
 #include "app/Avvio.h"
 #include "booking/Evento.h"
-#include "core/ModalDialog.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
 #include "core/Rows.h"
 #include "events/ApriEvento.h"
+#include "kit/ModalDialog.h"
+#include "kit/RowPresentation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -83,7 +83,7 @@ private:
 void TestApriEvento::init()
 {
     fx = std::make_unique<ProgramFixture>();
-    chooser = frmApriEvento();
+    chooser = Windows()->apriEvento();
     lstFiles = child<RowListView>(chooser, "lstFiles");
     lblCreati = child<QLabel>(chooser, "lblCreati");
     QVERIFY(lstFiles && lblCreati);
@@ -97,8 +97,8 @@ void TestApriEvento::cleanup()
 
 void TestApriEvento::openChooser()
 {
-    frmAvvio()->ShowWindow();
-    QTest::mouseClick(child<QAbstractButton>(frmAvvio(), "btnAssegna"), Qt::LeftButton);
+    Windows()->avvio()->ShowWindow();
+    QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "btnAssegna"), Qt::LeftButton);
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
 }
 
@@ -305,8 +305,8 @@ void TestApriEvento::opensTheChosenEvent()
     clickRow(0);
     click("btnApri");
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
-    QCOMPARE(frmEvento()->lblFile->text(), fx->path(fileName));
-    QCOMPARE(frmEvento()->lblNome->text(), eventName);
+    QCOMPARE(Windows()->evento()->archivePath(), fx->path(fileName));
+    QCOMPARE(Windows()->evento()->eventName(), eventName);
 }
 
 void TestApriEvento::leavingReturnsToStart_data()
@@ -320,7 +320,7 @@ void TestApriEvento::leavingReturnsToStart()
 {
     QFETCH(bool, byTitleBar);
     fx->writeFile(QStringLiteral("Gala.eve"), {});
-    frmEvento()->lblNome->setText(QStringLiteral("prima"));
+    Windows()->evento()->SetEvent(QString(), QStringLiteral("prima"));
     openChooser();
     clickRow(0);
     if (byTitleBar)
@@ -328,7 +328,7 @@ void TestApriEvento::leavingReturnsToStart()
     else
         click("btnAnnulla");
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
-    QCOMPARE(frmEvento()->lblNome->text(), QStringLiteral("prima"));
+    QCOMPARE(Windows()->evento()->eventName(), QStringLiteral("prima"));
     QVERIFY(QFileInfo::exists(fx->path(QStringLiteral("Gala.eve"))));
 }
 

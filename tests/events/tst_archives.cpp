@@ -1,4 +1,4 @@
-#include "events/EventArchives.h"
+#include "core/EventArchives.h"
 
 #include <QDir>
 #include <QFile>

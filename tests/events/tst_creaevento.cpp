@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
 #include "app/Avvio.h"
-#include "core/ModalDialog.h"
 #include "events/CreaEvento.h"
+#include "kit/ModalDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +97,7 @@ private:
 void TestCreaEvento::init()
 {
     fx = std::make_unique<ProgramFixture>();
-    screen = frmCreaEvento();
+    screen = Windows()->creaEvento();
     txtFile = child<QLineEdit>(screen, "txtFile");
     QVERIFY(txtFile);
     openScreen();
@@ -111,8 +111,8 @@ void TestCreaEvento::cleanup()
 
 void TestCreaEvento::openScreen()
 {
-    frmAvvio()->ShowWindow();
-    QTest::mouseClick(child<QAbstractButton>(frmAvvio(), "btnCrea"), Qt::LeftButton);
+    Windows()->avvio()->ShowWindow();
+    QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "btnCrea"), Qt::LeftButton);
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
 }
 

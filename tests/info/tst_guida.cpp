@@ -1,6 +1,4 @@
-#include "app/PictureButton.h"
 #include "booking/Evento.h"
-#include "core/ModalDialog.h"
 #include "core/Rows.h"
 #include "events/ApriEvento.h"
 #include "events/CreaEvento.h"
@@ -8,6 +6,8 @@
 #include "info/Help.h"
 #include "info/LinkButton.h"
 #include "info/OpenURL.h"
+#include "kit/ModalDialog.h"
+#include "kit/PictureButton.h"
 #include "seats/Configura_Posti.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "VelmoraSettings.h"
-#include "info/GuideBook.h"
+#include "core/GuideBook.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "VelmoraSettings.h"
-#include "app/PictureButton.h"
-#include "core/ModalDialog.h"
 #include "info/Help.h"
 #include "info/Info.h"
 #include "info/LinkButton.h"
 #include "info/OpenURL.h"
 #include "info/Splash.h"
+#include "kit/ModalDialog.h"
+#include "kit/PictureButton.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "VelmoraSettings.h"
-#include "info/GuideBook.h"
-#include "info/HelpTopics.h"
+#include "core/GuideBook.h"
+#include "core/HelpTopics.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "print/ReportLayout.h"
+#include "core/ReportLayout.h"
 
 #include <QTest>
 

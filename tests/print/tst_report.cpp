@@ -1,11 +1,11 @@
 #include "PdfText.h"
-#include "core/MessageBox.h"
-#include "core/ModalDialog.h"
+#include "core/ReportLayout.h"
 #include "core/Rows.h"
+#include "kit/MessageBox.h"
+#include "kit/ModalDialog.h"
 #include "print/ListReport.h"
 #include "print/PrintList.h"
 #include "print/PrintSeam.h"
-#include "print/ReportLayout.h"
 
 #include <QComboBox>
 #include <QDate>

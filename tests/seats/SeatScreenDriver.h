@@ -3,10 +3,10 @@
 #include "support/TestSupport.h"
 
 #include "app/Avvio.h"
-#include "app/PictureButton.h"
-#include "core/ModalDialog.h"
 #include "core/RowListModel.h"
-#include "core/RowPresentation.h"
+#include "kit/ModalDialog.h"
+#include "kit/PictureButton.h"
+#include "kit/RowPresentation.h"
 #include "seats/Configura_Posti.h"
 
 #include <QDialog>
@@ -32,9 +32,9 @@ inline QString Padded(const QString& name)
 
 inline TfrmConfigura_Posti* Open()
 {
-    frmAvvio()->ShowWindow();
-    QTest::mouseClick(child<QAbstractButton>(frmAvvio(), "btnConfigura"), Qt::LeftButton);
-    return frmConfigura_Posti();
+    Windows()->avvio()->ShowWindow();
+    QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "btnConfigura"), Qt::LeftButton);
+    return Windows()->configuraPosti();
 }
 
 inline void Click(TfrmConfigura_Posti* screen, const char* command)

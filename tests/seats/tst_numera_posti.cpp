@@ -1,6 +1,6 @@
 #include "SeatScreenDriver.h"
 
-#include "seats/SeatNumbering.h"
+#include "core/SeatNumbering.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

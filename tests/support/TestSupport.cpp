@@ -1,12 +1,23 @@
 #include "support/TestSupport.h"
 
 #include "app/Program.h"
-#include "core/ModalDialog.h"
 #include "core/Rows.h"
 #include "info/OpenURL.h"
+#include "kit/ModalDialog.h"
 
 #include <QApplication>
 #include <QFile>
+
+namespace {
+WindowSet* s_windows = nullptr;
+}
+
+WindowSet* Windows()
+{
+    if (!s_windows)
+        qFatal("no program fixture with windows is alive");
+    return s_windows;
+}
 
 ProgramFixture::ProgramFixture(bool createWindows)
 {
@@ -15,12 +26,16 @@ ProgramFixture::ProgramFixture(bool createWindows)
     Modal::Seam::install();
     TMisc::Seam::install();
     Program::SetEndHandlerForTesting([ends = m_ends] { ++*ends; });
-    if (createWindows)
+    if (createWindows) {
         m_windows = std::make_unique<WindowSet>();
+        s_windows = m_windows.get();
+    }
 }
 
 ProgramFixture::~ProgramFixture()
 {
+    if (m_windows)
+        s_windows = nullptr;
     m_windows.reset();
     Program::SetEndHandlerForTesting({});
     TMisc::Seam::uninstall();
@@ -29,9 +44,15 @@ ProgramFixture::~ProgramFixture()
     Rows::SetProgramFolderForTesting(QString());
 }
 
-QString ProgramFixture::folder() const { return Rows::ProgramFolder(); }
+QString ProgramFixture::folder() const
+{
+    return Rows::ProgramFolder();
+}
 
-QString ProgramFixture::path(const QString& name) const { return folder() + name; }
+QString ProgramFixture::path(const QString& name) const
+{
+    return folder() + name;
+}
 
 void ProgramFixture::writeFile(const QString& name, const QByteArray& bytes) const
 {

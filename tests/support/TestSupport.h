@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/WindowSet.h"
-#include "core/MessageBox.h"
+#include "kit/MessageBox.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +36,9 @@ private:
     std::shared_ptr<int> m_ends = std::make_shared<int>(0);
     std::unique_ptr<WindowSet> m_windows;
 };
+
+/// The long-lived windows of the program run of the fixture alive now.
+WindowSet* Windows();
 
 /// A child of a window by object name; fails the test when it is missing.
 template <class T> T* child(QWidget* window, const char* name)

@@ -81,7 +81,8 @@ std::unique_ptr<QMessageBox> BuildMessageBox(Kind kind, const QString& text, QWi
     switch (kind) {
     case Kind::Warning:
     case Kind::Information:
-        box->setWindowTitle(kind == Kind::Warning ? QStringLiteral("Warning") : QStringLiteral("Information"));
+        box->setWindowTitle(kind == Kind::Warning ? QStringLiteral("Warning")
+                                                  : QStringLiteral("Information"));
         box->setIcon(kind == Kind::Warning ? QMessageBox::Warning : QMessageBox::Information);
         box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box->setDefaultButton(QMessageBox::Ok);
@@ -110,22 +111,49 @@ void Seam::install()
     seam().installed = true;
 }
 
-void Seam::uninstall() { seam() = SeamState{}; }
+void Seam::uninstall()
+{
+    seam() = SeamState{};
+}
 
-bool Seam::isInstalled() { return seam().installed; }
+bool Seam::isInstalled()
+{
+    return seam().installed;
+}
 
-void Seam::queueAnswer(bool yes) { seam().answers.append(yes); }
+void Seam::queueAnswer(bool yes)
+{
+    seam().answers.append(yes);
+}
 
-const QList<Record>& Seam::shown() { return seam().shown; }
+const QList<Record>& Seam::shown()
+{
+    return seam().shown;
+}
 
-void Seam::clearShown() { seam().shown.clear(); }
+void Seam::clearShown()
+{
+    seam().shown.clear();
+}
 
 } // namespace Messages
 
-void ShowWarning(const QString& text) { show(Messages::Kind::Warning, text); }
+void ShowWarning(const QString& text)
+{
+    show(Messages::Kind::Warning, text);
+}
 
-void ShowInformation(const QString& text) { show(Messages::Kind::Information, text); }
+void ShowInformation(const QString& text)
+{
+    show(Messages::Kind::Information, text);
+}
 
-bool AskConfirmation(const QString& text) { return show(Messages::Kind::Confirmation, text); }
+bool AskConfirmation(const QString& text)
+{
+    return show(Messages::Kind::Confirmation, text);
+}
 
-void ShowPlainMessage(const QString& text) { show(Messages::Kind::Plain, text); }
+void ShowPlainMessage(const QString& text)
+{
+    show(Messages::Kind::Plain, text);
+}

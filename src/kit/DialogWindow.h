@@ -9,8 +9,8 @@
 class DialogWindow : public QDialog {
     Q_OBJECT
 public:
-    DialogWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top = QColor(0x46, 0x82, 0xB4),
-                 const QColor& bottom = Qt::white);
+    DialogWindow(QWidget* owner, const QString& caption, QSize clientSize,
+                 const QColor& top = QColor(0x46, 0x82, 0xB4), const QColor& bottom = Qt::white);
 
     void setBackground(const QColor& top, const QColor& bottom);
     void setCentredOnOwner(bool onOwner) { m_centredOnOwner = onOwner; }

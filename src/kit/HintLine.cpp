@@ -15,7 +15,10 @@ void HintLine::SetHint(const QString& text)
     m_panInfo->adjustSize();
 }
 
-QString HintLine::text() const { return m_panInfo->text(); }
+QString HintLine::text() const
+{
+    return m_panInfo->text();
+}
 
 void HintLine::addCommand(QWidget* command, const QString& hint)
 {
@@ -35,7 +38,10 @@ void HintLine::addBackground(QWidget* widget)
     widget->installEventFilter(this);
 }
 
-void HintLine::addInert(QWidget* widget) { widget->setAttribute(Qt::WA_NoMousePropagation); }
+void HintLine::addInert(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_NoMousePropagation);
+}
 
 bool HintLine::eventFilter(QObject* watched, QEvent* event)
 {

@@ -22,7 +22,10 @@ Shape::Shape(const QColor& top, const QColor& bottom, QWidget* parent)
 {
 }
 
-void Shape::setFill(const QColor& fill) { setGradient(fill, fill); }
+void Shape::setFill(const QColor& fill)
+{
+    setGradient(fill, fill);
+}
 
 void Shape::setGradient(const QColor& top, const QColor& bottom)
 {

@@ -1,6 +1,6 @@
 #include "ScreenWindow.h"
 
-#include "Shape.h"
+#include "kit/Shape.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,7 +74,10 @@ void ScreenWindow::resizeEvent(QResizeEvent* event)
     }
 }
 
-void ScreenWindow::paintEvent(QPaintEvent*) { PaintVerticalGradient(this, m_top, m_bottom); }
+void ScreenWindow::paintEvent(QPaintEvent*)
+{
+    PaintVerticalGradient(this, m_top, m_bottom);
+}
 
 void ScreenWindow::keyPressEvent(QKeyEvent* event)
 {

@@ -1,6 +1,6 @@
 #include "RowPresentation.h"
 
-#include "RowListModel.h"
+#include "core/RowListModel.h"
 
 #include <QPalette>
 #include <QStyledItemDelegate>
@@ -73,7 +73,8 @@ void RowListView::setItemWidth(int width)
     doItemsLayout();
 }
 
-void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QList<int>& roles)
 {
     // QListView would lay out every row again; with uniform sizes and a set
     // item width a row written in place moves nothing, so repainting it is
@@ -85,7 +86,10 @@ void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
-int RowListView::itemWidth() const { return static_cast<RowItemDelegate*>(itemDelegate())->width; }
+int RowListView::itemWidth() const
+{
+    return static_cast<RowItemDelegate*>(itemDelegate())->width;
+}
 
 void RowListView::followModel(int position)
 {

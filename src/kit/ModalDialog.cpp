@@ -44,12 +44,24 @@ void Seam::install()
     seam().installed = true;
 }
 
-void Seam::uninstall() { seam() = SeamState{}; }
+void Seam::uninstall()
+{
+    seam() = SeamState{};
+}
 
-bool Seam::isInstalled() { return seam().installed; }
+bool Seam::isInstalled()
+{
+    return seam().installed;
+}
 
-void Seam::push(Handler handler) { seam().handlers.append(std::move(handler)); }
+void Seam::push(Handler handler)
+{
+    seam().handlers.append(std::move(handler));
+}
 
-const QList<QString>& Seam::opened() { return seam().opened; }
+const QList<QString>& Seam::opened()
+{
+    return seam().opened;
+}
 
 } // namespace Modal

@@ -1,6 +1,6 @@
 #include "PasswordStore.h"
 
-#include "IniFile.h"
+#include "core/IniFile.h"
 #include "core/Rows.h"
 
 namespace PasswordStore {

@@ -1,7 +1,7 @@
 #include "GuideBook.h"
 
-#include "HelpTopics.h"
 #include "VelmoraSettings.h"
+#include "core/HelpTopics.h"
 
 namespace {
 

@@ -8,7 +8,10 @@ Picture::Picture(const QString& svgResource, QWidget* parent)
 {
 }
 
-QSize Picture::sizeHint() const { return m_renderer->defaultSize(); }
+QSize Picture::sizeHint() const
+{
+    return m_renderer->defaultSize();
+}
 
 void Picture::paintEvent(QPaintEvent*)
 {

@@ -26,6 +26,11 @@ public:
     /// Shows the window as its kind asks: maximised, or centred on the screen.
     void ShowWindow();
 
+signals:
+    /// The window closed and the user should go back where it leads; the
+    /// window set, which knows every window, decides where that is.
+    void leaving();
+
 protected:
     virtual void FormShow() {}
     virtual void FormClose() {}

@@ -1,6 +1,6 @@
 #include "DialogWindow.h"
 
-#include "Shape.h"
+#include "kit/Shape.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -40,7 +40,10 @@ void DialogWindow::showEvent(QShowEvent* event)
         FormShow();
 }
 
-void DialogWindow::paintEvent(QPaintEvent*) { PaintVerticalGradient(this, m_top, m_bottom); }
+void DialogWindow::paintEvent(QPaintEvent*)
+{
+    PaintVerticalGradient(this, m_top, m_bottom);
+}
 
 void DialogWindow::keyPressEvent(QKeyEvent* event)
 {
