@@ -8,7 +8,10 @@
 
 std::optional<QString> ReadStoredPassword(QLabel* lblMemory)
 {
-    lblMemory->setText(PasswordStore::ReadValue());
+    const std::optional<QString> value = PasswordStore::TryReadValue();
+    if (!value)
+        return std::nullopt;
+    lblMemory->setText(*value);
     const std::optional<QString> plain = Crypt::DecipherFromHex(lblMemory->text());
     if (!plain)
         return std::nullopt;

@@ -11,7 +11,8 @@ class QLabel;
 // soon as the comparison is done.
 
 /// The deciphered stored password, trimmed (empty when there is no store,
-/// section or value), or nothing when the stored value is not hexadecimal.
+/// section or value), or nothing when the store cannot be read or the
+/// stored value is not hexadecimal.
 std::optional<QString> ReadStoredPassword(QLabel* lblMemory);
 
 /// Stores the normalised new password, enciphered. On failure the old

@@ -1,57 +1,64 @@
 #include "IniFile.h"
 
 #include "core/Cp1252.h"
+#include "core/FileStore.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <optional>
 
 namespace {
 
-// One line of the file as it is on disk: its text and its own line end.
+// One line of the file as it is on disk: its text is [begin, textEnd), its
+// own line end [textEnd, end). Positions only, so a file of a million empty
+// lines costs no million copies.
 struct Line {
-    QByteArray text;
-    QByteArray end;
+    qsizetype begin;
+    qsizetype textEnd;
+    qsizetype end;
 };
 
-QList<Line> splitLines(const QByteArray& bytes)
+QList<Line> splitLines(QByteArrayView bytes)
 {
     QList<Line> lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes[i];
         if (c != '\r' && c != '\n')
             continue;
-        const qsizetype endSize = (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-        lines.append({bytes.mid(start, i - start), bytes.mid(i, endSize)});
+        const qsizetype endSize = (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+        lines.append({start, i, i + endSize});
         i += endSize - 1;
         start = i + 1;
     }
-    if (start < bytes.size())
-        lines.append({bytes.mid(start), QByteArray()});
+    if (start < n)
+        lines.append({start, n, n});
     return lines;
 }
 
-bool sameName(const QByteArray& a, const QString& b)
+QByteArrayView textOf(QByteArrayView bytes, const Line& line)
 {
-    return Cp1252::Decode(a.trimmed()).compare(b, Qt::CaseInsensitive) == 0;
+    return bytes.sliced(line.begin, line.textEnd - line.begin);
+}
+
+bool sameName(QByteArrayView a, const QString& b)
+{
+    return Cp1252::Decode(a.trimmed().toByteArray()).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The section name of a "[name]" line, or nothing for any other line.
-std::optional<QByteArray> sectionName(const QByteArray& text)
+std::optional<QByteArrayView> sectionName(QByteArrayView text)
 {
-    const QByteArray trimmed = text.trimmed();
+    const QByteArrayView trimmed = text.trimmed();
     if (trimmed.size() < 2 || !trimmed.startsWith('[') || !trimmed.endsWith(']'))
         return std::nullopt;
-    return trimmed.mid(1, trimmed.size() - 2);
+    return trimmed.sliced(1, trimmed.size() - 2);
 }
 
-bool isComment(const QByteArray& text)
+bool isComment(QByteArrayView text)
 {
-    const QByteArray trimmed = text.trimmed();
+    const QByteArrayView trimmed = text.trimmed();
     return trimmed.startsWith(';') || trimmed.startsWith('#');
 }
 
@@ -61,11 +68,11 @@ struct SectionSpan {
     qsizetype end = -1;
 };
 
-SectionSpan findSection(const QList<Line>& lines, const QString& section)
+SectionSpan findSection(QByteArrayView bytes, const QList<Line>& lines, const QString& section)
 {
     SectionSpan span;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<QByteArray> name = sectionName(lines[i].text);
+        const std::optional<QByteArrayView> name = sectionName(textOf(bytes, lines[i]));
         if (!name)
             continue;
         if (span.header >= 0)
@@ -78,106 +85,93 @@ SectionSpan findSection(const QList<Line>& lines, const QString& section)
     return span;
 }
 
-qsizetype findKey(const QList<Line>& lines, SectionSpan span, const QString& key)
+qsizetype findKey(QByteArrayView bytes, const QList<Line>& lines, SectionSpan span, const QString& key)
 {
     for (qsizetype i = span.header + 1; i < span.end; ++i) {
-        const QByteArray& text = lines[i].text;
+        const QByteArrayView text = textOf(bytes, lines[i]);
         const qsizetype equals = text.indexOf('=');
-        if (equals > 0 && !isComment(text) && sameName(text.left(equals), key))
+        if (equals > 0 && !isComment(text) && sameName(text.first(equals), key))
             return i;
     }
     return -1;
 }
 
+// A store is a few lines; anything far larger is no store of ours.
+constexpr qint64 MaxSize = 1024 * 1024;
+
 std::optional<QByteArray> readAll(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!FileStore::Exists(path))
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    return file.readAll();
+    return FileStore::ReadAll(path, MaxSize, error);
 }
 
-QByteArray lineEndOf(const QList<Line>& lines)
+QByteArray lineEndOf(QByteArrayView bytes, const QList<Line>& lines)
 {
     for (const Line& line : lines) {
-        if (!line.end.isEmpty())
-            return line.end;
+        if (line.end > line.textEnd)
+            return bytes.sliced(line.textEnd, line.end - line.textEnd).toByteArray();
     }
     return QByteArrayLiteral("\r\n");
 }
 
-} // namespace
-
-namespace {
-
-bool fail(QString* error, const QString& text)
+// The new content: the old bytes with one piece replaced, every other byte
+// as it was.
+QByteArray spliced(const QByteArray& bytes, qsizetype at, qsizetype removed, const QByteArray& inserted)
 {
-    if (error)
-        *error = text;
-    return false;
-}
-
-// Replaces the file only once every byte was written and flushed.
-bool saveAll(const QString& path, const QByteArray& bytes, QString* error)
-{
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
-        return fail(error, QStringLiteral("il file non è scrivibile"));
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(error, reason);
-    }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
-}
-
-QByteArray joinLines(const QList<Line>& lines)
-{
-    QByteArray bytes;
-    for (const Line& line : lines)
-        bytes += line.text + line.end;
-    return bytes;
+    QByteArray result;
+    result.reserve(bytes.size() - removed + inserted.size());
+    result.append(QByteArrayView(bytes).first(at));
+    result.append(inserted);
+    result.append(QByteArrayView(bytes).sliced(at + removed));
+    return result;
 }
 
 // Adds "key=value" after the last non-blank line of the section, so blank
 // lines that part it from the next section stay where they are.
-void insertEntry(QList<Line>& lines, SectionSpan span, const QByteArray& entry, const QByteArray& eol)
+QByteArray insertEntry(const QByteArray& bytes, const QList<Line>& lines, SectionSpan span,
+                       const QByteArray& entry, const QByteArray& eol)
 {
     qsizetype at = span.end;
-    while (at > span.header + 1 && lines[at - 1].text.trimmed().isEmpty())
+    while (at > span.header + 1 && textOf(bytes, lines[at - 1]).trimmed().isEmpty())
         --at;
-    if (lines[at - 1].end.isEmpty())
-        lines[at - 1].end = eol;
-    lines.insert(at, {entry, eol});
+    const Line& before = lines[at - 1];
+    if (before.end == before.textEnd) // the last line of the file had no line end
+        return spliced(bytes, before.end, 0, eol + entry + eol);
+    return spliced(bytes, before.end, 0, entry + eol);
+}
+
+QByteArray appendSection(const QByteArray& bytes, const QList<Line>& lines, const QByteArray& header,
+                         const QByteArray& entry, const QByteArray& eol)
+{
+    QByteArray result = bytes;
+    if (!lines.isEmpty() && lines.last().end == lines.last().textEnd)
+        result += eol;
+    result += header + eol + entry + eol;
+    return result;
 }
 
 } // namespace
 
-QString IniFile::value(const QString& section, const QString& key) const
+std::optional<QString> IniFile::read(const QString& section, const QString& key, QString* error) const
 {
-    const std::optional<QByteArray> bytes = readAll(m_path, nullptr);
+    const std::optional<QByteArray> bytes = readAll(m_path, error);
     if (!bytes)
-        return QString();
+        return std::nullopt;
     const QList<Line> lines = splitLines(*bytes);
-    const SectionSpan span = findSection(lines, section);
+    const SectionSpan span = findSection(*bytes, lines, section);
     if (span.header < 0)
         return QString();
-    const qsizetype at = findKey(lines, span, key);
+    const qsizetype at = findKey(*bytes, lines, span, key);
     if (at < 0)
         return QString();
-    const QByteArray& text = lines[at].text;
-    return Cp1252::Decode(text.mid(text.indexOf('=') + 1).trimmed());
+    const QByteArrayView text = textOf(*bytes, lines[at]);
+    return Cp1252::Decode(text.sliced(text.indexOf('=') + 1).trimmed().toByteArray());
+}
+
+QString IniFile::value(const QString& section, const QString& key) const
+{
+    return read(section, key).value_or(QString());
 }
 
 bool IniFile::setValue(const QString& section, const QString& key, const QString& value, QString* error) const
@@ -185,20 +179,20 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     const std::optional<QByteArray> bytes = readAll(m_path, error);
     if (!bytes)
         return false;
-    QList<Line> lines = splitLines(*bytes);
-    const QByteArray eol = lineEndOf(lines);
+    const QList<Line> lines = splitLines(*bytes);
+    const QByteArray eol = lineEndOf(*bytes, lines);
     const QByteArray encodedValue = Cp1252::Encode(value);
-    const SectionSpan span = findSection(lines, section);
+    const QByteArray entry = Cp1252::Encode(key) + '=' + encodedValue;
+    const SectionSpan span = findSection(*bytes, lines, section);
+    QByteArray result;
     if (span.header < 0) {
-        if (!lines.isEmpty() && lines.last().end.isEmpty())
-            lines.last().end = eol;
-        lines.append({'[' + Cp1252::Encode(section) + ']', eol});
-        lines.append({Cp1252::Encode(key) + '=' + encodedValue, eol});
-    } else if (const qsizetype at = findKey(lines, span, key); at >= 0) {
-        QByteArray& text = lines[at].text;
-        text = text.left(text.indexOf('=') + 1) + encodedValue;
+        result = appendSection(*bytes, lines, '[' + Cp1252::Encode(section) + ']', entry, eol);
+    } else if (const qsizetype at = findKey(*bytes, lines, span, key); at >= 0) {
+        const Line& line = lines[at];
+        const qsizetype valueAt = line.begin + textOf(*bytes, line).indexOf('=') + 1;
+        result = spliced(*bytes, valueAt, line.textEnd - valueAt, encodedValue);
     } else {
-        insertEntry(lines, span, Cp1252::Encode(key) + '=' + encodedValue, eol);
+        result = insertEntry(*bytes, lines, span, entry, eol);
     }
-    return saveAll(m_path, joinLines(lines), error);
+    return FileStore::Replace(m_path, result, error);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 /// Reads and writes single values of an INI text file. The file is opened
 /// afresh by every call and nothing is held open between calls. A write
 /// touches only the line of its key (or adds the missing section and key):
@@ -13,8 +15,11 @@ public:
 
     const QString& path() const { return m_path; }
 
-    /// The value with surrounding blanks removed; empty when the file,
-    /// the section or the key is missing or cannot be read.
+    /// The value with surrounding blanks removed; empty when the file, the
+    /// section or the key is missing. Nothing when the file is there but
+    /// cannot be read: a link, a special file, or far too large for a store.
+    std::optional<QString> read(const QString& section, const QString& key, QString* error = nullptr) const;
+    /// As read(), with an unreadable file counting as an empty value.
     QString value(const QString& section, const QString& key) const;
 
     /// Sets the value, creating the file, section and key when missing. The

@@ -20,9 +20,14 @@ QString Normalise(QStringView typed)
     return Rows::Trim(upper);
 }
 
+std::optional<QString> TryReadValue(const QString& storePath)
+{
+    return IniFile(storePath).read(Section(), Key());
+}
+
 QString ReadValue(const QString& storePath)
 {
-    return IniFile(storePath).value(Section(), Key());
+    return TryReadValue(storePath).value_or(QString());
 }
 
 bool WriteValue(const QString& hex, QString* error, const QString& storePath)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 /// Where the access password is kept: an INI text file of the program
 /// folder holding the enciphered password in hexadecimal digits.
 namespace PasswordStore {
@@ -28,7 +30,10 @@ QString Path();
 QString Normalise(QStringView typed);
 
 /// The stored hexadecimal value as it is in the file; empty when the file,
-/// section or key is missing.
+/// section or key is missing, nothing when the store cannot be read (a link,
+/// a special file, or far larger than any store).
+std::optional<QString> TryReadValue(const QString& storePath = Path());
+/// As TryReadValue, an unreadable store giving the empty text.
 QString ReadValue(const QString& storePath = Path());
 
 /// Writes the hexadecimal value; on failure the old value stays.

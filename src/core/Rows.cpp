@@ -1,11 +1,9 @@
 #include "Rows.h"
 
 #include "core/Cp1252.h"
+#include "core/FileStore.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -61,12 +59,42 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+QString textAfterNul()
+{
+    return QStringLiteral("il file contiene altro testo dopo un carattere nullo");
+}
+
+// Only zero bytes may follow a NUL: files padded with them after a crash
+// are fine, but rows after a NUL would vanish on the next save.
+bool onlyNuls(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() != 0)
+            return false;
+    }
+    return true;
+}
+
+bool onlyNuls(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != 0)
+            return false;
+    }
+    return true;
+}
+
 // Splits already decoded text (the byte-order-mark case) into trimmed rows.
-QStringList splitText(QStringView text)
+std::optional<QStringList> splitText(QStringView text, QString* error)
 {
     const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
+    if (nul >= 0) {
+        if (!onlyNuls(text.mid(nul))) {
+            setError(error, textAfterNul());
+            return std::nullopt;
+        }
         text = text.left(nul);
+    }
     QStringList rows;
     qsizetype start = 0;
     qsizetype i = 0;
@@ -92,9 +120,11 @@ class AnsiLineReader {
 public:
     explicit AnsiLineReader(QStringList& rows) : m_rows(rows) {}
 
-    // Returns false once a NUL ended the text.
+    // After a NUL only NULs may follow; false once anything else did.
     bool feed(const char* data, qsizetype size)
     {
+        if (m_ended)
+            return onlyNuls(data, size);
         qsizetype i = 0;
         if (m_skipLf && size > 0) {
             m_skipLf = false;
@@ -107,7 +137,8 @@ public:
             if (c == '\0') {
                 if (i > start || !m_pending.isEmpty())
                     endLine(data + start, i - start);
-                return false;
+                m_ended = true;
+                return onlyNuls(data + i, size - i);
             }
             endLine(data + start, i - start);
             if (c == '\r') {
@@ -126,7 +157,7 @@ public:
     // A last line without a line end is still a row.
     void finish()
     {
-        if (!m_pending.isEmpty())
+        if (!m_ended && !m_pending.isEmpty())
             endLine(nullptr, 0);
     }
 
@@ -157,33 +188,69 @@ private:
     QStringList& m_rows;
     QByteArray m_pending;
     bool m_skipLf = false;
+    bool m_ended = false; // a NUL ended the text
 };
 
-std::optional<QStringList> loadAnsi(QFile& file, QByteArray head, QString* error)
+std::optional<QStringList> loadAnsi(FileStore::Reader& file, QByteArray head, QString* error)
 {
     QStringList rows;
     AnsiLineReader reader(rows);
     constexpr qint64 chunkSize = 1024 * 1024;
     QByteArray chunk = std::move(head);
-    bool going = true;
     for (;;) {
-        if (!chunk.isEmpty())
-            going = reader.feed(chunk.constData(), chunk.size());
-        if (!going || file.atEnd())
-            break;
-        chunk.resize(chunkSize);
-        const qint64 got = file.read(chunk.data(), chunkSize);
-        if (got < 0) {
-            setError(error, file.errorString());
+        if (!chunk.isEmpty() && !reader.feed(chunk.constData(), chunk.size())) {
+            setError(error, textAfterNul());
             return std::nullopt;
         }
+        chunk.resize(chunkSize);
+        const qint64 got = file.read(chunk.data(), chunkSize, error);
+        if (got < 0)
+            return std::nullopt;
         chunk.resize(got);
         if (got == 0)
             break;
     }
-    if (going)
-        reader.finish();
+    reader.finish();
     return rows;
+}
+
+// Reads up to n bytes, fewer only at the end of the file.
+std::optional<QByteArray> readHead(FileStore::Reader& file, qsizetype n, QString* error)
+{
+    QByteArray head(n, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < n) {
+        const qint64 got = file.read(head.data() + filled, n - filled, error);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    head.resize(filled);
+    return head;
+}
+
+std::optional<QByteArray> readRest(FileStore::Reader& file, QByteArray bytes, QString* error)
+{
+    constexpr qint64 chunkSize = 1024 * 1024;
+    bytes.reserve(file.size());
+    for (;;) {
+        const qsizetype filled = bytes.size();
+        bytes.resize(filled + chunkSize);
+        const qint64 got = file.read(bytes.data() + filled, chunkSize, error);
+        if (got < 0)
+            return std::nullopt;
+        bytes.resize(filled + got);
+        if (got == 0)
+            return bytes;
+    }
+}
+
+// A file that begins with these bytes is read as UTF-8 or UTF-16.
+bool startsLikeMark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
 } // namespace
@@ -265,84 +332,63 @@ void SetProgramFolderForTesting(const QString& folder)
 
 std::optional<QStringList> LoadRows(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    FileStore::Reader file;
+    if (!file.open(path, error))
         return std::nullopt;
-    }
-    QByteArray head = file.read(3);
-    if (head.size() < 3 && file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
+    std::optional<QByteArray> head = readHead(file, 3, error);
+    if (!head)
         return std::nullopt;
-    }
     std::optional<QStringConverter::Encoding> encoding;
     qsizetype skip = 0;
-    if (head.startsWith("\xEF\xBB\xBF")) {
+    if (head->startsWith("\xEF\xBB\xBF")) {
         encoding = QStringConverter::Utf8;
         skip = 3;
-    } else if (head.startsWith("\xFF\xFE")) {
+    } else if (head->startsWith("\xFF\xFE")) {
         encoding = QStringConverter::Utf16LE;
         skip = 2;
-    } else if (head.startsWith("\xFE\xFF")) {
+    } else if (head->startsWith("\xFE\xFF")) {
         encoding = QStringConverter::Utf16BE;
         skip = 2;
     }
     if (!encoding)
-        return loadAnsi(file, std::move(head), error);
+        return loadAnsi(file, std::move(*head), error);
 
-    QByteArray bytes = head.mid(skip) + file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setError(error, file.errorString());
+    const std::optional<QByteArray> bytes = readRest(file, head->mid(skip), error);
+    if (!bytes)
         return std::nullopt;
-    }
     QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return splitText(text);
+    const QString text = decoder.decode(*bytes);
+    return splitText(text, error);
 }
 
 bool SaveRows(const QString& path, const QStringList& rows, QString* error)
 {
     if (!checkPathLength(path, error))
         return false;
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable())) {
-        setError(error, QStringLiteral("il file non è scrivibile"));
-        return false;
-    }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    constexpr qsizetype flushAt = 1024 * 1024;
-    QByteArray buffer;
-    buffer.reserve(flushAt + 4096);
-    auto writeOut = [&]() {
-        if (file.write(buffer) != buffer.size())
-            return false;
-        buffer.resize(0);
-        return true;
-    };
-    for (const QString& row : rows) {
-        Cp1252::EncodeAppend(row, buffer);
-        buffer.append("\r\n", 2);
-        if (buffer.size() >= flushAt && !writeOut())
-            break;
-    }
-    // On Qt 6.4 commit() can report success after a failed buffered write,
-    // so every write and the flush are checked before committing.
-    const bool written = file.error() == QFileDevice::NoError && writeOut() && file.flush();
-    if (!written) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
+    return FileStore::Replace(
+        path,
+        [&rows](const FileStore::Sink& sink) {
+            constexpr qsizetype flushAt = 1024 * 1024;
+            QByteArray buffer;
+            buffer.reserve(flushAt + 4096);
+            bool first = true;
+            for (const QString& row : rows) {
+                Cp1252::EncodeAppend(row, buffer);
+                // The loader would take the row's first bytes for a byte-order
+                // mark; a space keeps the file Windows-1252 and is trimmed on load.
+                if (first && startsLikeMark(buffer))
+                    buffer.prepend(' ');
+                first = false;
+                buffer.append("\r\n", 2);
+                if (buffer.size() >= flushAt) {
+                    if (!sink(buffer.constData(), buffer.size()))
+                        return false;
+                    buffer.resize(0);
+                }
+            }
+            return sink(buffer.constData(), buffer.size());
+        },
+        error);
 }
 
 bool CreateEmptyFile(const QString& path, QString* error)
@@ -354,13 +400,7 @@ bool CreateNewEmptyFile(const QString& path, QString* error)
 {
     if (!checkPathLength(path, error))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    file.close();
-    return true;
+    return FileStore::CreateNew(path, error);
 }
 
 } // namespace Rows

@@ -42,12 +42,17 @@ QString ProgramFolder();
 void SetProgramFolderForTesting(const QString& folder);
 
 /// Loads a list file: byte-order mark detection (UTF-8, UTF-16 LE/BE),
-/// otherwise Windows-1252; CR LF, LF and CR end lines; a NUL ends the text;
-/// every line trimmed. Nothing is returned on failure.
+/// otherwise Windows-1252; CR LF, LF and CR end lines; a NUL ends the text,
+/// and only more NULs may follow it (anything else makes the file
+/// unreadable, so a save can never drop the rows after it); every line
+/// trimmed. Links and special files are refused. Nothing is returned on
+/// failure.
 std::optional<QStringList> LoadRows(const QString& path, QString* error = nullptr);
 
 /// Writes every row in Windows-1252 followed by CR LF. The file is replaced
 /// only once everything was written, so a failed save leaves the old file.
+/// A first row whose bytes would read as a byte-order mark is written after
+/// one space, so the file always loads back as the same rows.
 bool SaveRows(const QString& path, const QStringList& rows, QString* error = nullptr);
 
 /// Creates the file with no content, or empties an existing one.

@@ -16,6 +16,8 @@ private slots:
     void init();
     void load_data();
     void load();
+    void loadRefusesTextAfterNul_data();
+    void loadRefusesTextAfterNul();
     void loadAcrossChunks();
     void loadMissingFileFails();
     void loadFolderFails();
@@ -78,8 +80,8 @@ void TestListFiles::load_data()
     QTest::newRow("blank line in the middle") << QByteArray("a\r\n\r\nb\r\n") << L({"a", "", "b"});
     QTest::newRow("only a break") << QByteArray("\r\n") << L({""});
     QTest::newRow("trimmed") << QByteArray("  Posto 1 \t\r\n\tB2  ") << L({"Posto 1", "B2"});
-    QTest::newRow("nul ends the text") << QByteArray("a\r\nb\0c\r\nd", 10) << L({"a", "b"});
-    QTest::newRow("nul right after a break") << QByteArray("a\r\n\0junk", 8) << L({"a"});
+    QTest::newRow("nul padding ends the text") << QByteArray("a\r\nb\0\0\0", 7) << L({"a", "b"});
+    QTest::newRow("nul padding right after a break") << QByteArray("a\r\n\0\0", 5) << L({"a"});
     QTest::newRow("windows-1252 high bytes")
         << QByteArray("\x80\x85\x8a\x9f \xe8\xe0") << QStringList{QStringLiteral("€…ŠŸ èà")};
     QTest::newRow("undefined bytes kept") << QByteArray("\x81\x8d\x8f\x90\x9d")
@@ -92,10 +94,34 @@ void TestListFiles::load_data()
                                                  10)
                                    << L({"a", "è"});
     QTest::newRow("utf-16be mark") << QByteArray("\xFE\xFF\0a\0\n\0b", 8) << L({"a", "b"});
+    QTest::newRow("utf-16 nul padding ends") << QByteArray("\xFF\xFE"
+                                                           "a\0\0\0\0\0",
+                                                           8)
+                                             << L({"a"});
+}
+
+// Rows after a NUL would be dropped by the next save: such a file is unreadable.
+void TestListFiles::loadRefusesTextAfterNul_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("nul ends the text") << QByteArray("a\r\nb\0c\r\nd", 10);
+    QTest::newRow("nul right after a break") << QByteArray("a\r\n\0junk", 8);
+    QTest::newRow("text after nul padding") << QByteArray("a\0\0\0\0b", 6);
+    QTest::newRow("utf-16 without a mark") << QByteArray("a\0\r\0\n\0b\0", 8);
     QTest::newRow("utf-16 nul ends") << QByteArray("\xFF\xFE"
                                                    "a\0\0\0b\0",
-                                                   8)
-                                     << L({"a"});
+                                                   8);
+    QTest::newRow("utf-8 nul ends") << QByteArray("\xEF\xBB\xBF"
+                                                  "a\0b",
+                                                  6);
+}
+
+void TestListFiles::loadRefusesTextAfterNul()
+{
+    QFETCH(QByteArray, bytes);
+    QString error;
+    QVERIFY(!Rows::LoadRows(write(bytes), &error).has_value());
+    QVERIFY(!error.isEmpty());
 }
 
 void TestListFiles::load()

@@ -1,0 +1,298 @@
+#include "FileStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> s_failAt{0};
+std::atomic<int> s_count{0};
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool failErrno(QString* error, int code)
+{
+    return fail(error, qt_error_string(code));
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// A system call interrupted by a signal is simply made again.
+template <class Call> auto retry(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+bool writeFully(int fd, const char* data, qsizetype size, QString* error)
+{
+    while (size > 0) {
+        if (FileStore::Faults::Hit(FileStore::Faults::Operation::Write))
+            return failErrno(error, ENOSPC);
+        const ssize_t done = retry([&] { return ::write(fd, data, size_t(size)); });
+        if (done < 0)
+            return failErrno(error, errno);
+        if (done == 0)
+            return failErrno(error, ENOSPC);
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+// What a save must know of the file it replaces.
+struct Existing {
+    bool exists = false;
+    struct stat info {};
+};
+
+std::optional<Existing> inspectTarget(const QByteArray& path, QString* error)
+{
+    Existing target;
+    if (::lstat(path.constData(), &target.info) != 0) {
+        if (errno == ENOENT)
+            return target;
+        failErrno(error, errno);
+        return std::nullopt;
+    }
+    target.exists = true;
+    if (S_ISLNK(target.info.st_mode)) {
+        fail(error, QStringLiteral("il file è un collegamento a un altro file"));
+        return std::nullopt;
+    }
+    if (!S_ISREG(target.info.st_mode)) {
+        fail(error, QStringLiteral("non è un file normale"));
+        return std::nullopt;
+    }
+    // Root may write anything: the write bits are the owner's wish.
+    if ((target.info.st_mode & 0222) == 0 || ::access(path.constData(), W_OK) != 0) {
+        fail(error, QStringLiteral("il file è di sola lettura"));
+        return std::nullopt;
+    }
+    return target;
+}
+
+// The new file takes the old one's permissions (and owner, when we may
+// choose it). File systems without them (FAT, SMB) refuse; that is fine.
+void keepAttributes(int fd, const Existing& target)
+{
+    if (!target.exists)
+        return;
+    (void)::fchmod(fd, target.info.st_mode & 07777);
+    if (::geteuid() == 0)
+        (void)::fchown(fd, target.info.st_uid, target.info.st_gid);
+}
+
+// Makes the rename itself survive a power cut; not every file system can.
+void syncFolderOf(const QByteArray& path)
+{
+    const QByteArray folder = native(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writeTemporary(const QByteArray& temporary, const Existing& target,
+                    const std::function<bool(const FileStore::Sink&)>& produce, QString* error)
+{
+    using FileStore::Faults::Hit;
+    using FileStore::Faults::Operation;
+    if (Hit(Operation::Open))
+        return failErrno(error, EACCES);
+    const int fd = retry([&] {
+        return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd < 0)
+        return failErrno(error, errno);
+    keepAttributes(fd, target);
+    bool written =
+        produce([&](const char* data, qsizetype size) { return writeFully(fd, data, size, error); });
+    if (written && Hit(Operation::Flush))
+        written = failErrno(error, EIO);
+    if (written && retry([&] { return ::fdatasync(fd); }) != 0)
+        written = failErrno(error, errno);
+    if (::close(fd) != 0 && written)
+        written = failErrno(error, errno);
+    if (!written)
+        ::unlink(temporary.constData());
+    return written;
+}
+
+} // namespace
+
+namespace FileStore {
+
+QString SideFilePath(const QString& dataPath, QStringView suffix)
+{
+    const QFileInfo info(dataPath);
+    const QByteArray digest =
+        QCryptographicHash::hash(info.fileName().toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+    QString folder = info.path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QLatin1String(SidePrefix) + QString::fromLatin1(digest.left(8).toHex()) +
+           suffix.toString();
+}
+
+bool IsSideFileName(QStringView fileName)
+{
+    return fileName.startsWith(QLatin1String(SidePrefix));
+}
+
+Reader::~Reader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool Reader::open(const QString& path, QString* error)
+{
+    const QByteArray name = native(path);
+    // Not blocking: a FIFO must not hang the window that reads it.
+    m_fd = retry([&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
+    if (m_fd < 0) {
+        if (errno == ELOOP)
+            return fail(error, QStringLiteral("il file è un collegamento a un altro file"));
+        return failErrno(error, errno);
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        return failErrno(error, errno);
+    if (!S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return fail(error, QStringLiteral("non è un file normale"));
+    }
+    m_size = info.st_size;
+    return true;
+}
+
+qint64 Reader::read(char* data, qint64 max, QString* error)
+{
+    const ssize_t got = retry([&] { return ::read(m_fd, data, size_t(max)); });
+    if (got < 0)
+        failErrno(error, errno);
+    return got;
+}
+
+std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* error)
+{
+    Reader reader;
+    if (!reader.open(path, error))
+        return std::nullopt;
+    if (reader.size() > maxSize) {
+        fail(error, QStringLiteral("il file è troppo grande"));
+        return std::nullopt;
+    }
+    // Reads one byte past the limit, so a file that grew meanwhile is seen.
+    QByteArray bytes(reader.size() + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > maxSize) {
+                fail(error, QStringLiteral("il file è troppo grande"));
+                return std::nullopt;
+            }
+            bytes.resize(qMin<qsizetype>(maxSize + 1, filled * 2 + 4096));
+        }
+        const qint64 got = reader.read(bytes.data() + filled, bytes.size() - filled, error);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > maxSize) {
+        fail(error, QStringLiteral("il file è troppo grande"));
+        return std::nullopt;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+bool Exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0;
+}
+
+bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error)
+{
+    const QByteArray target = native(path);
+    const std::optional<Existing> existing = inspectTarget(target, error);
+    if (!existing)
+        return false;
+    // The temporary name is fixed for each file, so one left by a save that
+    // was killed is ours to remove, and nothing else ever is.
+    const QByteArray temporary = native(SideFilePath(path, u".tmp"));
+    ::unlink(temporary.constData());
+    if (!writeTemporary(temporary, *existing, produce, error))
+        return false;
+    if (Faults::Hit(Faults::Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return failErrno(error, code ? code : EIO);
+    }
+    syncFolderOf(target);
+    return true;
+}
+
+bool Replace(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return Replace(
+        path, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error);
+}
+
+bool CreateNew(const QString& path, QString* error)
+{
+    const QByteArray name = native(path);
+    const int fd = retry(
+        [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+    if (fd < 0)
+        return failErrno(error, errno);
+    ::close(fd);
+    return true;
+}
+
+namespace Faults {
+
+void FailAt(int n)
+{
+    s_count = 0;
+    s_failAt = n;
+}
+
+int Count()
+{
+    return s_count;
+}
+
+bool Hit(Operation)
+{
+    const int now = ++s_count;
+    return s_failAt > 0 && now == s_failAt;
+}
+
+} // namespace Faults
+
+} // namespace FileStore

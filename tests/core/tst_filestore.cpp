@@ -1,0 +1,325 @@
+#include "core/FileStore.h"
+#include "core/IniFile.h"
+#include "core/PasswordStore.h"
+#include "core/Rows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+/// The file layer under every save and load: side-file names, whole-or-nothing
+/// replacement, and the files it refuses to follow or wait on.
+class TestFileStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void sideFileNames_data();
+    void sideFileNames();
+    void sideFileNamesIgnoreLetterCase();
+    void longNamesSave_data();
+    void longNamesSave();
+    void saveLeavesNoTemporary();
+    void staleTemporaryIsRemoved();
+    void everyFailedOperationKeepsOldFile();
+    void linksAreRefused();
+    void danglingLinkCreatesNothingOutside();
+    void specialFilesDoNotHang();
+    void readOnlyFileStaysReadOnly();
+    void saveKeepsPermissions();
+    void markLikeFirstRowLoadsBack_data();
+    void markLikeFirstRowLoadsBack();
+    void nulPaddingAcrossChunks_data();
+    void nulPaddingAcrossChunks();
+    void hugePasswordStoreIsUnreadable();
+    void passwordStoreLinkIsUnreadable();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) const;
+    QByteArray read(const QString& name) const;
+    QStringList entries() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_outside;
+};
+
+void TestFileStore::init()
+{
+    FileStore::Faults::FailAt(0);
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_outside = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid() && m_outside->isValid());
+}
+
+void TestFileStore::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray TestFileStore::read(const QString& name) const
+{
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList TestFileStore::entries() const
+{
+    return QDir(m_dir->path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void TestFileStore::sideFileNames_data()
+{
+    QTest::addColumn<QString>("dataName");
+    QTest::newRow("event") << u"Convegno 2015.eve"_s;
+    QTest::newRow("master list") << u"Elenco_Posti.lst"_s;
+    QTest::newRow("password store") << u"unins000.dll"_s;
+    QTest::newRow("251-byte name") << QString(251, u'y') + u".eve"_s;
+    QTest::newRow("accented name") << QString(125, u'è') + u".eve"_s;
+}
+
+void TestFileStore::sideFileNames()
+{
+    QFETCH(QString, dataName);
+    for (const QString& suffix : {u".tmp"_s, u".lock"_s, u".who"_s}) {
+        const QString side = FileStore::SideFilePath(path(dataName), suffix);
+        const QFileInfo info(side);
+        QCOMPARE(info.path(), m_dir->path());
+        QVERIFY2(QFile::encodeName(info.fileName()).size() <= 32, qPrintable(info.fileName()));
+        QVERIFY(FileStore::IsSideFileName(info.fileName()));
+        QVERIFY(info.fileName().endsWith(suffix));
+        QVERIFY(!info.fileName().endsWith(u".eve"_s, Qt::CaseInsensitive));
+        QVERIFY(!FileStore::IsSideFileName(dataName));
+    }
+}
+
+// On a stick or a share that ignores letter case these are one file, so
+// they must share their side files too.
+void TestFileStore::sideFileNamesIgnoreLetterCase()
+{
+    QCOMPARE(FileStore::SideFilePath(path(u"Evento.eve"_s), u".lock"),
+             FileStore::SideFilePath(path(u"EVENTO.eve"_s), u".lock"));
+    QVERIFY(FileStore::SideFilePath(path(u"Evento.eve"_s), u".lock") !=
+            FileStore::SideFilePath(path(u"Evento2.eve"_s), u".lock"));
+}
+
+void TestFileStore::longNamesSave_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("251 ascii bytes + .eve") << QString(251, u'y') + u".eve"_s;
+    QTest::newRow("125 accented letters + .eve") << QString(125, u'è') + u".eve"_s;
+    QTest::newRow("mixed, 255 bytes") << QString(120, u'è') + QString(11, u'a') + u".eve"_s;
+}
+
+// A name the file system takes must also save: the temporary file's name
+// never grows with the data file's.
+void TestFileStore::longNamesSave()
+{
+    QFETCH(QString, name);
+    QVERIFY(QFile::encodeName(name).size() <= 255);
+    QVERIFY(FileStore::CreateNew(path(name)));
+    const QByteArray bytes = "A1\r\nA2                                                  Rossi\r\n";
+    QString error;
+    QVERIFY2(FileStore::Replace(path(name), bytes, &error), qPrintable(error));
+    QCOMPARE(FileStore::ReadAll(path(name), 1024).value_or(QByteArray()), bytes);
+    QCOMPARE(entries(), QStringList{name});
+}
+
+void TestFileStore::saveLeavesNoTemporary()
+{
+    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"A1"_s}));
+    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"A2"_s}));
+    QCOMPARE(entries(), QStringList{u"a.eve"_s});
+    QCOMPARE(read(u"a.eve"_s), QByteArray("A2\r\n"));
+}
+
+// A save killed half-way leaves its temporary file; the next save of that
+// file removes it, and nobody else's files.
+void TestFileStore::staleTemporaryIsRemoved()
+{
+    const QString stale = QFileInfo(FileStore::SideFilePath(path(u"a.eve"_s), u".tmp")).fileName();
+    const QString others = QFileInfo(FileStore::SideFilePath(path(u"b.eve"_s), u".tmp")).fileName();
+    write(stale, QByteArray(4096, 'x'));
+    write(others, "half");
+    write(u"a.eve.tmp"_s, "not ours");
+    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"A1"_s}));
+    QCOMPARE(entries(), (QStringList{others, u"a.eve"_s, u"a.eve.tmp"_s}));
+    QCOMPARE(read(others), QByteArray("half"));
+}
+
+void TestFileStore::everyFailedOperationKeepsOldFile()
+{
+    const QByteArray old = "OLD1\r\nOLD2\r\n";
+    QStringList rows;
+    for (int i = 0; i < 60000; ++i) // several writes of the file layer
+        rows.append(u"Posto %1"_s.arg(i));
+    write(u"a.eve"_s, old);
+    FileStore::Faults::FailAt(0);
+    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), rows));
+    const int operations = FileStore::Faults::Count();
+    QVERIFY(operations >= 4); // open, writes, flush, rename
+    for (int n = 1; n <= operations; ++n) {
+        write(u"a.eve"_s, old);
+        FileStore::Faults::FailAt(n);
+        QString error;
+        QVERIFY2(!Rows::SaveRows(path(u"a.eve"_s), rows, &error), qPrintable(QString::number(n)));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(read(u"a.eve"_s), old);
+        QCOMPARE(entries(), QStringList{u"a.eve"_s});
+    }
+    FileStore::Faults::FailAt(0);
+}
+
+void TestFileStore::linksAreRefused()
+{
+    const QString target = m_outside->filePath(u"someone-else.txt"_s);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("A1\r\n");
+    file.close();
+    QVERIFY(QFile::link(target, path(u"s.eve"_s)));
+
+    QVERIFY(!Rows::LoadRows(path(u"s.eve"_s)).has_value());
+    QString error;
+    QVERIFY(!Rows::SaveRows(path(u"s.eve"_s), {u"B1"_s}, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(path(u"s.eve"_s)).isSymLink());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("A1\r\n"));
+}
+
+void TestFileStore::danglingLinkCreatesNothingOutside()
+{
+    const QString target = m_outside->filePath(u"created.lst"_s);
+    QVERIFY(QFile::link(target, path(u"Elenco_Posti.lst"_s)));
+    QVERIFY(!Rows::SaveRows(path(u"Elenco_Posti.lst"_s), {u"A1"_s}));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!Rows::LoadRows(path(u"Elenco_Posti.lst"_s)).has_value());
+}
+
+// A FIFO named like a data file would block a plain open for ever.
+void TestFileStore::specialFilesDoNotHang()
+{
+    QVERIFY(::mkfifo(QFile::encodeName(path(u"f.eve"_s)).constData(), 0644) == 0);
+    QString error;
+    QVERIFY(!Rows::LoadRows(path(u"f.eve"_s), &error).has_value());
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!Rows::SaveRows(path(u"f.eve"_s), {u"A1"_s}));
+    QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
+}
+
+// Root may write anything, but a file with no write bit was made read-only
+// on purpose.
+void TestFileStore::readOnlyFileStaysReadOnly()
+{
+    write(u"a.eve"_s, "A1\r\n");
+    QVERIFY(QFile::setPermissions(path(u"a.eve"_s), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QString error;
+    QVERIFY(!Rows::SaveRows(path(u"a.eve"_s), {u"B1"_s}, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(read(u"a.eve"_s), QByteArray("A1\r\n"));
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(path(u"a.eve"_s)).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0444));
+}
+
+void TestFileStore::saveKeepsPermissions()
+{
+    write(u"a.eve"_s, "A1\r\n");
+    const QByteArray name = QFile::encodeName(path(u"a.eve"_s));
+    QVERIFY(::chmod(name.constData(), 0640) == 0);
+    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"B1"_s}));
+    struct stat info {};
+    QVERIFY(::stat(name.constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    QCOMPARE(info.st_uid, ::geteuid());
+}
+
+void TestFileStore::markLikeFirstRowLoadsBack_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::newRow("utf-16le mark") << u"ÿþ Palco d'onore"_s;
+    QTest::newRow("utf-16be mark") << u"þÿ Tribuna"_s;
+    QTest::newRow("utf-8 mark") << u"ï»¿Galleria"_s;
+    QTest::newRow("booking row") << Rows::MakeBookingRow(u"ÿþ"_s, u"Rossi"_s, u"333"_s);
+}
+
+// The loader takes a file's first bytes for a byte-order mark; a first row
+// that encodes to one must not change how the whole file is read.
+void TestFileStore::markLikeFirstRowLoadsBack()
+{
+    QFETCH(QString, first);
+    const QStringList rows{first, u"Posto 2 è"_s, u"Città"_s, u"Posto 4"_s};
+    QVERIFY(Rows::SaveRows(path(u"Elenco_Posti.lst"_s), rows));
+    std::optional<QStringList> loaded = Rows::LoadRows(path(u"Elenco_Posti.lst"_s));
+    QVERIFY(loaded.has_value());
+    QStringList expected;
+    for (const QString& row : rows)
+        expected.append(Rows::Trim(row));
+    QCOMPARE(*loaded, expected);
+    // And once more, as the next save writes it.
+    QVERIFY(Rows::SaveRows(path(u"Elenco_Posti.lst"_s), *loaded));
+    QCOMPARE(*Rows::LoadRows(path(u"Elenco_Posti.lst"_s)), expected);
+}
+
+void TestFileStore::nulPaddingAcrossChunks_data()
+{
+    QTest::addColumn<qsizetype>("nulAt");
+    QTest::addColumn<qsizetype>("textAt"); // -1: only NULs after the first
+    QTest::addColumn<bool>("readable");
+    constexpr qsizetype MiB = 1024 * 1024;
+    QTest::newRow("padding over two chunks") << MiB - 10 << qsizetype(-1) << true;
+    QTest::newRow("text in the next chunk") << MiB - 10 << MiB + 500 << false;
+    QTest::newRow("text at the very end") << qsizetype(100) << 3 * MiB - 1 << false;
+}
+
+void TestFileStore::nulPaddingAcrossChunks()
+{
+    QFETCH(qsizetype, nulAt);
+    QFETCH(qsizetype, textAt);
+    QFETCH(bool, readable);
+    QByteArray bytes(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < nulAt; ++i)
+        bytes[i] = (i % 50 == 49) ? '\n' : 'a';
+    if (textAt >= 0)
+        bytes[textAt] = 'z';
+    write(u"a.eve"_s, bytes);
+    QCOMPARE(Rows::LoadRows(path(u"a.eve"_s)).has_value(), readable);
+}
+
+void TestFileStore::hugePasswordStoreIsUnreadable()
+{
+    QByteArray bytes = "[Accesso]\r\nValore=0A1B\r\n";
+    bytes += QByteArray(2 * 1024 * 1024, '\n');
+    write(u"unins000.dll"_s, bytes);
+    QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
+    QVERIFY(!IniFile(path(u"unins000.dll"_s)).setValue(u"Accesso"_s, u"Valore"_s, u"FF"_s));
+    QCOMPARE(read(u"unins000.dll"_s), bytes);
+}
+
+void TestFileStore::passwordStoreLinkIsUnreadable()
+{
+    const QString target = m_outside->filePath(u"store.ini"_s);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Accesso]\r\nValore=0A1B\r\n");
+    file.close();
+    QVERIFY(QFile::link(target, path(u"unins000.dll"_s)));
+    QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
+    QVERIFY(!PasswordStore::WriteValue(u"FF"_s, nullptr, path(u"unins000.dll"_s)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Accesso]\r\nValore=0A1B\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestFileStore)
+#include "tst_filestore.moc"
