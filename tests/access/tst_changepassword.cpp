@@ -1,5 +1,5 @@
-#include "FileSizeLimit.h"
 #include "TypeText.h"
+#include "support/FileSizeLimit.h"
 #include "access/CambiaPassword.h"
 #include "access/Password.h"
 #include "core/Crypt.h"

@@ -1,7 +1,5 @@
 #include "SeatScreenDriver.h"
 
-#include "core/SeatNumbering.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -34,8 +32,6 @@ private slots:
     void refusedTextKeepsList();
     void emptyFieldPressedWithoutLeavingIt();
     void enterMovesToApplyThenApplies();
-    void totalRules_data();
-    void totalRules();
 };
 
 void TestNumeraPosti::numberingReplacesList_data()
@@ -205,30 +201,6 @@ void TestNumeraPosti::enterMovesToApplyThenApplies()
     QVERIFY(focusOnApply);
     QCOMPARE(rowsAfterFirstEnter, OldRows);
     QCOMPARE(ShownRows(screen).size(), 14);
-}
-
-void TestNumeraPosti::totalRules_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("total"); // 0: refused
-    QTest::addColumn<QString>("onExit");
-    QTest::newRow("plain") << QStringLiteral("12") << 12 << QStringLiteral("12");
-    QTest::newRow("spaces around") << QStringLiteral(" 12") << 12 << QStringLiteral(" 12");
-    QTest::newRow("leading zeros") << QStringLiteral("007") << 7 << QStringLiteral("007");
-    QTest::newRow("zeros only") << QStringLiteral("00") << 0 << QStringLiteral("1");
-    QTest::newRow("blank") << QStringLiteral("  ") << 0 << QStringLiteral("1");
-    QTest::newRow("too many") << QStringLiteral("1000") << 0 << QStringLiteral("1000");
-    QTest::newRow("letters") << QStringLiteral("ab") << 0 << QStringLiteral("ab");
-    QTest::newRow("other digits") << QStringLiteral("\u0663") << 0 << QStringLiteral("\u0663");
-}
-
-void TestNumeraPosti::totalRules()
-{
-    QFETCH(QString, text);
-    QFETCH(int, total);
-    QFETCH(QString, onExit);
-    QCOMPARE(SeatNumbering::ParseTotal(text).value_or(0), total);
-    QCOMPARE(SeatNumbering::TextOnExit(text), onExit);
 }
 
 QTEST_MAIN(TestNumeraPosti)

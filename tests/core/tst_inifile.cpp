@@ -1,5 +1,5 @@
-#include "FileSizeLimit.h"
 #include "core/IniFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
