@@ -1,5 +1,6 @@
 #include "core/Cp1252.h"
 #include "core/Rows.h"
+#include "support/ListFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ private slots:
 
 private:
     QString write(const QByteArray& bytes);
-    QByteArray read(const QString& path);
+    static QByteArray read(const QString& path) { return ReadFile(path); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -54,16 +55,8 @@ void TestListFiles::init()
 QString TestListFiles::write(const QByteArray& bytes)
 {
     const QString path = m_dir->filePath(QStringLiteral("list.lst"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
+    WriteFile(path, bytes);
     return path;
-}
-
-QByteArray TestListFiles::read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 void TestListFiles::load_data()

@@ -6,7 +6,7 @@
 using namespace SeatScreen;
 
 namespace {
-const QString ListFile = QStringLiteral("Elenco_Posti.lst");
+const QString SeatList = QStringLiteral("Elenco_Posti.lst");
 const QString NoTotal =
     QStringLiteral("Attenzione: non è stato indicato il numero totale dei posti da aggiungere.");
 const QStringList OldRows{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")};
@@ -50,9 +50,9 @@ void TestNumeraPosti::numberingReplacesList()
     QFETCH(QString, typed);
     QFETCH(int, total);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 1);
+    ClickRow(screen->lstRecords, 1);
     TypeAndClick(typed, "btnApplica");
     Click(screen, "btnNumera");
     QCOMPARE(Modal::Seam::opened(), QList<QString>{QStringLiteral("frmNumera_Posti")});
@@ -133,9 +133,9 @@ void TestNumeraPosti::refusedTextKeepsList()
 {
     QFETCH(QString, pasted);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 2);
+    ClickRow(screen->lstRecords, 2);
     QGuiApplication::clipboard()->setText(pasted);
     bool stayedOpen = false;
     QString kept;
@@ -151,9 +151,7 @@ void TestNumeraPosti::refusedTextKeepsList()
     Click(screen, "btnNumera");
     QVERIFY(stayedOpen);
     QCOMPARE(kept, pasted);
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), NoTotal);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, NoTotal));
     QCOMPARE(ShownRows(screen), OldRows);
     QCOMPARE(Selected(screen), 2);
 }
@@ -163,7 +161,7 @@ void TestNumeraPosti::refusedTextKeepsList()
 void TestNumeraPosti::emptyFieldPressedWithoutLeavingIt()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
     bool stayedOpen = false;
     bool focusInField = false;
@@ -177,14 +175,14 @@ void TestNumeraPosti::emptyFieldPressedWithoutLeavingIt()
     Click(screen, "btnNumera");
     QVERIFY(stayedOpen);
     QVERIFY(focusInField);
-    QCOMPARE(ProgramFixture::lastMessage(), NoTotal);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, NoTotal));
     QCOMPARE(ShownRows(screen), OldRows);
 }
 
 void TestNumeraPosti::enterMovesToApplyThenApplies()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
     bool focusOnApply = false;
     QStringList rowsAfterFirstEnter;
