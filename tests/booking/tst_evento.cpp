@@ -127,7 +127,8 @@ void TestEvento::import()
     if (!screen->records()->isEmpty())
         ClickRow(screen->lstRecords, 0);
     Messages::Seam::clearShown();
-    Messages::Seam::queueAnswer(answer);
+    if (asked)
+        Messages::Seam::queueAnswer(answer);
 
     QTest::mouseClick(screen->btnImporta, Qt::LeftButton);
 

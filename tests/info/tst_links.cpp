@@ -261,7 +261,8 @@ void TestLinks::startWindowOpensThem()
     QVERIFY(start);
     auto* button = child<QAbstractButton>(start, qPrintable(control));
     QWidget* owner = nullptr;
-    Modal::Seam::push([&owner](QDialog& dialog) { owner = dialog.parentWidget(); });
+    if (!window.isEmpty())
+        Modal::Seam::push([&owner](QDialog& dialog) { owner = dialog.parentWidget(); });
     button->click();
     QCOMPARE(Modal::Seam::opened(), window.isEmpty() ? QList<QString>{} : QList<QString>{window});
     if (!window.isEmpty())

@@ -51,7 +51,7 @@ WindowSet* Windows()
     return s_windows;
 }
 
-ProgramFixture::ProgramFixture(bool createWindows)
+ProgramFixture::ProgramFixture(bool createWindows, std::source_location where) : m_where(where)
 {
     s_current = this;
     Rows::SetProgramFolderForTesting(m_dir.path());
@@ -73,6 +73,15 @@ ProgramFixture::~ProgramFixture()
             s_windows = nullptr;
         return;
     }
+    // A failed test may well stop before its questions and dialogs come.
+    QStringList unused;
+    if (const int answers = Messages::Seam::pendingAnswers())
+        unused.append(QStringLiteral("%1 queued answer(s) that no confirmation asked for").arg(answers));
+    if (const int handlers = Modal::Seam::pendingHandlers())
+        unused.append(QStringLiteral("%1 queued dialog handler(s) that no dialog took").arg(handlers));
+    if (!unused.isEmpty() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("left unused: ") + unused.join(QStringLiteral(", "))),
+                     m_where.file_name(), int(m_where.line()));
     if (m_windows)
         s_windows = nullptr;
     m_windows.reset();

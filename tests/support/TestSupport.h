@@ -22,9 +22,12 @@ class RowListView;
 
 /// One program run for a test: a temporary program folder, the message,
 /// dialog, desktop-open and end seams installed, and (on request) the long-lived windows.
+/// A test that leaves a queued answer or dialog handler unused fails when the
+/// fixture ends: the question or dialog it was queued for never came.
 class ProgramFixture {
 public:
-    explicit ProgramFixture(bool createWindows = true);
+    explicit ProgramFixture(bool createWindows = true,
+                            std::source_location where = std::source_location::current());
     ~ProgramFixture();
     ProgramFixture(const ProgramFixture&) = delete;
     ProgramFixture& operator=(const ProgramFixture&) = delete;
@@ -48,6 +51,7 @@ private:
     QTemporaryDir m_dir;
     std::shared_ptr<int> m_ends = std::make_shared<int>(0);
     std::unique_ptr<WindowSet> m_windows;
+    std::source_location m_where;
 };
 
 /// The long-lived windows of the program run of the fixture alive now.
