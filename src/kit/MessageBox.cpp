@@ -126,6 +126,11 @@ void Seam::queueAnswer(bool yes)
     seam().answers.append(yes);
 }
 
+int Seam::pendingAnswers()
+{
+    return int(seam().answers.size());
+}
+
 const QList<Record>& Seam::shown()
 {
     return seam().shown;

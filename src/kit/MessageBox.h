@@ -34,6 +34,8 @@ public:
     static void uninstall();
     static bool isInstalled();
     static void queueAnswer(bool yes);
+    /// Queued answers no confirmation has taken yet.
+    static int pendingAnswers();
     static const QList<Record>& shown();
     static void clearShown();
 };

@@ -59,6 +59,11 @@ void Seam::push(Handler handler)
     seam().handlers.append(std::move(handler));
 }
 
+int Seam::pendingHandlers()
+{
+    return int(seam().handlers.size());
+}
+
 const QList<QString>& Seam::opened()
 {
     return seam().opened;

@@ -24,6 +24,8 @@ public:
     static void uninstall();
     static bool isInstalled();
     static void push(Handler handler);
+    /// Queued handlers no dialog has taken yet.
+    static int pendingHandlers();
     /// Object names of the dialogs opened so far, in order.
     static const QList<QString>& opened();
 };

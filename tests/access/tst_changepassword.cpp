@@ -1,9 +1,9 @@
-#include "FileSizeLimit.h"
-#include "TypeText.h"
+#include "StoreFile.h"
 #include "access/CambiaPassword.h"
 #include "access/Password.h"
 #include "core/Crypt.h"
 #include "core/PasswordStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -20,12 +20,6 @@ namespace {
 QString S(const char* utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-QByteArray storeHolding(const QString& password, const QByteArray& more = {})
-{
-    return "[Accesso]\r\nValore=" + Crypt::EncipherToHex(PasswordStore::Normalise(password)).toLatin1() +
-           "\r\n" + more;
 }
 
 const QString wrongOld = S("Attenzione: vecchia password errata.");
@@ -85,8 +79,7 @@ void TestChangePassword::init()
     txtPasswordNew = child<QLineEdit>(window, "txtPasswordNew");
     txtConferma = child<QLineEdit>(window, "txtConferma");
     cmdOK = child<QAbstractButton>(window, "cmdOK");
-    QVERIFY(txtPasswordOld && txtPasswordNew && txtConferma && cmdOK);
-    fx->writeFile(QStringLiteral("unins000.dll"), storeHolding(QStringLiteral("ROSSI")));
+    fx->writeFile(QStringLiteral("unins000.dll"), StoreHolding(QStringLiteral("ROSSI")));
 }
 
 void TestChangePassword::cleanup()
@@ -134,7 +127,7 @@ void TestChangePassword::wrongOldPassword()
     open();
     fill(S("BIANCHI"), S("nuova"), S("nuova"));
     pressOK();
-    QCOMPARE(ProgramFixture::lastMessage(), wrongOld);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, wrongOld));
     QCOMPARE(txtPasswordOld->text(), QString());
     QVERIFY(txtPasswordOld->hasFocus());
     QCOMPARE(txtPasswordNew->text(), S("nuova"));
@@ -167,7 +160,7 @@ void TestChangePassword::confirmation()
     fill(S(" rossi "), newPassword, confirmation);
     pressOK();
     if (stored.isEmpty()) {
-        QCOMPARE(ProgramFixture::lastMessage(), notConfirmed);
+        QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, notConfirmed));
         QCOMPARE(txtPasswordOld->text(), S(" rossi "));
         QCOMPARE(txtPasswordNew->text(), QString());
         QCOMPARE(txtConferma->text(), QString());
@@ -175,7 +168,7 @@ void TestChangePassword::confirmation()
         QCOMPARE(storedPassword(), S("ROSSI"));
         QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
     } else {
-        QCOMPARE(ProgramFixture::lastMessage(), changed);
+        QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, changed));
         QCOMPARE(storedPassword(), stored);
         verifyBackAtClearedLogin();
     }
@@ -198,7 +191,7 @@ void TestChangePassword::newPasswordWorksInAnyCase()
     open();
     fill(S("rossi"), S("Nuova Chiave"), S("Nuova Chiave"));
     pressOK();
-    QCOMPARE(ProgramFixture::lastMessage(), changed);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, changed));
     verifyBackAtClearedLogin();
 
     auto* txtPassword = child<QLineEdit>(Windows()->password(), "txtPassword");
@@ -298,7 +291,7 @@ void TestChangePassword::reopeningShowsEmptyFields()
     open();
     fill(S("rossi"), S("verdi"), S("VERDI"));
     pressOK();
-    QCOMPARE(ProgramFixture::lastMessage(), notConfirmed);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, notConfirmed));
     TypeText(txtPasswordNew, S("x"));
     QTest::mouseClick(child<QAbstractButton>(window, "cmdEsci"), Qt::LeftButton);
     open();
@@ -336,7 +329,7 @@ void TestChangePassword::outOfReachPasswordRefused()
     txtConferma->setText(newPassword);
     pressOK();
     if (warningStart.isEmpty()) {
-        QCOMPARE(ProgramFixture::lastMessage(), changed);
+        QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, changed));
         QCOMPARE(storedPassword(), PasswordStore::Normalise(newPassword));
         return;
     }
@@ -356,7 +349,7 @@ void TestChangePassword::unreadableStoreValue()
     open();
     fill(S("rossi"), S("verdi"), S("verdi"));
     pressOK();
-    QCOMPARE(ProgramFixture::lastMessage(), changeError);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, changeError));
     QCOMPARE(txtPasswordOld->text(), S("rossi"));
     QCOMPARE(txtPasswordNew->text(), S("verdi"));
     QCOMPARE(fx->readFile(QStringLiteral("unins000.dll")), QByteArray("[Accesso]\r\nValore=4G\r\n"));
@@ -375,7 +368,7 @@ void TestChangePassword::failedWriteKeepsOldStore()
     QFETCH(bool, diskFull);
     if (!diskFull && geteuid() == 0)
         QSKIP("the superuser writes into read-only folders");
-    const QByteArray old = storeHolding(S("ROSSI"), "; " + QByteArray(4000, 'x') + "\r\n");
+    const QByteArray old = StoreHolding(S("ROSSI"), "; " + QByteArray(4000, 'x') + "\r\n");
     fx->writeFile(QStringLiteral("unins000.dll"), old);
     open();
     fill(S("rossi"), S("verdi"), S("verdi"));
@@ -387,7 +380,7 @@ void TestChangePassword::failedWriteKeepsOldStore()
         pressOK();
         QFile::setPermissions(fx->folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    QCOMPARE(ProgramFixture::lastMessage(), changeError);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, changeError));
     QCOMPARE(fx->readFile(QStringLiteral("unins000.dll")), old);
     QCOMPARE(txtPasswordNew->text(), S("verdi"));
     QCOMPARE(txtConferma->text(), S("verdi"));

@@ -1,4 +1,4 @@
-#include "TypeText.h"
+#include "StoreFile.h"
 #include "VelmoraSettings.h"
 #include "access/CambiaPassword.h"
 #include "access/Password.h"
@@ -15,12 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray storeHolding(const QString& password)
-{
-    return "[Accesso]\r\nValore=" + Crypt::EncipherToHex(PasswordStore::Normalise(password)).toLatin1() +
-           "\r\n";
-}
 
 const QString wrongPassword = QStringLiteral("Attenzione: password errata.");
 const QString readError =
@@ -72,7 +66,6 @@ void TestLogin::init()
     txtPassword = child<QLineEdit>(login, "txtPassword");
     cmdOK = child<QAbstractButton>(login, "cmdOK");
     lblMemory = child<QLabel>(login, "lblMemory");
-    QVERIFY(txtPassword && cmdOK && lblMemory);
 }
 
 void TestLogin::cleanup()
@@ -113,7 +106,7 @@ void TestLogin::loginCheck()
     QFETCH(QString, typed);
     QFETCH(bool, opens);
     const bool enter = QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("Enter"));
-    fx->writeFile(QStringLiteral("unins000.dll"), storeHolding(stored));
+    fx->writeFile(QStringLiteral("unins000.dll"), StoreHolding(stored));
     show();
     type(typed);
     QVERIFY(cmdOK->isEnabled());
@@ -124,14 +117,14 @@ void TestLogin::loginCheck()
 
     QCOMPARE(ProgramFixture::visibleWindows(),
              QStringList{opens ? QStringLiteral("frmAvvio") : QStringLiteral("frmPassword")});
-    QCOMPARE(ProgramFixture::lastMessage(), opens ? QString() : wrongPassword);
+    QCOMPARE(ShownMessages(), opens ? QString() : OnlyMessage(Messages::Kind::Plain, wrongPassword));
     QCOMPARE(lblMemory->text(), QString());
-    QCOMPARE(fx->readFile(QStringLiteral("unins000.dll")), storeHolding(stored));
+    QCOMPARE(fx->readFile(QStringLiteral("unins000.dll")), StoreHolding(stored));
 }
 
 void TestLogin::wrongPasswordClearsField()
 {
-    fx->writeFile(QStringLiteral("unins000.dll"), storeHolding(QStringLiteral("ROSSI")));
+    fx->writeFile(QStringLiteral("unins000.dll"), StoreHolding(QStringLiteral("ROSSI")));
     show();
     for (int attempt = 0; attempt < 3; ++attempt) {
         type(QStringLiteral("bianchi"));
@@ -157,7 +150,7 @@ void TestLogin::blankFieldKeepsOkDisabled_data()
 void TestLogin::blankFieldKeepsOkDisabled()
 {
     QFETCH(QString, typed);
-    fx->writeFile(QStringLiteral("unins000.dll"), storeHolding(QStringLiteral("ROSSI")));
+    fx->writeFile(QStringLiteral("unins000.dll"), StoreHolding(QStringLiteral("ROSSI")));
     show();
     QVERIFY(!cmdOK->isEnabled());
     for (const QChar c : typed) {
@@ -202,7 +195,7 @@ void TestLogin::unusualStoreValues()
     QTest::mouseClick(cmdOK, Qt::LeftButton);
     QCOMPARE(ProgramFixture::visibleWindows(),
              QStringList{opens ? QStringLiteral("frmAvvio") : QStringLiteral("frmPassword")});
-    QCOMPARE(ProgramFixture::lastMessage(), opens ? QString() : wrongPassword);
+    QCOMPARE(ShownMessages(), opens ? QString() : OnlyMessage(Messages::Kind::Plain, wrongPassword));
     QCOMPARE(QFile::exists(fx->path(QStringLiteral("unins000.dll"))), !store.isEmpty());
 }
 
@@ -213,8 +206,7 @@ void TestLogin::unreadableStoreValue()
     show();
     type(QStringLiteral("rossi"));
     QTest::keyClick(txtPassword, Qt::Key_Return);
-    QCOMPARE(ProgramFixture::lastMessage(), readError);
-    QCOMPARE(ProgramFixture::messages().constLast().kind, Messages::Kind::Plain);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, readError));
     QCOMPARE(txtPassword->text(), QStringLiteral("rossi"));
     QVERIFY(cmdOK->isEnabled());
     QCOMPARE(lblMemory->text(), QString());
@@ -224,7 +216,6 @@ void TestLogin::unreadableStoreValue()
 void TestLogin::focusFrameFollowsField()
 {
     auto* effPassword = child<QWidget>(login, "effPassword");
-    QVERIFY(effPassword);
     QVERIFY(effPassword->isHidden());
     show();
     QVERIFY(effPassword->isVisible());

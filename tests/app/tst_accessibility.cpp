@@ -25,12 +25,8 @@ void TestAccessibility::everyFocusableControlHasAName()
 {
     QFETCH(QString, window);
     ProgramFixture fx;
-    QWidget* top = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == window)
-            top = widget;
-    }
-    QVERIFY(top);
+    QWidget* top = TopLevelWindow(window);
+    QVERIFY2(top, qPrintable(window));
     QStringList unnamed;
     for (QWidget* control : top->findChildren<QWidget*>()) {
         if (control->focusPolicy() == Qt::NoFocus || control->isHidden() || control->focusProxy())

@@ -52,8 +52,7 @@ void TestAvvio::columnControlOpensItsScreen()
     QFETCH(QString, screen);
     ProgramFixture fx;
     Windows()->avvio()->ShowWindow();
-    auto* command = Windows()->avvio()->findChild<QAbstractButton*>(control);
-    QVERIFY(command);
+    auto* command = child<QAbstractButton>(Windows()->avvio(), qPrintable(control));
     if (byEnter) {
         command->setFocus();
         QTest::keyClick(command, Qt::Key_Return);
@@ -120,7 +119,6 @@ void TestAvvio::tabOrderFollowsLayout()
         QStringLiteral("btnAssegna"),   QStringLiteral("appAssegna"),   QStringLiteral("imgCopyright"),
         QStringLiteral("imgSito"),      QStringLiteral("imgEsci")};
     QWidget* widget = child<QWidget>(Windows()->avvio(), "imgInfo");
-    QVERIFY(widget);
     QStringList order;
     do {
         if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty())
@@ -134,7 +132,6 @@ void TestAvvio::subtitleText()
 {
     ProgramFixture fx;
     auto* subtitle = child<QLabel>(Windows()->avvio(), "imgSottotitolo");
-    QVERIFY(subtitle);
     QCOMPARE(subtitle->text(),
              QStringLiteral("Software per gestire la prenotazione dei posti a sedere in eventi quali "
                             "convegni, conferenze, congressi e meeting di ogni genere."));

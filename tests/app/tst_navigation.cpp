@@ -74,12 +74,8 @@ void TestNavigation::windowsHaveTheirCaptions()
     QFETCH(QString, window);
     QFETCH(QString, caption);
     ProgramFixture fx;
-    QWidget* found = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == window)
-            found = widget;
-    }
-    QVERIFY(found);
+    QWidget* found = TopLevelWindow(window);
+    QVERIFY2(found, qPrintable(window));
     QCOMPARE(found->windowTitle(), caption);
     QVERIFY(found->windowTitle().startsWith(QLatin1Char(' ')));
 }
@@ -109,12 +105,8 @@ void TestNavigation::workingScreensGoAndComeBack()
 
     // The title-bar close leads back exactly like the screen's own close.
     log.events.clear();
-    QWidget* window = QApplication::activeWindow() ? QApplication::activeWindow() : nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == screen)
-            window = widget;
-    }
-    QVERIFY(window);
+    QWidget* window = TopLevelWindow(screen);
+    QVERIFY2(window, qPrintable(screen));
     QVERIFY(window->close());
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
     QCOMPARE(log.events, (QStringList{QStringLiteral("show frmAvvio"), QStringLiteral("hide ") + screen}));

@@ -69,7 +69,7 @@ void TestDialogs::addSeat()
     QFETCH(QString, typed);
     QFETCH(QString, row);
     TfrmEvento* screen = open("A1\r\nA2\r\n");
-    ClickRow(0);
+    ClickRow(screen->lstRecords, 0);
     Modal::Seam::push([&](QDialog& d) {
         auto& dialog = static_cast<TfrmAggiungiPosto&>(d);
         QCOMPARE(dialog.windowTitle(), u" Aggiungi posto"_s);
@@ -112,20 +112,19 @@ void TestDialogs::blankSeatStaysOpen()
     QFETCH(QString, command);
     QFETCH(QString, warning);
     TfrmEvento* screen = open("A1\r\n");
-    ClickRow(0);
+    ClickRow(screen->lstRecords, 0);
     Modal::Seam::push([&](QDialog& dialog) {
-        auto* seat = dialog.findChild<QLineEdit*>(u"txtNomePosto"_s);
+        auto* seat = child<QLineEdit>(&dialog, "txtNomePosto");
         Retype(seat, u"   "_s);
         auto* persona = dialog.findChild<QLineEdit*>(u"txtPersona"_s);
         if (persona)
             QTest::keyClicks(persona, u"Rossi"_s);
-        dialog.findChild<QPushButton*>(u"btnApplica"_s)->click();
+        child<QPushButton>(&dialog, "btnApplica")->click();
         QVERIFY(dialog.isVisible());
         QTRY_VERIFY(seat->hasFocus());
-        QCOMPARE(m_fx->lastMessage(), warning);
-        QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Warning);
+        QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, warning));
     });
-    QTest::mouseClick(screen->findChild<QAbstractButton*>(command), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(screen, qPrintable(command)), Qt::LeftButton);
     QCOMPARE(ShownRows(), QStringList{u"A1"_s});
 }
 
@@ -140,12 +139,12 @@ void TestDialogs::cancelChangesNothing()
 {
     QFETCH(QString, command);
     TfrmEvento* screen = open("A1\r\nA2\r\n");
-    ClickRow(1);
+    ClickRow(screen->lstRecords, 1);
     Modal::Seam::push([](QDialog& dialog) {
-        QTest::keyClicks(dialog.findChild<QLineEdit*>(u"txtNomePosto"_s), u"Z9"_s);
-        dialog.findChild<QPushButton*>(u"btnAnnulla"_s)->click();
+        QTest::keyClicks(child<QLineEdit>(&dialog, "txtNomePosto"), u"Z9"_s);
+        child<QPushButton>(&dialog, "btnAnnulla")->click();
     });
-    QTest::mouseClick(screen->findChild<QAbstractButton*>(command), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(screen, qPrintable(command)), Qt::LeftButton);
     QCOMPARE(Modal::Seam::opened().size(), 1);
     QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s}));
     QCOMPARE(SelectedRow(), 1);
@@ -155,7 +154,7 @@ void TestDialogs::bookingPrefilledFromRow()
 {
     TfrmEvento* screen =
         open(ListFile({u"A1"_s, Rows::MakeBookingRow(u"Fila B 3"_s, u"Maria Rossi"_s, u"+39 333 12"_s)}));
-    ClickRow(1);
+    ClickRow(screen->lstRecords, 1);
     QStringList seen;
     Modal::Seam::push([&](QDialog& d) {
         auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
@@ -205,7 +204,7 @@ void TestDialogs::bookingSavedByteExact()
     QFETCH(QByteArray, saved);
     TfrmEvento* screen =
         open(ListFile({u"A1"_s, Rows::Trim(Rows::MakeBookingRow(u"A2"_s, u"Verdi"_s, u"1"_s)), u"A3"_s}));
-    ClickRow(1);
+    ClickRow(screen->lstRecords, 1);
     Modal::Seam::push([&](QDialog& d) {
         auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
         Retype(dialog.txtNomePosto, seat);
@@ -225,7 +224,7 @@ void TestDialogs::bookingSavedByteExact()
 void TestDialogs::bookingByEnterKeys()
 {
     TfrmEvento* screen = open("A1\r\n");
-    ClickRow(0);
+    ClickRow(screen->lstRecords, 0);
     Modal::Seam::push([](QDialog& d) {
         auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
         QTRY_VERIFY(dialog.txtPersona->hasFocus());
@@ -258,7 +257,7 @@ void TestDialogs::bookingFirstAndLastRowInPlace()
 {
     QFETCH(int, row);
     TfrmEvento* screen = open("A1\r\nA2\r\nA3\r\n");
-    ClickRow(row);
+    ClickRow(screen->lstRecords, row);
     Modal::Seam::push([](QDialog& d) {
         auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
         QTest::keyClicks(dialog.txtPersona, u"Rossi"_s);

@@ -125,16 +125,15 @@ void TestEvento::import()
         m_fx->writeFile(u"Elenco_Posti.lst"_s, "  Posto 1 \r\n\r\nPosto 2\r\n");
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, archive);
     if (!screen->records()->isEmpty())
-        ClickRow(0);
+        ClickRow(screen->lstRecords, 0);
     Messages::Seam::clearShown();
-    Messages::Seam::queueAnswer(answer);
+    if (asked)
+        Messages::Seam::queueAnswer(answer);
 
     QTest::mouseClick(screen->btnImporta, Qt::LeftButton);
 
     QCOMPARE(ShownRows(), rows);
-    QCOMPARE(m_fx->messages().size(), asked ? 1 : 0);
-    if (asked)
-        QCOMPARE(m_fx->lastMessage(), ImportQuestion);
+    QCOMPARE(ShownMessages(), asked ? OnlyMessage(Messages::Kind::Confirmation, ImportQuestion) : QString());
     if (rows.size() == 3 && masterExists)
         QCOMPARE(SelectedRow(), -1);
 }
@@ -142,7 +141,7 @@ void TestEvento::import()
 void TestEvento::deleteLeavesNoSelection()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\nA2\r\nA3\r\n");
-    ClickRow(1);
+    ClickRow(screen->lstRecords, 1);
     QCOMPARE(SelectedRow(), 1);
     QTest::mouseClick(screen->btnElimina, Qt::LeftButton);
     QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A3"_s}));
@@ -173,11 +172,9 @@ void TestEvento::commandsWithoutSelectionWarn()
     QFETCH(QString, command);
     QFETCH(QString, warning);
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\nA2\r\n");
-    QTest::mouseClick(screen->findChild<QAbstractButton*>(command), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(screen, qPrintable(command)), Qt::LeftButton);
     QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s}));
-    QCOMPARE(m_fx->messages().size(), 1);
-    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Warning);
-    QCOMPARE(m_fx->lastMessage(), warning);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, warning));
     QVERIFY(Modal::Seam::opened().isEmpty());
 }
 
@@ -200,8 +197,7 @@ void TestEvento::clearList()
     Messages::Seam::queueAnswer(answer);
     QTest::mouseClick(screen->btnCancellaLista, Qt::LeftButton);
     QCOMPARE(ShownRows(), rows);
-    QCOMPARE(m_fx->messages().size(), 1);
-    QCOMPARE(m_fx->lastMessage(), ClearQuestion);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation, ClearQuestion));
     QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), archive);
 }
 
@@ -209,9 +205,8 @@ void TestEvento::printEmptyListWarns()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, QByteArray());
     QTest::mouseClick(screen->btnStampa, Qt::LeftButton);
-    QCOMPARE(m_fx->messages().size(), 1);
-    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Warning);
-    QCOMPARE(m_fx->lastMessage(), QStringLiteral("Attenzione: l'elenco non contiene nessuna voce."));
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning,
+                                          QStringLiteral("Attenzione: l'elenco non contiene nessuna voce.")));
 }
 
 void TestEvento::saveWritesRowsAsHeld()
@@ -239,9 +234,7 @@ void TestEvento::failedSaveKeepsScreenOpen()
     QVERIFY(QDir(m_fx->folder()).mkdir(u"Concerto.eve"_s));
 
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
-    QCOMPARE(m_fx->messages().size(), 1);
-    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Plain);
-    QCOMPARE(m_fx->lastMessage(), SaveFailed);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, SaveFailed));
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
     QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
 
@@ -280,8 +273,9 @@ void TestEvento::enterInSearchFieldOnlyMovesFocus()
     QCOMPARE(screen->txtTrova->text(), u"abc"_s);
 
     QTest::keyClick(screen->btnTrova, Qt::Key_Return);
-    QCOMPARE(m_fx->lastMessage(),
-             QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce."));
+    QCOMPARE(ShownMessages(),
+             OnlyMessage(Messages::Kind::Plain,
+                         QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce.")));
 }
 
 void TestEvento::hintLine_data()
@@ -318,8 +312,7 @@ void TestEvento::hintLine()
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n");
     const QString before = QStringLiteral("Pronto per assegnare un nuovo posto...");
     QCOMPARE(screen->panInfo->text(), before);
-    QWidget* widget = screen->findChild<QWidget*>(control);
-    QVERIFY(widget);
+    QWidget* widget = child<QWidget>(screen, qPrintable(control));
     if (auto* list = qobject_cast<QAbstractScrollArea*>(widget))
         widget = list->viewport();
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::NoButton,

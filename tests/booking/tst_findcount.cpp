@@ -81,7 +81,7 @@ void TestFindCount::search()
     QList<int> seen;
     for (const QString& step : std::as_const(steps)) {
         if (step.startsWith(u'@')) {
-            ClickRow(step.mid(1).toInt());
+            ClickRow(screen->lstRecords, step.mid(1).toInt());
         } else {
             screen->txtTrova->clear();
             TypeText(screen->txtTrova, step);
@@ -102,9 +102,7 @@ void TestFindCount::searchOnEmptyList()
     TfrmEvento* screen = OpenEvent(*m_fx, u"Vuoto"_s, QByteArray());
     QTest::keyClicks(screen->txtTrova, u"verdi"_s);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
-    QCOMPARE(m_fx->messages().size(), 1);
-    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Plain);
-    QCOMPARE(m_fx->lastMessage(), EmptyList);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, EmptyList));
     QCOMPARE(SeatSearch::RememberedText(), u"rossi"_s);
 }
 
@@ -116,7 +114,7 @@ void TestFindCount::searchAfterBookingStartsOver()
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
     QCOMPARE(SelectedRow(), 2);
-    Modal::Seam::push([](QDialog& dialog) { dialog.findChild<QPushButton*>(u"btnApplica"_s)->click(); });
+    Modal::Seam::push([](QDialog& dialog) { child<QPushButton>(&dialog, "btnApplica")->click(); });
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
     QCOMPARE(SelectedRow(), -1);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
@@ -159,10 +157,10 @@ void TestFindCount::summary()
     QFETCH(QStringList, numbers);
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, archive);
     if (bookOne) {
-        ClickRow(0);
+        ClickRow(screen->lstRecords, 0);
         Modal::Seam::push([](QDialog& dialog) {
-            QTest::keyClicks(dialog.findChild<QLineEdit*>(u"txtPersona"_s), u"Verdi"_s);
-            dialog.findChild<QPushButton*>(u"btnApplica"_s)->click();
+            QTest::keyClicks(child<QLineEdit>(&dialog, "txtPersona"), u"Verdi"_s);
+            child<QPushButton>(&dialog, "btnApplica")->click();
         });
         QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
     }

@@ -1,10 +1,10 @@
 #include "core/Cp1252.h"
 #include "core/Rows.h"
+#include "support/FileSizeLimit.h"
+#include "support/ListFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +35,7 @@ private slots:
 
 private:
     QString write(const QByteArray& bytes);
-    QByteArray read(const QString& path);
+    static QByteArray read(const QString& path) { return ReadFile(path); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -56,16 +56,8 @@ void TestListFiles::init()
 QString TestListFiles::write(const QByteArray& bytes)
 {
     const QString path = m_dir->filePath(QStringLiteral("list.lst"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
+    WriteFile(path, bytes);
     return path;
-}
-
-QByteArray TestListFiles::read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 void TestListFiles::load_data()
@@ -257,29 +249,26 @@ void TestListFiles::saveIntoReadOnlyFolderKeepsOldFile()
     QCOMPARE(read(path), QByteArray("old\r\n"));
 }
 
+// No file may grow past 64 KiB while the list is saved: the disk is full for
+// this process whoever runs it, the superuser included.
 void TestListFiles::saveOnFullDiskKeepsOldFile()
 {
-    // A tiny tmpfs is a full disk on demand; mounting one needs root.
-    if (::geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
-    QTemporaryDir mountPoint;
-    const QString where = mountPoint.path();
-    if (QProcess::execute(QStringLiteral("mount"),
-                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), where}) != 0)
-        QSKIP("cannot mount a tmpfs here");
-    const QString path = where + QStringLiteral("/Elenco_Posti.lst");
+    const QString path = m_dir->filePath(QStringLiteral("Elenco_Posti.lst"));
     QVERIFY(Rows::SaveRows(path, {QStringLiteral("old")}));
     QStringList big;
     for (int i = 0; i < 5000; ++i)
         big.append(Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(i), QStringLiteral("P"), QString()));
     QString error;
-    const bool saved = Rows::SaveRows(path, big, &error);
-    const QByteArray after = read(path);
-    QProcess::execute(QStringLiteral("umount"), {where});
+    bool saved = true;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        saved = Rows::SaveRows(path, big, &error);
+    }
     QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(after, QByteArray("old\r\n"));
+    QCOMPARE(read(path), QByteArray("old\r\n"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Elenco_Posti.lst")});
 }
 
 void TestListFiles::createEmptyFile()

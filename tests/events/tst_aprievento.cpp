@@ -71,7 +71,6 @@ private slots:
 
 private:
     void openChooser();
-    void clickRow(int row);
     void click(const char* button);
 
     std::unique_ptr<ProgramFixture> fx;
@@ -86,7 +85,6 @@ void TestApriEvento::init()
     chooser = Windows()->apriEvento();
     lstFiles = child<RowListView>(chooser, "lstFiles");
     lblCreati = child<QLabel>(chooser, "lblCreati");
-    QVERIFY(lstFiles && lblCreati);
 }
 
 void TestApriEvento::cleanup()
@@ -100,12 +98,6 @@ void TestApriEvento::openChooser()
     Windows()->avvio()->ShowWindow();
     QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "btnAssegna"), Qt::LeftButton);
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
-}
-
-void TestApriEvento::clickRow(int row)
-{
-    const QRect rect = lstFiles->visualRect(lstFiles->model()->index(row, 0));
-    QTest::mouseClick(lstFiles->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 void TestApriEvento::click(const char* button)
@@ -205,9 +197,7 @@ void TestApriEvento::warnsWithoutAChoice()
         fx->writeFile(QStringLiteral("Gala.eve"), {});
     openChooser();
     click(button.toLatin1().constData());
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), warning);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, warning));
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
     QCOMPARE(QFileInfo::exists(fx->path(QStringLiteral("Gala.eve"))), withArchives);
 }
@@ -218,13 +208,11 @@ void TestApriEvento::noToDeletionKeepsEverything()
     fx->writeFile(QStringLiteral("due.eve"), "Posto 2\r\n");
     openChooser();
     const QStringList rows = lstFiles->rowModel()->rows();
-    clickRow(1);
+    ClickRow(lstFiles, 1);
     QCOMPARE(lstFiles->rowModel()->selectedIndex(), 1);
     Messages::Seam::queueAnswer(false);
     click("btnElimina");
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Confirmation);
-    QCOMPARE(ProgramFixture::lastMessage(), ConfirmDeletion);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation, ConfirmDeletion));
     QCOMPARE(lstFiles->rowModel()->rows(), rows);
     QCOMPARE(lstFiles->rowModel()->selectedIndex(), 1);
     QVERIFY(lstFiles->selectionModel()->isRowSelected(1, {}));
@@ -248,13 +236,12 @@ void TestApriEvento::deletionLeavesNothingSelected()
     for (const QString& name : archives)
         fx->writeFile(name, {});
     openChooser();
-    clickRow(0);
+    ClickRow(lstFiles, 0);
     const QString chosen = lstFiles->rowModel()->at(0);
     click("btnElimina");
-    QCOMPARE(ProgramFixture::messages().size(), 2);
-    QCOMPARE(ProgramFixture::messages().at(0).text, ConfirmDeletion);
-    QCOMPARE(ProgramFixture::messages().at(1).kind, Messages::Kind::Information);
-    QCOMPARE(ProgramFixture::messages().at(1).text, Deleted);
+    const auto asked = Messages::Record{Messages::Kind::Confirmation, ConfirmDeletion};
+    const auto deleted = Messages::Record{Messages::Kind::Information, Deleted};
+    QCOMPARE(ShownMessages(), MessageList({asked, deleted}));
     QVERIFY(!QFileInfo::exists(fx->path(chosen)));
     QVERIFY(!lstFiles->rowModel()->rows().contains(chosen));
     QCOMPARE(lblCreati->text(), countText(int(archives.size()) - 1));
@@ -263,7 +250,7 @@ void TestApriEvento::deletionLeavesNothingSelected()
     QCOMPARE(child<QLabel>(chooser, "lblMemory")->text(), QStringLiteral("avvio"));
     QCOMPARE(child<QLabel>(chooser, "lblFile")->text(), QString());
     click("btnApri");
-    QCOMPARE(ProgramFixture::lastMessage(), openWarning);
+    QCOMPARE(ShownMessages(), MessageList({asked, deleted, {Messages::Kind::Warning, openWarning}}));
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
 }
 
@@ -272,14 +259,13 @@ void TestApriEvento::failedDeletionSaysWhyAndListsAgain()
     fx->writeFile(QStringLiteral("uno.eve"), {});
     fx->writeFile(QStringLiteral("due.eve"), {});
     openChooser();
-    clickRow(0);
+    ClickRow(lstFiles, 0);
     const QString chosen = lstFiles->rowModel()->at(0);
     // Another workstation deletes it first.
     QVERIFY(QFile::remove(fx->path(chosen)));
     click("btnElimina");
-    QCOMPARE(ProgramFixture::messages().size(), 2);
-    QCOMPARE(ProgramFixture::messages().at(1).kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::messages().at(1).text, AlreadyGone);
+    QCOMPARE(ShownMessages(), MessageList({{Messages::Kind::Confirmation, ConfirmDeletion},
+                                           {Messages::Kind::Warning, AlreadyGone}}));
     QCOMPARE(lstFiles->rowModel()->count(), 1);
     QVERIFY(!lstFiles->rowModel()->rows().contains(chosen));
     QCOMPARE(lblCreati->text(), countText(1));
@@ -302,7 +288,7 @@ void TestApriEvento::opensTheChosenEvent()
     QFETCH(QString, eventName);
     fx->writeFile(fileName, {});
     openChooser();
-    clickRow(0);
+    ClickRow(lstFiles, 0);
     click("btnApri");
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
     QCOMPARE(Windows()->evento()->archivePath(), fx->path(fileName));
@@ -322,7 +308,7 @@ void TestApriEvento::leavingReturnsToStart()
     fx->writeFile(QStringLiteral("Gala.eve"), {});
     Windows()->evento()->SetEvent(QString(), QStringLiteral("prima"));
     openChooser();
-    clickRow(0);
+    ClickRow(lstFiles, 0);
     if (byTitleBar)
         chooser->close();
     else

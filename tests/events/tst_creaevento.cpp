@@ -35,20 +35,6 @@ QStringList entries(const QString& folder)
     return names;
 }
 
-// Types like a keyboard would, letters beyond ASCII included.
-void type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(widget, char(c.unicode()));
-            continue;
-        }
-        const auto key = Qt::Key(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
-    }
-}
-
 bool fileSystemIgnoresCase(const ProgramFixture& fx)
 {
     fx.writeFile(QStringLiteral("sonda.eve"), {});
@@ -99,7 +85,6 @@ void TestCreaEvento::init()
     fx = std::make_unique<ProgramFixture>();
     screen = Windows()->creaEvento();
     txtFile = child<QLineEdit>(screen, "txtFile");
-    QVERIFY(txtFile);
     openScreen();
 }
 
@@ -160,9 +145,7 @@ void TestCreaEvento::blankNameIsRefused()
     QFETCH(QString, name);
     txtFile->setText(name);
     clickApplica();
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), NoName);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, NoName));
     QTRY_VERIFY(txtFile->hasFocus());
     QCOMPARE(entries(fx->folder()), QStringList());
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
@@ -187,7 +170,7 @@ void TestCreaEvento::typedCharactersAreFiltered()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    type(txtFile, typed);
+    TypeText(txtFile, typed);
     QCOMPARE(txtFile->text(), shown);
     // Keys without a character still work.
     QTest::keyClick(txtFile, Qt::Key_Backspace);
@@ -216,8 +199,7 @@ void TestCreaEvento::nameOutsideAPlainFileNameIsRefused()
     else
         txtFile->setText(name);
     clickApplica();
-    QCOMPARE(ProgramFixture::lastMessage(), SpecialCharacters);
-    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, SpecialCharacters));
     QCOMPARE(entries(fx->folder()), QStringList{QStringLiteral("sotto")});
     QCOMPARE(entries(fx->folder() + QStringLiteral("sotto")), QStringList());
     QVERIFY(!QFileInfo::exists(fx->folder() + QStringLiteral("../fuori.eve")));
@@ -242,7 +224,8 @@ void TestCreaEvento::pathLengthLimit()
     const QString name(nameLength, QLatin1Char('n'));
     txtFile->setText(name);
     clickApplica();
-    QCOMPARE(ProgramFixture::lastMessage(), created ? Created : SpecialCharacters);
+    QCOMPARE(ShownMessages(), created ? OnlyMessage(Messages::Kind::Information, Created)
+                                      : OnlyMessage(Messages::Kind::Warning, SpecialCharacters));
     QCOMPARE(QFileInfo::exists(fx->path(name + QStringLiteral(".eve"))), created);
 }
 
@@ -250,9 +233,7 @@ void TestCreaEvento::createsAnEmptyArchiveAndReturnsToStart()
 {
     QTest::keyClicks(txtFile, QStringLiteral("  Convegno  di primavera 2015  "));
     clickApplica();
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Information);
-    QCOMPARE(ProgramFixture::lastMessage(), Created);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Information, Created));
     QCOMPARE(entries(fx->folder()), QStringList{QStringLiteral("Convegno  di primavera 2015.eve")});
     QCOMPARE(QFileInfo(fx->path(QStringLiteral("Convegno  di primavera 2015.eve"))).size(), 0);
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
@@ -263,8 +244,7 @@ void TestCreaEvento::existingArchiveIsNeverTouched()
     fx->writeFile(QStringLiteral("Gala.eve"), "Posto 1\r\n");
     QTest::keyClicks(txtFile, QStringLiteral(" Gala "));
     clickApplica();
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::lastMessage(), AlreadyUsed);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, AlreadyUsed));
     QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
     QCOMPARE(txtFile->text(), QStringLiteral(" Gala "));
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
@@ -277,7 +257,7 @@ void TestCreaEvento::alreadyUsedInAnyLetterCaseWhereCaseIsIgnored()
     fx->writeFile(QStringLiteral("Gala.eve"), "Posto 1\r\n");
     QTest::keyClicks(txtFile, QStringLiteral("GALA"));
     clickApplica();
-    QCOMPARE(ProgramFixture::lastMessage(), AlreadyUsed);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, AlreadyUsed));
     QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
 }
 
@@ -288,7 +268,7 @@ void TestCreaEvento::otherLetterCaseIsANewEventWhereCaseMatters()
     fx->writeFile(QStringLiteral("Gala.eve"), "Posto 1\r\n");
     QTest::keyClicks(txtFile, QStringLiteral("GALA"));
     clickApplica();
-    QCOMPARE(ProgramFixture::lastMessage(), Created);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Information, Created));
     QCOMPARE(entries(fx->folder()), (QStringList{QStringLiteral("GALA.eve"), QStringLiteral("Gala.eve")}));
     QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
 }
@@ -298,7 +278,7 @@ void TestCreaEvento::folderOfTheSameNameIsRefused()
     QVERIFY(QDir(fx->folder()).mkdir(QStringLiteral("Gala.eve")));
     QTest::keyClicks(txtFile, QStringLiteral("Gala"));
     clickApplica();
-    QCOMPARE(ProgramFixture::lastMessage(), SpecialCharacters);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, SpecialCharacters));
     QVERIFY(QFileInfo(fx->path(QStringLiteral("Gala.eve"))).isDir());
 }
 

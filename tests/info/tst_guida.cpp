@@ -94,13 +94,9 @@ void TestGuida::callersOpenTheirTopic()
     QFETCH(int, paragraphs);
     QFETCH(int, deletions);
     ProgramFixture fx;
-    QWidget* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == caller)
-            window = widget;
+    QWidget* window = TopLevelWindow(caller);
     QVERIFY2(window, qPrintable(caller));
     auto* button = child<QAbstractButton>(window, qPrintable(control));
-    QVERIFY(button);
 
     Shown shown;
     RecordNext(&shown);
@@ -171,7 +167,6 @@ void TestGuida::linkColourFollowsTheMouse()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* pressed = child<QAbstractButton>(&window, qPrintable(control));
-    QVERIFY(pressed);
 
     QTest::mousePress(pressed, Qt::LeftButton);
     QCOMPARE(window.lnkWeb->colour(), QColor(0xFFFFA500u));

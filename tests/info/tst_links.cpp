@@ -135,7 +135,6 @@ void TestLinks::windowsLookAsDesigned()
     QVERIFY(window->lnkWeb->font().underline());
     QCOMPARE(window->lnkWeb->cursor().shape(), Qt::PointingHandCursor);
     auto* image = child<PictureButton>(window.get(), qPrintable(picture));
-    QVERIFY(image);
     QCOMPARE(image->size(), pictureSize);
     QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(window->btnChiudi->text(), QStringLiteral("Chiudi"));
@@ -174,7 +173,6 @@ void TestLinks::linkAndPictureHandTheSameCommand()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     auto* pressed = child<QAbstractButton>(window.get(), qPrintable(control));
-    QVERIFY(pressed);
 
     QTest::mousePress(pressed, Qt::LeftButton);
     QCOMPARE(window->lnkWeb->colour(), Held);
@@ -259,15 +257,12 @@ void TestLinks::startWindowOpensThem()
     QFETCH(QString, window);
     QFETCH(QString, command);
     ProgramFixture fx;
-    QWidget* start = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("frmAvvio"))
-            start = widget;
+    QWidget* start = TopLevelWindow(QStringLiteral("frmAvvio"));
     QVERIFY(start);
     auto* button = child<QAbstractButton>(start, qPrintable(control));
-    QVERIFY(button);
     QWidget* owner = nullptr;
-    Modal::Seam::push([&owner](QDialog& dialog) { owner = dialog.parentWidget(); });
+    if (!window.isEmpty())
+        Modal::Seam::push([&owner](QDialog& dialog) { owner = dialog.parentWidget(); });
     button->click();
     QCOMPARE(Modal::Seam::opened(), window.isEmpty() ? QList<QString>{} : QList<QString>{window});
     if (!window.isEmpty())

@@ -6,6 +6,7 @@
 #include "print/ListReport.h"
 #include "print/PrintList.h"
 #include "print/PrintSeam.h"
+#include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -203,9 +204,8 @@ void TestReport::unusablePrinterIsReported()
     PrintSeam::install(PrintSeam::WriteTo(path));
     PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(Messages::Seam::shown().size(), 1);
-    QCOMPARE(Messages::Seam::shown().at(0).kind, Messages::Kind::Warning);
-    QCOMPARE(Messages::Seam::shown().at(0).text, QStringLiteral("Printer selected is not valid"));
+    QCOMPARE(ShownMessages(),
+             OnlyMessage(Messages::Kind::Warning, QStringLiteral("Printer selected is not valid")));
     Messages::Seam::clearShown();
 }
 

@@ -17,14 +17,6 @@
 /// start window, rows clicked in the list, commands clicked with the mouse.
 namespace SeatScreen {
 
-inline QByteArray Lines(const QStringList& rows)
-{
-    QByteArray bytes;
-    for (const QString& row : rows)
-        bytes += row.toLatin1() + "\r\n";
-    return bytes;
-}
-
 inline QString Padded(const QString& name)
 {
     return name + QString(50 - name.size(), QLatin1Char(' '));
@@ -37,17 +29,10 @@ inline TfrmConfigura_Posti* Open()
     return Windows()->configuraPosti();
 }
 
-inline void Click(TfrmConfigura_Posti* screen, const char* command)
+inline void Click(TfrmConfigura_Posti* screen, const char* command,
+                  std::source_location where = std::source_location::current())
 {
-    QTest::mouseClick(child<QAbstractButton>(screen, command), Qt::LeftButton);
-}
-
-inline void ClickRow(TfrmConfigura_Posti* screen, int row)
-{
-    RowListView* list = screen->lstRecords;
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QTest::mouseClick(child<QAbstractButton>(screen, command, where), Qt::LeftButton);
 }
 
 inline QStringList ShownRows(TfrmConfigura_Posti* screen)

@@ -8,7 +8,7 @@
 using namespace SeatScreen;
 
 namespace {
-const QString ListFile = QStringLiteral("Elenco_Posti.lst");
+const QString SeatList = QStringLiteral("Elenco_Posti.lst");
 const QString SelectToRename =
     QStringLiteral("Attenzione: selezionare dall'elenco il posto a cui si vuole cambiare "
                    "il nome prima di premere il pulsante di modifica.");
@@ -71,8 +71,8 @@ void TestConfiguraPosti::firstUseWithoutFile()
     QVERIFY(ShownRows(screen).isEmpty());
     QVERIFY(ProgramFixture::messages().isEmpty());
     Click(screen, "btnChiudi");
-    QVERIFY(QFile::exists(fx.path(ListFile)));
-    QCOMPARE(fx.readFile(ListFile), QByteArray());
+    QVERIFY(QFile::exists(fx.path(SeatList)));
+    QCOMPARE(fx.readFile(SeatList), QByteArray());
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
 }
 
@@ -100,33 +100,33 @@ void TestConfiguraPosti::rowsRoundTrip()
     QFETCH(QStringList, shown);
     QFETCH(QByteArray, saved);
     ProgramFixture fx;
-    fx.writeFile(ListFile, file);
+    fx.writeFile(SeatList, file);
     TfrmConfigura_Posti* screen = Open();
     QCOMPARE(ShownRows(screen), shown);
     QCOMPARE(Selected(screen), -1);
     QCOMPARE(screen->lstRecords->itemWidth(), 420);
     Click(screen, "btnChiudi");
-    QCOMPARE(fx.readFile(ListFile), saved);
+    QCOMPARE(fx.readFile(SeatList), saved);
     QVERIFY(ProgramFixture::messages().isEmpty());
 }
 
 void TestConfiguraPosti::addedRowIsSavedPadded()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, "A1\r\n");
+    fx.writeFile(SeatList, "A1\r\n");
     TfrmConfigura_Posti* screen = Open();
     TypeAndClick(QStringLiteral("Palco 12"), "btnApplica");
     Click(screen, "btnAggiungi");
     Click(screen, "btnChiudi");
-    QCOMPARE(fx.readFile(ListFile), QByteArray("A1\r\nPalco 12") + QByteArray(42, ' ') + "\r\n");
+    QCOMPARE(fx.readFile(SeatList), QByteArray("A1\r\nPalco 12") + QByteArray(42, ' ') + "\r\n");
 }
 
 void TestConfiguraPosti::deleteLeavesNothingSelected()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines({QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
+    fx.writeFile(SeatList, ListFile({QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 1);
+    ClickRow(screen->lstRecords, 1);
     QCOMPARE(Selected(screen), 1);
     Click(screen, "btnElimina");
     QCOMPARE(ShownRows(screen), (QStringList{QStringLiteral("A1"), QStringLiteral("A3")}));
@@ -135,20 +135,17 @@ void TestConfiguraPosti::deleteLeavesNothingSelected()
     QVERIFY(ProgramFixture::messages().isEmpty());
 
     Click(screen, "btnElimina");
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), SelectToDelete);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, SelectToDelete));
     QCOMPARE(ShownRows(screen).size(), 2);
 }
 
 void TestConfiguraPosti::renameNeedsSelection()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, "A1\r\n");
+    fx.writeFile(SeatList, "A1\r\n");
     TfrmConfigura_Posti* screen = Open();
     Click(screen, "btnModifica");
-    QCOMPARE(ProgramFixture::lastMessage(), SelectToRename);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, SelectToRename));
     QVERIFY(Modal::Seam::opened().isEmpty());
     QCOMPARE(ShownRows(screen), QStringList{QStringLiteral("A1")});
 }
@@ -157,7 +154,7 @@ void TestConfiguraPosti::clearList_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("yes");
-    const QByteArray rows = Lines({QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")});
+    const QByteArray rows = ListFile({QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")});
     QTest::newRow("answered Yes") << rows << true;
     QTest::newRow("answered No") << rows << false;
     QTest::newRow("empty list, still asked") << QByteArray() << true;
@@ -168,20 +165,18 @@ void TestConfiguraPosti::clearList()
     QFETCH(QByteArray, file);
     QFETCH(bool, yes);
     ProgramFixture fx;
-    fx.writeFile(ListFile, file);
+    fx.writeFile(SeatList, file);
     TfrmConfigura_Posti* screen = Open();
     const QStringList before = ShownRows(screen);
     if (!before.isEmpty())
-        ClickRow(screen, 1);
+        ClickRow(screen->lstRecords, 1);
     const int selected = Selected(screen);
     Messages::Seam::queueAnswer(yes);
     Click(screen, "btnCancellaLista");
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Confirmation);
-    QCOMPARE(ProgramFixture::lastMessage(), ClearQuestion);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation, ClearQuestion));
     QCOMPARE(ShownRows(screen), yes ? QStringList{} : before);
     QCOMPARE(Selected(screen), yes ? -1 : selected);
-    QCOMPARE(fx.readFile(ListFile), file);
+    QCOMPARE(fx.readFile(SeatList), file);
 }
 
 void TestConfiguraPosti::printEmptyListWarns()
@@ -189,9 +184,7 @@ void TestConfiguraPosti::printEmptyListWarns()
     ProgramFixture fx;
     TfrmConfigura_Posti* screen = Open();
     Click(screen, "btnStampa");
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), EmptyListWarning);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, EmptyListWarning));
 }
 
 void TestConfiguraPosti::countShowsRows_data()
@@ -207,7 +200,7 @@ void TestConfiguraPosti::countShowsRows()
     QFETCH(QByteArray, file);
     QFETCH(QString, total);
     ProgramFixture fx;
-    fx.writeFile(ListFile, file);
+    fx.writeFile(SeatList, file);
     TfrmConfigura_Posti* screen = Open();
     QString shown;
     bool closed = false;
@@ -234,14 +227,14 @@ void TestConfiguraPosti::closeBoxDropsUnsavedChanges()
     QFETCH(bool, fileExists);
     ProgramFixture fx;
     if (fileExists)
-        fx.writeFile(ListFile, "A1\r\n");
+        fx.writeFile(SeatList, "A1\r\n");
     TfrmConfigura_Posti* screen = Open();
     const QStringList loaded = ShownRows(screen);
     TypeAndClick(QStringLiteral("B7"), "btnApplica");
     Click(screen, "btnAggiungi");
     screen->close();
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
-    QCOMPARE(QFile::exists(fx.path(ListFile)), fileExists);
+    QCOMPARE(QFile::exists(fx.path(SeatList)), fileExists);
 
     Open();
     QCOMPARE(ShownRows(screen), fileExists ? loaded : QStringList{Padded(QStringLiteral("B7"))});
@@ -255,30 +248,28 @@ void TestConfiguraPosti::failedSaveKeepsScreenOpen()
     TfrmConfigura_Posti* screen = Open();
     TypeAndClick(QStringLiteral("B7"), "btnApplica");
     Click(screen, "btnAggiungi");
-    QVERIFY(QDir(fx.folder()).mkdir(ListFile));
+    QVERIFY(QDir(fx.folder()).mkdir(SeatList));
 
     Click(screen, "btnChiudi");
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Plain);
-    QCOMPARE(ProgramFixture::lastMessage(), SaveFailed);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, SaveFailed));
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmConfigura_Posti")});
     QCOMPARE(ShownRows(screen), QStringList{Padded(QStringLiteral("B7"))});
 
     // Once the obstacle is gone the same rows are saved.
-    QVERIFY(QDir(fx.folder()).rmdir(ListFile));
+    QVERIFY(QDir(fx.folder()).rmdir(SeatList));
     Click(screen, "btnChiudi");
-    QCOMPARE(fx.readFile(ListFile), Padded(QStringLiteral("B7")).toLatin1() + "\r\n");
+    QCOMPARE(fx.readFile(SeatList), Padded(QStringLiteral("B7")).toLatin1() + "\r\n");
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
 }
 
 void TestConfiguraPosti::unreadableListReturnsToStart()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, "A1\r\n");
+    fx.writeFile(SeatList, "A1\r\n");
     TfrmConfigura_Posti* screen = Open();
     screen->close();
-    QVERIFY(QFile::remove(fx.path(ListFile)));
-    QVERIFY(QDir(fx.folder()).mkdir(ListFile));
+    QVERIFY(QFile::remove(fx.path(SeatList)));
+    QVERIFY(QDir(fx.folder()).mkdir(SeatList));
 
     Open();
     QTRY_COMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
@@ -287,7 +278,7 @@ void TestConfiguraPosti::unreadableListReturnsToStart()
     QCOMPARE(warning.kind, Messages::Kind::Warning);
     QVERIFY(warning.text.startsWith(QStringLiteral("Attenzione: ")));
     QVERIFY(warning.text.contains(QStringLiteral("leggere l'elenco dei posti")));
-    QVERIFY(QFileInfo(fx.path(ListFile)).isDir());
+    QVERIFY(QFileInfo(fx.path(SeatList)).isDir());
     QVERIFY(screen->container()->isEnabled());
 }
 
@@ -315,7 +306,7 @@ void TestConfiguraPosti::hintFollowsPointer()
     QFETCH(QString, hint);
     ProgramFixture fx;
     TfrmConfigura_Posti* screen = Open();
-    Hover(screen->findChild<QWidget*>(control));
+    Hover(child<QWidget>(screen, qPrintable(control)));
     QCOMPARE(screen->panInfo->text(), hint);
     // The hint strip is no background: the hint stays.
     Hover(child<QWidget>(screen, "shpInfo"));
@@ -359,7 +350,7 @@ void TestConfiguraPosti::commandsReachableByKeyboard()
     // Enter on a focused command presses it.
     screen->btnStampa->setFocus();
     QTest::keyClick(screen->btnStampa, Qt::Key_Return);
-    QCOMPARE(ProgramFixture::lastMessage(), EmptyListWarning);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, EmptyListWarning));
 }
 
 QTEST_MAIN(TestConfiguraPosti)

@@ -1,14 +1,12 @@
 #include "SeatScreenDriver.h"
 
-#include "core/SeatNumbering.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 
 using namespace SeatScreen;
 
 namespace {
-const QString ListFile = QStringLiteral("Elenco_Posti.lst");
+const QString SeatList = QStringLiteral("Elenco_Posti.lst");
 const QString NoTotal =
     QStringLiteral("Attenzione: non è stato indicato il numero totale dei posti da aggiungere.");
 const QStringList OldRows{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")};
@@ -34,8 +32,6 @@ private slots:
     void refusedTextKeepsList();
     void emptyFieldPressedWithoutLeavingIt();
     void enterMovesToApplyThenApplies();
-    void totalRules_data();
-    void totalRules();
 };
 
 void TestNumeraPosti::numberingReplacesList_data()
@@ -54,9 +50,9 @@ void TestNumeraPosti::numberingReplacesList()
     QFETCH(QString, typed);
     QFETCH(int, total);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 1);
+    ClickRow(screen->lstRecords, 1);
     TypeAndClick(typed, "btnApplica");
     Click(screen, "btnNumera");
     QCOMPARE(Modal::Seam::opened(), QList<QString>{QStringLiteral("frmNumera_Posti")});
@@ -137,9 +133,9 @@ void TestNumeraPosti::refusedTextKeepsList()
 {
     QFETCH(QString, pasted);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 2);
+    ClickRow(screen->lstRecords, 2);
     QGuiApplication::clipboard()->setText(pasted);
     bool stayedOpen = false;
     QString kept;
@@ -155,9 +151,7 @@ void TestNumeraPosti::refusedTextKeepsList()
     Click(screen, "btnNumera");
     QVERIFY(stayedOpen);
     QCOMPARE(kept, pasted);
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), NoTotal);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, NoTotal));
     QCOMPARE(ShownRows(screen), OldRows);
     QCOMPARE(Selected(screen), 2);
 }
@@ -167,7 +161,7 @@ void TestNumeraPosti::refusedTextKeepsList()
 void TestNumeraPosti::emptyFieldPressedWithoutLeavingIt()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
     bool stayedOpen = false;
     bool focusInField = false;
@@ -181,14 +175,14 @@ void TestNumeraPosti::emptyFieldPressedWithoutLeavingIt()
     Click(screen, "btnNumera");
     QVERIFY(stayedOpen);
     QVERIFY(focusInField);
-    QCOMPARE(ProgramFixture::lastMessage(), NoTotal);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, NoTotal));
     QCOMPARE(ShownRows(screen), OldRows);
 }
 
 void TestNumeraPosti::enterMovesToApplyThenApplies()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(OldRows));
+    fx.writeFile(SeatList, ListFile(OldRows));
     TfrmConfigura_Posti* screen = Open();
     bool focusOnApply = false;
     QStringList rowsAfterFirstEnter;
@@ -205,30 +199,6 @@ void TestNumeraPosti::enterMovesToApplyThenApplies()
     QVERIFY(focusOnApply);
     QCOMPARE(rowsAfterFirstEnter, OldRows);
     QCOMPARE(ShownRows(screen).size(), 14);
-}
-
-void TestNumeraPosti::totalRules_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("total"); // 0: refused
-    QTest::addColumn<QString>("onExit");
-    QTest::newRow("plain") << QStringLiteral("12") << 12 << QStringLiteral("12");
-    QTest::newRow("spaces around") << QStringLiteral(" 12") << 12 << QStringLiteral(" 12");
-    QTest::newRow("leading zeros") << QStringLiteral("007") << 7 << QStringLiteral("007");
-    QTest::newRow("zeros only") << QStringLiteral("00") << 0 << QStringLiteral("1");
-    QTest::newRow("blank") << QStringLiteral("  ") << 0 << QStringLiteral("1");
-    QTest::newRow("too many") << QStringLiteral("1000") << 0 << QStringLiteral("1000");
-    QTest::newRow("letters") << QStringLiteral("ab") << 0 << QStringLiteral("ab");
-    QTest::newRow("other digits") << QStringLiteral("\u0663") << 0 << QStringLiteral("\u0663");
-}
-
-void TestNumeraPosti::totalRules()
-{
-    QFETCH(QString, text);
-    QFETCH(int, total);
-    QFETCH(QString, onExit);
-    QCOMPARE(SeatNumbering::ParseTotal(text).value_or(0), total);
-    QCOMPARE(SeatNumbering::TextOnExit(text), onExit);
 }
 
 QTEST_MAIN(TestNumeraPosti)

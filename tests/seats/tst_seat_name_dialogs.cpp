@@ -5,7 +5,7 @@
 using namespace SeatScreen;
 
 namespace {
-const QString ListFile = QStringLiteral("Elenco_Posti.lst");
+const QString SeatList = QStringLiteral("Elenco_Posti.lst");
 const QString NoName = QStringLiteral("Attenzione: non è stato indicato alcun nome da attribuire al posto.");
 const QStringList FiveRows{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"),
                            QStringLiteral("A4"), QStringLiteral("A5")};
@@ -43,10 +43,10 @@ void TestSeatNameDialogs::addAppendsKeepingSelection()
 {
     QFETCH(int, selected);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(FiveRows));
+    fx.writeFile(SeatList, ListFile(FiveRows));
     TfrmConfigura_Posti* screen = Open();
     if (selected >= 0)
-        ClickRow(screen, selected);
+        ClickRow(screen->lstRecords, selected);
     TypeAndClick(QStringLiteral("  Palco 3 "), "btnApplica");
     Click(screen, "btnAggiungi");
     QCOMPARE(Modal::Seam::opened(), QList<QString>{QStringLiteral("frmAggiungi_Posto")});
@@ -69,9 +69,9 @@ void TestSeatNameDialogs::renameKeepsPlace()
     QFETCH(int, row);
     QFETCH(QString, typed);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(FiveRows));
+    fx.writeFile(SeatList, ListFile(FiveRows));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, row);
+    ClickRow(screen->lstRecords, row);
     TypeAndClick(typed, "btnApplica");
     Click(screen, "btnModifica");
     QStringList expected = FiveRows;
@@ -86,9 +86,9 @@ void TestSeatNameDialogs::renameKeepsPlace()
 void TestSeatNameDialogs::renameOpensWithTrimmedRow()
 {
     ProgramFixture fx;
-    fx.writeFile(ListFile, "A1\r\n  Palco 2  \r\n");
+    fx.writeFile(SeatList, "A1\r\n  Palco 2  \r\n");
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 1);
+    ClickRow(screen->lstRecords, 1);
     QString opened;
     Modal::Seam::push([&](QDialog& dialog) {
         opened = child<QLineEdit>(&dialog, "txtNomePosto")->text();
@@ -114,9 +114,9 @@ void TestSeatNameDialogs::blankNameRefused()
     QFETCH(QByteArray, command);
     QFETCH(QString, typed);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(FiveRows));
+    fx.writeFile(SeatList, ListFile(FiveRows));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 1);
+    ClickRow(screen->lstRecords, 1);
     bool stayedOpen = false;
     QString kept;
     bool focusBack = false;
@@ -134,9 +134,7 @@ void TestSeatNameDialogs::blankNameRefused()
     QVERIFY(stayedOpen);
     QCOMPARE(kept, typed);
     QVERIFY(focusBack);
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().constFirst().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), NoName);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, NoName));
     QCOMPARE(ShownRows(screen), FiveRows);
     QCOMPARE(Selected(screen), 1);
 }
@@ -152,9 +150,9 @@ void TestSeatNameDialogs::fiftyCharacterName()
 {
     QFETCH(QByteArray, command);
     ProgramFixture fx;
-    fx.writeFile(ListFile, "A1\r\n");
+    fx.writeFile(SeatList, "A1\r\n");
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 0);
+    ClickRow(screen->lstRecords, 0);
     const QString fifty = QStringLiteral("Galleria superiore, fila B, posto centrale num. 12");
     QCOMPARE(fifty.size(), 50);
     // The 51st character cannot be typed.
@@ -162,7 +160,7 @@ void TestSeatNameDialogs::fiftyCharacterName()
     Click(screen, command.constData());
     QCOMPARE(ShownRows(screen).constLast(), fifty);
     Click(screen, "btnChiudi");
-    QVERIFY(fx.readFile(ListFile).endsWith(fifty.toLatin1() + "\r\n"));
+    QVERIFY(fx.readFile(SeatList).endsWith(fifty.toLatin1() + "\r\n"));
 }
 
 void TestSeatNameDialogs::enterMovesToApplyThenApplies_data()
@@ -176,9 +174,9 @@ void TestSeatNameDialogs::enterMovesToApplyThenApplies()
 {
     QFETCH(QByteArray, command);
     ProgramFixture fx;
-    fx.writeFile(ListFile, "A1\r\n");
+    fx.writeFile(SeatList, "A1\r\n");
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 0);
+    ClickRow(screen->lstRecords, 0);
     bool focusOnApply = false;
     bool openAfterFirstEnter = false;
     QStringList rowsAfterFirstEnter;
@@ -212,9 +210,9 @@ void TestSeatNameDialogs::annullaLeavesList()
 {
     QFETCH(QByteArray, command);
     ProgramFixture fx;
-    fx.writeFile(ListFile, Lines(FiveRows));
+    fx.writeFile(SeatList, ListFile(FiveRows));
     TfrmConfigura_Posti* screen = Open();
-    ClickRow(screen, 3);
+    ClickRow(screen->lstRecords, 3);
     TypeAndClick(QStringLiteral("12"), "btnAnnulla");
     Click(screen, command.constData());
     QCOMPARE(Modal::Seam::opened().size(), 1);

@@ -1,5 +1,6 @@
-#include "FileSizeLimit.h"
 #include "core/IniFile.h"
+#include "support/FileSizeLimit.h"
+#include "support/ListFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,8 @@ private slots:
 
 private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("store.ini")); }
-    void writeBytes(const QByteArray& bytes) const;
-    QByteArray readBytes() const;
+    void writeBytes(const QByteArray& bytes) const { WriteFile(storePath(), bytes); }
+    QByteArray readBytes() const { return ReadFile(storePath()); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -34,19 +35,6 @@ private:
 void TestIniFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-}
-
-void TestIniFile::writeBytes(const QByteArray& bytes) const
-{
-    QFile file(storePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray TestIniFile::readBytes() const
-{
-    QFile file(storePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void TestIniFile::read_data()
