@@ -96,7 +96,9 @@ std::unique_ptr<QMessageBox> BuildMessageBox(Kind kind, const QString& text, QWi
         box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         break;
     case Kind::Plain:
-        box->setWindowTitle(QString());
+        // An empty title makes the platform show the program's name; a
+        // single space gives the bar no text at all.
+        box->setWindowTitle(QStringLiteral(" "));
         box->setIcon(QMessageBox::NoIcon);
         box->setStandardButtons(QMessageBox::Ok);
         box->setDefaultButton(QMessageBox::Ok);
