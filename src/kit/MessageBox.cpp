@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "kit/MinimiseGuard.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -76,6 +78,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(Kind kind, const QString& text, QWi
         box = std::make_unique<ConfirmationBox>(parent);
     else
         box = std::make_unique<QMessageBox>(parent);
+    RestoreWhenMinimised(box.get());
     box->setTextFormat(Qt::PlainText);
     box->setText(DisplayText(text));
     switch (kind) {

@@ -1,6 +1,7 @@
 #include "PrintList.h"
 
 #include "kit/MessageBox.h"
+#include "kit/MinimiseGuard.h"
 #include "kit/ModalDialog.h"
 #include "print/ListReport.h"
 #include "print/PrintSeam.h"
@@ -42,6 +43,7 @@ bool AskPrinter(QWidget* owner, QPrinter& printer, const QString& reportName, in
     OfferPdfWithoutPrinter(printer, reportName);
     QPrintDialog dialog(&printer, owner);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
+    RestoreWhenMinimised(&dialog);
     dialog.setMinMax(1, pageCount);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                       QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies);
