@@ -83,9 +83,10 @@ bool AskPrinter(QWidget* owner, QPrinter& printer, const QString& reportName, in
 
 } // namespace
 
-void PrintList(QWidget* owner, const QString& reportName, const QString& title, const QStringList& rows)
+void PrintList(QWidget* owner, const QString& reportName, const QString& title, const QStringList& rows,
+               const QString& titleName)
 {
-    const ListReport report({title, rows, ListReport::DateLine(QDate::currentDate())});
+    const ListReport report({title, rows, ListReport::DateLine(QDate::currentDate()), titleName});
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(reportName);
     printer.setCreator(QStringLiteral("Velmora"));
