@@ -25,7 +25,7 @@ void moveOnWithEnter(QLineEdit* field, QLineEdit* next)
     KeyFilter::install(field, [next](QKeyEvent* event) {
         if (!IsEnterKey(event))
             return false;
-        next->setFocus();
+        MoveFocusByKeyboard(next);
         return true;
     });
 }

@@ -42,7 +42,7 @@ void MoveFocusOnEnter(QWidget* field, QWidget* next)
     KeyFilter::install(field, [next](QKeyEvent* event) {
         if (!IsEnterKey(event))
             return false;
-        next->setFocus(Qt::TabFocusReason);
+        MoveFocusByKeyboard(next);
         return true;
     });
 }

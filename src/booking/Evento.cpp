@@ -192,8 +192,8 @@ void TfrmEvento::btnStampaClick()
         ShowWarning(QStringLiteral("Attenzione: l'elenco non contiene nessuna voce."));
         return;
     }
-    PrintList(this, QStringLiteral("Elenco posti prenotati"),
-              QStringLiteral("Elenco posti prenotati per ") + Rows::Trim(lblNome->text()), m_records->rows());
+    PrintList(this, QStringLiteral("Elenco posti prenotati"), QStringLiteral("Elenco posti prenotati per "),
+              m_records->rows(), Rows::Trim(lblNome->text()));
 }
 
 void TfrmEvento::btnSalva_e_ChiudiClick()

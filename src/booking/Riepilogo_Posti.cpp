@@ -4,6 +4,7 @@
 #include "booking/CaptionStrip.h"
 #include "core/SeatSummary.h"
 
+#include "kit/FigureLabel.h"
 #include "kit/Picture.h"
 #include "kit/RowPresentation.h"
 #include "kit/Shape.h"
@@ -54,9 +55,8 @@ QLabel* TfrmRiepilogo_Posti::addBand(int index, const QString& title, const QStr
     auto* band = new Shape(fill, this);
     band->setRadius(6);
     band->setGeometry(40, top + 30, 300, 64);
-    auto* number = new QLabel(QStringLiteral("0"), this);
+    auto* number = new FigureLabel(accessible, QStringLiteral("0"), this);
     number->setObjectName(QStringLiteral("txt") + name);
-    number->setAccessibleName(accessible);
     number->setAlignment(Qt::AlignCenter);
     number->setFont(VelmoraFont(QStringLiteral("Tahoma"), 28, true));
     number->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

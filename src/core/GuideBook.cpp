@@ -65,4 +65,27 @@ QList<GuideChapter> Chapters()
     };
 }
 
+QList<qsizetype> PageStarts(const QList<GuideLine>& lines, double pageHeight, int keepLines)
+{
+    QList<qsizetype> starts;
+    qsizetype chapterPage = 0;
+    const auto closeChapter = [&](qsizetype end) {
+        const qsizetype last = starts.size() - 1;
+        if (last > chapterPage && end - starts[last] < keepLines)
+            starts[last] = qMax(starts[last - 1] + 1, end - keepLines);
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == 0 || lines[i].opensChapter) {
+            if (i > 0)
+                closeChapter(i);
+            chapterPage = starts.size();
+            starts.append(i);
+        } else if (lines[i].top + lines[i].height - lines[starts.last()].top > pageHeight) {
+            starts.append(i);
+        }
+    }
+    closeChapter(lines.size());
+    return starts;
+}
+
 } // namespace GuideBook

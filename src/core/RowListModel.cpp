@@ -83,7 +83,10 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_list.count())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return m_list.at(index.row());
-    return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    const QString& row = m_list.at(index.row());
+    if (row.size() <= ShownLength)
+        return row;
+    return row.left(ShownLength - 1) + QChar(0x2026);
 }

@@ -27,7 +27,14 @@ public:
     void clear();
     void setRows(QStringList rows);
 
+    /// Characters of a row that a view draws and reads out: more than any
+    /// list can show across, so only a row no one could read whole is cut.
+    static constexpr qsizetype ShownLength = 512;
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    /// The row as shown (display and accessible text): cut to ShownLength,
+    /// an ellipsis marking the cut, so drawing and reading out a row cost the
+    /// same however long it is. The row itself stays whole (at(), rows()).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 signals:

@@ -151,6 +151,8 @@ void TfrmApriEvento::buildList()
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
     lstFiles->setAccessibleName(QStringLiteral("Elenco degli eventi creati"));
     lstFiles->setGeometry(34, 240, 926, 284);
+    // Enter in the list, or a double-click on an event, is Apri evento.
+    connect(lstFiles, &RowListView::rowActivated, this, &TfrmApriEvento::btnApriClick);
     lblCreati = new QLabel(countText(0), container());
     lblCreati->setObjectName(QStringLiteral("lblCreati"));
     lblCreati->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));

@@ -21,8 +21,8 @@ const QColor Accent(0x1D, 0x4F, 0x8E);
 const QColor Band(0xBF, 0xD8, 0xEF);
 
 /// The guide laid out on A4 pages of the writer: the title page and the
-/// contents page are drawn directly, the chapters flow through a text
-/// document that starts every chapter on a new page.
+/// contents page are drawn directly, the chapters are laid out as one text
+/// document and cut into pages line by line (GuideBook::PageStarts).
 class GuideWriter {
 public:
     explicit GuideWriter(QPdfWriter& writer);
@@ -31,9 +31,17 @@ public:
 private:
     static constexpr int FrontPages = 2;
 
+    /// A line of the body: its block's layout and its number there.
+    struct BodyLine {
+        const QTextLayout* layout;
+        int index;
+    };
+
     void buildChapters();
-    void addHeading(QTextCursor& cursor, const QString& text, bool newPage);
+    void addHeading(QTextCursor& cursor, const QString& text, bool first);
     void addParagraph(QTextCursor& cursor, const QString& text);
+    void cutPages();
+    int pageCount() const { return int(m_starts.size()); }
     QList<int> chapterPages() const;
     void drawTitlePage(QPainter& painter);
     void drawBadge(QPainter& painter, const QPointF& centre, qreal radius);
@@ -45,8 +53,12 @@ private:
     QPdfWriter& m_writer;
     QRectF m_page;  // printable area, device pixels
     qreal m_footer; // height kept for the page number
+    qreal m_bodyHeight;
     QTextDocument m_body;
     QList<QTextBlock> m_headings;
+    QList<BodyLine> m_lines;
+    QList<GuideLine> m_lineBoxes;
+    QList<qsizetype> m_starts; // first line of each body page
 };
 
 GuideWriter::GuideWriter(QPdfWriter& writer) : m_writer(writer)
@@ -56,8 +68,10 @@ GuideWriter::GuideWriter(QPdfWriter& writer) : m_writer(writer)
     m_body.documentLayout()->setPaintDevice(&m_writer);
     m_body.setDefaultFont(font(11));
     m_body.setDocumentMargin(0);
-    m_body.setPageSize(QSizeF(m_page.width(), m_page.height() - m_footer));
+    m_body.setTextWidth(m_page.width());
+    m_bodyHeight = m_page.height() - m_footer;
     buildChapters();
+    cutPages();
 }
 
 QFont GuideWriter::font(qreal points, bool bold) const
@@ -73,25 +87,24 @@ void GuideWriter::buildChapters()
     QTextCursor cursor(&m_body);
     const QList<GuideChapter> chapters = GuideBook::Chapters();
     for (qsizetype i = 0; i < chapters.size(); ++i) {
-        addHeading(cursor, QStringLiteral("%1. %2").arg(i + 1).arg(chapters[i].title), i > 0);
+        addHeading(cursor, QStringLiteral("%1. %2").arg(i + 1).arg(chapters[i].title), i == 0);
         for (const QString& text : chapters[i].paragraphs)
             addParagraph(cursor, text);
     }
 }
 
-void GuideWriter::addHeading(QTextCursor& cursor, const QString& text, bool newPage)
+void GuideWriter::addHeading(QTextCursor& cursor, const QString& text, bool first)
 {
     QTextCharFormat look;
     look.setFont(font(18, true));
     look.setForeground(Accent);
     QTextBlockFormat block;
     block.setBottomMargin(m_writer.resolution() * 0.25);
-    if (newPage) {
-        block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        cursor.insertBlock(block, look);
-    } else {
+    if (first) {
         cursor.setBlockFormat(block);
         cursor.setBlockCharFormat(look);
+    } else {
+        cursor.insertBlock(block, look);
     }
     cursor.insertText(text, look);
     m_headings.append(cursor.block());
@@ -110,13 +123,27 @@ void GuideWriter::addParagraph(QTextCursor& cursor, const QString& text)
     cursor.insertText(text, look);
 }
 
+void GuideWriter::cutPages()
+{
+    m_body.documentLayout()->documentSize(); // lays the whole body out
+    for (QTextBlock block = m_body.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const bool heading = m_headings.contains(block);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            m_lines.append({layout, i});
+            m_lineBoxes.append({layout->position().y() + line.y(), line.height(), heading && i == 0});
+        }
+    }
+    m_starts = GuideBook::PageStarts(m_lineBoxes, m_bodyHeight);
+}
+
 QList<int> GuideWriter::chapterPages() const
 {
     QList<int> pages;
-    const qreal pageHeight = m_body.pageSize().height();
-    for (const QTextBlock& block : m_headings) {
-        const qreal top = m_body.documentLayout()->blockBoundingRect(block).top();
-        pages.append(FrontPages + 1 + int(top / pageHeight));
+    for (qsizetype page = 0; page < m_starts.size(); ++page) {
+        if (m_lineBoxes[m_starts[page]].opensChapter)
+            pages.append(FrontPages + 1 + int(page));
     }
     return pages;
 }
@@ -174,17 +201,12 @@ void GuideWriter::drawContents(QPainter& painter, const QList<int>& pages)
 // one page only and the text reads back once.
 void GuideWriter::drawBodyPage(QPainter& painter, int index)
 {
-    const qreal pageHeight = m_body.pageSize().height();
-    const qreal top = index * pageHeight;
-    for (QTextBlock block = m_body.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* lines = block.layout();
-        const QPointF origin = lines->position();
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const qreal y = origin.y() + line.y();
-            if (y >= top && y < top + pageHeight)
-                line.draw(&painter, QPointF(origin.x(), origin.y() - top));
-        }
+    const qsizetype first = m_starts[index];
+    const qsizetype end = index + 1 < m_starts.size() ? m_starts[index + 1] : m_lines.size();
+    const qreal top = m_lineBoxes[first].top;
+    for (qsizetype i = first; i < end; ++i) {
+        const QPointF origin = m_lines[i].layout->position();
+        m_lines[i].layout->lineAt(m_lines[i].index).draw(&painter, QPointF(origin.x(), origin.y() - top));
     }
     drawFooter(painter, FrontPages + 1 + index);
 }
@@ -208,7 +230,7 @@ bool GuideWriter::write()
     drawTitlePage(painter);
     m_writer.newPage();
     drawContents(painter, chapterPages());
-    for (int index = 0; index < m_body.pageCount(); ++index) {
+    for (int index = 0; index < pageCount(); ++index) {
         m_writer.newPage();
         drawBodyPage(painter, index);
     }

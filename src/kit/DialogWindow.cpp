@@ -1,5 +1,6 @@
 #include "DialogWindow.h"
 
+#include "kit/MinimiseGuard.h"
 #include "kit/Shape.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@ DialogWindow::DialogWindow(QWidget* owner, const QString& caption, QSize clientS
     setWindowTitle(caption);
     setFixedSize(clientSize);
     setModal(true);
+    RestoreWhenMinimised(this);
 }
 
 void DialogWindow::setBackground(const QColor& top, const QColor& bottom)

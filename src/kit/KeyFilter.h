@@ -25,3 +25,7 @@ private:
 
 /// True for Return and the keypad's Enter (key code 13), whatever modifiers.
 bool IsEnterKey(const QKeyEvent* event);
+
+/// Moves the focus to next as the Tab key would, focus ring included: a
+/// plain setFocus leaves a push button focused without a visible ring.
+void MoveFocusByKeyboard(QWidget* next);

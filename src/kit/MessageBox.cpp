@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "kit/MinimiseGuard.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -76,6 +78,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(Kind kind, const QString& text, QWi
         box = std::make_unique<ConfirmationBox>(parent);
     else
         box = std::make_unique<QMessageBox>(parent);
+    RestoreWhenMinimised(box.get());
     box->setTextFormat(Qt::PlainText);
     box->setText(DisplayText(text));
     switch (kind) {
@@ -96,7 +99,9 @@ std::unique_ptr<QMessageBox> BuildMessageBox(Kind kind, const QString& text, QWi
         box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         break;
     case Kind::Plain:
-        box->setWindowTitle(QString());
+        // An empty title makes the platform show the program's name; a
+        // single space gives the bar no text at all.
+        box->setWindowTitle(QStringLiteral(" "));
         box->setIcon(QMessageBox::NoIcon);
         box->setStandardButtons(QMessageBox::Ok);
         box->setDefaultButton(QMessageBox::Ok);

@@ -1,5 +1,7 @@
 #include "PictureButton.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,10 +93,35 @@ void PictureButton::paintEvent(QPaintEvent*)
     } else {
         paintFace(painter, area);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_showFocus) {
         QPen pen(QColor(0xFF, 0xA5, 0x00), 2, Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
     }
+}
+
+void PictureButton::focusInEvent(QFocusEvent* event)
+{
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        m_showFocus = false;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // the focus comes back as it left
+    default:
+        m_showFocus = true;
+    }
+    QAbstractButton::focusInEvent(event);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event)
+{
+    // Once the keyboard is used the user needs to see where the focus is.
+    if (!m_showFocus) {
+        m_showFocus = true;
+        update();
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -8,7 +8,8 @@ class QSvgRenderer;
 
 /// A clickable picture: either an SVG artwork or a drawn button face with its
 /// label. Keyboard-focusable, hand cursor, and named by its label for
-/// assistive technology.
+/// assistive technology. A click focuses it too, but only keyboard focus
+/// shows the dotted focus frame.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,6 +35,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void init(const QString& label);
@@ -42,4 +45,5 @@ private:
     Face m_face;
     QSvgRenderer* m_picture = nullptr;
     QSvgRenderer* m_icon = nullptr;
+    bool m_showFocus = true;
 };

@@ -2,6 +2,10 @@
 
 #include "core/RowListModel.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QStyledItemDelegate>
 
@@ -18,6 +22,16 @@ public:
         if (width > 0)
             size.setWidth(width);
         return size;
+    }
+
+    // The current-row frame would read as a selection: only a selected row
+    // shows where the keyboard is.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem look(option);
+        if (!look.state.testFlag(QStyle::State_Selected))
+            look.state.setFlag(QStyle::State_HasFocus, false);
+        QStyledItemDelegate::paint(painter, look, index);
     }
 };
 
@@ -38,7 +52,11 @@ void StyleRowItem(QListView* view, int fontSize)
     font.setFixedPitch(true);
     view->setFont(font);
     QPalette palette = view->palette();
+    // A selected row keeps its black text too; the selection is a light
+    // blue so black stays readable whatever the theme's own highlight.
     palette.setColor(QPalette::Text, QColor(0xFF000000u));
+    palette.setColor(QPalette::HighlightedText, QColor(0xFF000000u));
+    palette.setColor(QPalette::Highlight, QColor(0xFF9CC8F0u));
     palette.setColor(QPalette::Base, Qt::white);
     view->setPalette(palette);
 }
@@ -91,13 +109,53 @@ int RowListView::itemWidth() const
     return static_cast<RowItemDelegate*>(itemDelegate())->width;
 }
 
+QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // With nothing selected a move starts before the first row: Down (or any
+    // move but End) selects the first row, End the last.
+    if (!m_model->hasSelection() && !m_model->isEmpty())
+        return m_model->index(action == MoveEnd ? m_model->count() - 1 : 0);
+    return QListView::moveCursor(action, modifiers);
+}
+
+void RowListView::focusInEvent(QFocusEvent* event)
+{
+    // QAbstractItemView makes the first row current on focus, unselected.
+    QListView::focusInEvent(event);
+    if (!m_model->hasSelection())
+        dropCurrentRow();
+}
+
+void RowListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        emit rowActivated(m_model->selectedIndex());
+    QListView::keyPressEvent(event);
+}
+
+void RowListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.row() == m_model->selectedIndex())
+        emit rowActivated(index.row());
+}
+
+void RowListView::dropCurrentRow()
+{
+    const bool syncing = m_syncing;
+    m_syncing = true;
+    selectionModel()->clearCurrentIndex();
+    m_syncing = syncing;
+}
+
 void RowListView::followModel(int position)
 {
     if (m_syncing)
         return;
     m_syncing = true;
     if (position < 0) {
-        selectionModel()->clearSelection();
+        selectionModel()->clear();
     } else {
         const QModelIndex index = m_model->index(position);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -113,5 +171,7 @@ void RowListView::followView()
     m_syncing = true;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     m_model->select(selected.isEmpty() ? -1 : selected.first().row());
+    if (!m_model->hasSelection())
+        selectionModel()->clearCurrentIndex();
     m_syncing = false;
 }

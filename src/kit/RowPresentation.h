@@ -10,12 +10,14 @@ QFont VelmoraFont(const QString& family, int pixelSize, bool bold = false);
 
 /// Applies the row presentation: Courier New at fontSize, opaque black,
 /// none of the theme's text settings. Every row of the view looks alike,
-/// whether loaded, appended or written in place.
+/// whether loaded, appended or written in place, selected or not.
 void StyleRowItem(QListView* view, int fontSize);
 
 /// A list of rows over a RowListModel: uniform item sizes (fast with a
 /// million rows) and a selection that follows the model both ways, whether
 /// the user clicks, uses the keyboard, or a program step selects a row.
+/// While nothing is selected nothing looks selected: no row carries the
+/// current-row frame, and the first arrow key lands on the first row.
 class RowListView : public QListView {
     Q_OBJECT
 public:
@@ -27,13 +29,23 @@ public:
     void setItemWidth(int width);
     int itemWidth() const;
 
+signals:
+    /// Enter in the list (position: the selected row, -1 when none) or a
+    /// double-click on a row.
+    void rowActivated(int position);
+
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 
 private:
     void followModel(int position);
     void followView();
+    void dropCurrentRow();
 
     RowListModel* m_model;
     bool m_syncing = false;

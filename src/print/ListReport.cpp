@@ -116,9 +116,23 @@ void ListReport::paintPage(QPainter& painter, int page, double scale) const
         paintFooter(painter, scale);
 }
 
+QString ListReport::FitTitle(const QString& lead, const QString& name, const QFont& font,
+                             QPaintDevice* device, double width)
+{
+    const QFontMetricsF metrics(font, device);
+    if (metrics.horizontalAdvance(lead + name) <= width)
+        return lead + name;
+    return lead + metrics.elidedText(name, Qt::ElideMiddle, width - metrics.horizontalAdvance(lead));
+}
+
 void ListReport::paintTitle(QPainter& painter, double scale) const
 {
-    PaintBox(painter, Scaled(scale, 2 * Mm, 1 * Mm, 273 * Mm, 5 * Mm), 9.0, m_content.title);
+    const QRectF box = Scaled(scale, 2 * Mm, 1 * Mm, 273 * Mm, 5 * Mm);
+    // A little air at both ends of the band.
+    const double room = box.width() - 2 * 2 * Mm * scale;
+    const QString title =
+        FitTitle(m_content.title, m_content.titleName, BandFont(9.0), painter.device(), room);
+    PaintBox(painter, box, 9.0, title);
 }
 
 void ListReport::paintRows(QPainter& painter, int page, double scale) const

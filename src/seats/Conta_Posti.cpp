@@ -2,6 +2,7 @@
 
 #include "seats/SeatDialog.h"
 
+#include "kit/FigureLabel.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
 #include "kit/RowPresentation.h"
@@ -24,9 +25,8 @@ TfrmConta_Posti::TfrmConta_Posti(QWidget* owner)
 
     auto* box = new Shape(QColor(0x46, 0x82, 0xB4), this);
     box->setGeometry(36, 94, 484, 110);
-    txtTotale = new QLabel(QStringLiteral("0"), this);
+    txtTotale = new FigureLabel(QStringLiteral("Totale posti in elenco"), QStringLiteral("0"), this);
     txtTotale->setObjectName(QStringLiteral("txtTotale"));
-    txtTotale->setAccessibleName(QStringLiteral("Totale posti in elenco"));
     txtTotale->setFont(VelmoraFont(QStringLiteral("Tahoma"), 48, true));
     txtTotale->setStyleSheet(QStringLiteral("color: white;"));
     txtTotale->setAlignment(Qt::AlignCenter);

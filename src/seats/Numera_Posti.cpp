@@ -49,7 +49,7 @@ bool TfrmNumera_Posti::eventFilter(QObject* watched, QEvent* event)
 bool TfrmNumera_Posti::txtNomePostoKeyDown(QKeyEvent* event)
 {
     if (IsEnterKey(event)) {
-        btnApplica->setFocus(Qt::TabFocusReason);
+        MoveFocusByKeyboard(btnApplica);
         return true;
     }
     switch (event->key()) {

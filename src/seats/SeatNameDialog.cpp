@@ -34,7 +34,7 @@ bool SeatNameDialog::txtNomePostoKeyDown(QKeyEvent* event)
 {
     if (!IsEnterKey(event))
         return false;
-    btnApplica->setFocus(Qt::TabFocusReason);
+    MoveFocusByKeyboard(btnApplica);
     return true;
 }
 

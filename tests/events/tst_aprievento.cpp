@@ -65,6 +65,8 @@ private slots:
     void failedDeletionSaysWhyAndListsAgain();
     void opensTheChosenEvent_data();
     void opensTheChosenEvent();
+    void listKeysAndDoubleClickOpen_data();
+    void listKeysAndDoubleClickOpen();
     void helpOpensTheTopicOfTheScreen();
     void leavingReturnsToStart_data();
     void leavingReturnsToStart();
@@ -293,6 +295,54 @@ void TestApriEvento::opensTheChosenEvent()
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
     QCOMPARE(Windows()->evento()->archivePath(), fx->path(fileName));
     QCOMPARE(Windows()->evento()->eventName(), eventName);
+}
+
+void TestApriEvento::listKeysAndDoubleClickOpen_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("opened"); // event name, empty when nothing opens
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("first Down, then Enter")
+        << QStringLiteral("down enter") << QStringLiteral("Alfa") << QString();
+    QTest::newRow("two Downs, then Return")
+        << QStringLiteral("down down return") << QStringLiteral("Beta") << QString();
+    QTest::newRow("double-click") << QStringLiteral("double-click second") << QStringLiteral("Beta")
+                                  << QString();
+    QTest::newRow("Enter, nothing selected") << QStringLiteral("enter") << QString() << NothingToOpen;
+}
+
+void TestApriEvento::listKeysAndDoubleClickOpen()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, opened);
+    QFETCH(QString, warning);
+    fx->writeFile(QStringLiteral("Alfa.eve"), {});
+    fx->writeFile(QStringLiteral("Beta.eve"), {});
+    openChooser();
+    // The folder's own order: sort it, so Down and the double-click know where they land.
+    lstFiles->rowModel()->setRows(sorted(lstFiles->rowModel()->rows()));
+    chooser->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(chooser));
+    lstFiles->setFocus(Qt::TabFocusReason);
+    for (const QString& step : gesture.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("down"))
+            QTest::keyClick(lstFiles, Qt::Key_Down);
+        else if (step == QLatin1String("enter"))
+            QTest::keyClick(lstFiles, Qt::Key_Enter);
+        else if (step == QLatin1String("return"))
+            QTest::keyClick(lstFiles, Qt::Key_Return);
+        else if (step == QLatin1String("double-click"))
+            QTest::mouseDClick(lstFiles->viewport(), Qt::LeftButton, {},
+                               lstFiles->visualRect(lstFiles->model()->index(1, 0)).center());
+    }
+    if (opened.isEmpty()) {
+        QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+        QCOMPARE(ProgramFixture::lastMessage(), warning);
+        return;
+    }
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
+    QCOMPARE(Windows()->evento()->eventName(), opened);
+    QVERIFY(ProgramFixture::messages().isEmpty());
 }
 
 void TestApriEvento::leavingReturnsToStart_data()

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -55,6 +56,8 @@ private slots:
     void pagesAndTitle();
     void contentsPointAtTheChapters();
     void chaptersCarryTheirParagraphs();
+    void noPageHoldsAStrayLine();
+    void everyParagraphPrintedOnce();
 };
 
 void TestGuidePdf::initTestCase()
@@ -105,6 +108,42 @@ void TestGuidePdf::chaptersCarryTheirParagraphs()
             QVERIFY2(all.contains(paragraph.simplified()), qPrintable(paragraph.left(60)));
     }
     QVERIFY(all.contains(QLatin1Char('"') + VelmoraSettings::InitialPassword() + QLatin1Char('"')));
+}
+
+void TestGuidePdf::noPageHoldsAStrayLine()
+{
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                              .match(Run(QStringLiteral("pdfinfo"), {GuidePath()}));
+    QVERIFY(pages.hasMatch());
+    const QString footer = GuideBook::Title() + QStringLiteral(" - ") + GuideBook::Subtitle();
+    // The chapters start after the title page and the contents.
+    for (int page = 3; page <= pages.captured(1).toInt(); ++page) {
+        const QString number = QString::number(page);
+        const QString text = Run(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), QStringLiteral("-f"), number,
+                                  QStringLiteral("-l"), number, GuidePath(), QStringLiteral("-")});
+        int bodyLines = 0;
+        for (const QString& line : text.normalized(QString::NormalizationForm_KC).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty() && !line.contains(footer))
+                ++bodyLines;
+        }
+        QVERIFY2(bodyLines >= 3,
+                 qPrintable(QStringLiteral("page %1 holds %2 lines").arg(page).arg(bodyLines)));
+    }
+}
+
+void TestGuidePdf::everyParagraphPrintedOnce()
+{
+    const QString all = Readable(Run(QStringLiteral("pdftotext"), {GuidePath(), QStringLiteral("-")}));
+    // A paragraph two chapters share is printed once in each.
+    QMap<QString, int> expected;
+    for (const GuideChapter& chapter : GuideBook::Chapters()) {
+        for (const QString& paragraph : chapter.paragraphs)
+            ++expected[paragraph.simplified()];
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(all.count(it.key()) == it.value(),
+                 qPrintable(QStringLiteral("%1 times: ").arg(all.count(it.key())) + it.key().left(60)));
 }
 
 QTEST_GUILESS_MAIN(TestGuidePdf)

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using Messages::Kind;
 
@@ -39,8 +40,9 @@ void TestMessages::boxes_data()
     QTest::newRow("confirmation") << Kind::Confirmation << QStringLiteral("Confirm")
                                   << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
                                   << int(QMessageBox::Yes);
-    QTest::newRow("plain") << Kind::Plain << QString() << int(QMessageBox::NoIcon) << int(QMessageBox::Ok)
-                           << int(QMessageBox::Ok);
+    // A title bar without text: an empty title would show the program's name.
+    QTest::newRow("plain") << Kind::Plain << QStringLiteral(" ") << int(QMessageBox::NoIcon)
+                           << int(QMessageBox::Ok) << int(QMessageBox::Ok);
 }
 
 void TestMessages::boxes()
@@ -58,6 +60,10 @@ void TestMessages::boxes()
              box->button(QMessageBox::StandardButton(defaultButton)));
     QCOMPARE(box->text(), QStringLiteral("Attenzione: prova."));
     QCOMPARE(box->textFormat(), Qt::PlainText);
+    // What the window system is given, not only the widget's property.
+    box->winId();
+    QVERIFY(box->windowHandle());
+    QCOMPARE(box->windowHandle()->title(), title);
 }
 
 void TestMessages::escape_data()

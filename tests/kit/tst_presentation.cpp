@@ -1,6 +1,7 @@
 #include "core/RowListModel.h"
 #include "kit/RowPresentation.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -19,12 +20,35 @@ private slots:
     void replaceLeavesNothingHighlighted();
     void rowsLookAlikeWhateverTheirOrigin();
     void itemWidthSetsTheRowWidth();
+    void firstMoveStartsFromTheTop_data();
+    void firstMoveStartsFromTheTop();
+    void nothingLooksSelectedWhenNothingIs();
+    void selectedRowKeepsItsBlackText();
+    void enterAndDoubleClickActivateTheRow();
+    void hugeRowIsKeptWholeButShownBounded();
 
 private:
     RowListModel* m_model = nullptr;
     RowListView* m_view = nullptr;
     QStringList viewSelection() const;
+    void focusView();
+    QImage grabRow(int row) const;
 };
+
+namespace {
+
+// The darkest pixel of an image: text drawn in black makes it black.
+int Darkest(const QImage& image)
+{
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
+    }
+    return darkest;
+}
+
+} // namespace
 
 void TestPresentation::init()
 {
@@ -120,6 +144,116 @@ void TestPresentation::itemWidthSetsTheRowWidth()
     QCOMPARE(m_view->visualRect(m_model->index(0)).width(), 900);
     QCOMPARE(m_view->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QVERIFY(m_view->horizontalScrollBar()->maximum() > 0);
+}
+
+void TestPresentation::focusView()
+{
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view));
+    m_view->setFocus(Qt::TabFocusReason);
+    QVERIFY(m_view->hasFocus());
+}
+
+QImage TestPresentation::grabRow(int row) const
+{
+    return m_view->viewport()->grab(m_view->visualRect(m_model->index(row))).toImage();
+}
+
+void TestPresentation::firstMoveStartsFromTheTop_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("down") << int(Qt::Key_Down) << 0;
+    QTest::newRow("up") << int(Qt::Key_Up) << 0;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0;
+    QTest::newRow("end") << int(Qt::Key_End) << 49;
+}
+
+void TestPresentation::firstMoveStartsFromTheTop()
+{
+    QFETCH(int, key);
+    QFETCH(int, selected);
+    focusView();
+    QTest::keyClick(m_view, Qt::Key(key));
+    QCOMPARE(m_model->selectedIndex(), selected);
+    // Left with nothing selected again, the next move starts over.
+    m_model->select(-1);
+    QTest::keyClick(m_view, Qt::Key(key));
+    QCOMPARE(m_model->selectedIndex(), selected);
+}
+
+void TestPresentation::nothingLooksSelectedWhenNothingIs()
+{
+    const QImage unfocused = grabRow(0);
+    focusView();
+    QCOMPARE(grabRow(0), unfocused);
+    // A row selected and then deselected (Ctrl+click) leaves no frame behind.
+    const QPoint third = m_view->visualRect(m_model->index(2)).center();
+    const QImage thirdAtRest = grabRow(2);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, third);
+    QCOMPARE(m_model->selectedIndex(), 2);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, third);
+    QCOMPARE(m_model->selectedIndex(), -1);
+    QCOMPARE(grabRow(2), thirdAtRest);
+}
+
+void TestPresentation::selectedRowKeepsItsBlackText()
+{
+    focusView();
+    QVERIFY(Darkest(grabRow(3)) < 60);
+    m_model->select(3);
+    QVERIFY2(Darkest(grabRow(3)) < 60, "the selected row's text is not black");
+    // The selection shows: the row is no longer white behind its text.
+    QVERIFY(grabRow(3).pixelColor(1, 1) != QColor(Qt::white));
+    m_view->clearFocus();
+    QVERIFY2(Darkest(grabRow(3)) < 60, "the selected row's text is not black without the focus");
+}
+
+void TestPresentation::enterAndDoubleClickActivateTheRow()
+{
+    QList<int> activated;
+    connect(m_view, &RowListView::rowActivated, this, [&activated](int row) { activated.append(row); });
+    focusView();
+    QTest::keyClick(m_view, Qt::Key_Return);
+    m_model->select(4);
+    QTest::keyClick(m_view, Qt::Key_Enter);
+    QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {},
+                       m_view->visualRect(m_model->index(6)).center());
+    QCOMPARE(activated, (QList<int>{-1, 4, 6}));
+    QCOMPARE(m_model->selectedIndex(), 6);
+}
+
+void TestPresentation::hugeRowIsKeptWholeButShownBounded()
+{
+    const QString huge =
+        QStringLiteral("Posto lungo ") + QString(5 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral(" fine");
+    m_model->insert(1, huge);
+    m_view->setItemWidth(900);
+    QCOMPARE(m_model->at(1), huge);
+    QCOMPARE(m_model->rows().at(1), huge);
+
+    const QString shown = m_model->data(m_model->index(1)).toString();
+    QVERIFY(shown.size() <= RowListModel::ShownLength);
+    QVERIFY(shown.startsWith(QStringLiteral("Posto lungo xxx")));
+    QCOMPARE(m_model->data(m_model->index(1), Qt::AccessibleTextRole).toString(), shown);
+    // A row that fits is shown as held.
+    QCOMPARE(m_model->data(m_model->index(0)).toString(), QStringLiteral("Posto 1"));
+
+    // What assistive technology reads of the row is bounded too.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_view);
+    QVERIFY(list);
+    QString spoken;
+    for (int i = 0; i < list->childCount(); ++i) {
+        const QString name = list->child(i)->text(QAccessible::Name);
+        if (name.startsWith(QStringLiteral("Posto lungo")))
+            spoken = name;
+    }
+    QVERIFY(!spoken.isEmpty());
+    QVERIFY(spoken.size() <= RowListModel::ShownLength);
+
+    // Painting it draws only the bounded text.
+    m_model->select(1);
+    QVERIFY(Darkest(grabRow(1)) < 60);
 }
 
 QTEST_MAIN(TestPresentation)

@@ -11,8 +11,13 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +70,8 @@ private slots:
     void pageSelection_data();
     void pageSelection();
     void realDialogOffersPdf();
+    void pdfProposedWhereItCanBeWritten_data();
+    void pdfProposedWhereItCanBeWritten();
 
 private:
     QString print(const QString& title, const QStringList& rows, const QString& reportName = SeatReport);
@@ -302,6 +309,68 @@ void TestReport::realDialogOffersPdf()
     PrintList(nullptr, SeatReport, SeatReport, SeatRows(10));
     QCOMPARE(Modal::Seam::opened(), QList<QString>({QStringLiteral("PrintDialog")}));
     QVERIFY2(printers.filter(QStringLiteral("PDF")).size() == 1, qPrintable(printers.join(QLatin1Char('|'))));
+}
+
+void TestReport::pdfProposedWhereItCanBeWritten_data()
+{
+    QTest::addColumn<QString>("documents"); // what the home folder holds as Documents
+    QTest::addColumn<bool>("inDocuments");
+    QTest::newRow("new user, no documents folder") << QString() << false;
+    QTest::newRow("documents folder") << QStringLiteral("folder") << true;
+    QTest::newRow("a file named Documents") << QStringLiteral("file") << false;
+}
+
+void TestReport::pdfProposedWhereItCanBeWritten()
+{
+    QFETCH(QString, documents);
+    QFETCH(bool, inDocuments);
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("a printer is installed: the dialog proposes the printer, not a PDF file");
+    // A home folder deep enough that its path alone is longer than the field shows.
+    const QString home =
+        m_dir.filePath(QStringLiteral("utenti/una cartella con un nome molto lungo per provare "
+                                      "il campo del percorso/") +
+                       QString::fromLatin1(QTest::currentDataTag()).replace(u',', u'_'));
+    QVERIFY(QDir().mkpath(home));
+    if (documents == QLatin1String("folder"))
+        QVERIFY(QDir(home).mkdir(QStringLiteral("Documents")));
+    else if (documents == QLatin1String("file"))
+        QVERIFY(QFile(home + QStringLiteral("/Documents")).open(QIODevice::WriteOnly));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restoreHome = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (!oldConfig.isNull())
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home));
+    qunsetenv("XDG_CONFIG_HOME");
+
+    Modal::Seam::install();
+    QString proposed;
+    int fieldWidth = 0;
+    int neededWidth = 0;
+    bool fieldInside = false;
+    Modal::Seam::push([&](QDialog& dialog) {
+        proposed = static_cast<QPrintDialog&>(dialog).printer()->outputFileName();
+        const QLineEdit* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (field) {
+            fieldWidth = field->width();
+            neededWidth = field->fontMetrics().horizontalAdvance(proposed.right(80));
+            fieldInside = dialog.rect().contains(QRect(field->mapTo(&dialog, QPoint(0, 0)), field->size()));
+        }
+        dialog.reject();
+    });
+    PrintList(nullptr, QStringLiteral("Elenco posti prenotati"), QStringLiteral("Titolo"), SeatRows(2));
+
+    const QString folder = inDocuments ? home + QStringLiteral("/Documents") : home;
+    QCOMPARE(proposed, folder + QStringLiteral("/Elenco posti prenotati.pdf"));
+    QVERIFY(proposed.size() > 80);
+    // The dialog opens wide enough to show 80 characters of the path.
+    QVERIFY(fieldWidth > 0);
+    QVERIFY2(fieldWidth > neededWidth,
+             qPrintable(QStringLiteral("%1 <= %2").arg(fieldWidth).arg(neededWidth)));
+    QVERIFY(fieldInside);
 }
 
 void TestReport::dateLineWritesTheYearInFull()
