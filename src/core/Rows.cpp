@@ -204,6 +204,13 @@ QString Trim(QStringView text)
 QString Fit(QStringView text, int width)
 {
     QString fitted = Trim(text);
+    // A CR, LF or NUL pasted into a field would split the row or end the
+    // file on the next load; any control character left inside becomes a
+    // space, one for one, so the widths stay exact.
+    for (QChar& c : fitted) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
     if (fitted.size() > width)
         fitted.truncate(width);
     else
