@@ -159,7 +159,11 @@ void insertEntry(QList<Line>& lines, SectionSpan span, const QByteArray& entry, 
         --at;
     if (lines[at - 1].end.isEmpty())
         lines[at - 1].end = eol;
-    lines.insert(at, {entry, eol});
+    // A lone CR before a blank line ended by a lone LF would read back as
+    // one CR LF, swallowing that line.
+    const bool wouldMerge =
+        eol == "\r" && at < lines.size() && lines[at].text.isEmpty() && lines[at].end == "\n";
+    lines.insert(at, {entry, wouldMerge ? QByteArrayLiteral("\r\n") : eol});
 }
 
 } // namespace

@@ -227,12 +227,14 @@ QString MakeBookingRow(const QString& seat, const QString& person, const QString
 {
     QString row = Fit(seat, SeatWidth);
     row.reserve(BookingRowWidth);
-    if (Trim(person).isEmpty()) {
+    // Judged after fitting: a person made only of control characters is no
+    // person once they have become spaces.
+    const QString fittedPerson = Fit(person, PersonWidth);
+    if (Trim(fittedPerson).isEmpty()) {
         row.append(QString(BookingRowWidth - SeatWidth, QLatin1Char(' ')));
         return row;
     }
-    row +=
-        QStringLiteral("  ") + Fit(person, PersonWidth) + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
+    row += QStringLiteral("  ") + fittedPerson + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
     return row;
 }
 

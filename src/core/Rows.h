@@ -22,7 +22,7 @@ QString Fit(QStringView text, int width);
 
 QString MakeSeatRow(const QString& seat);
 /// The booking row, or the free-seat row (telephone dropped) when the
-/// trimmed person is empty. Always 119 characters.
+/// fitted person is blank. Always 119 characters.
 QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone);
 
 struct BookingFields {

@@ -89,6 +89,9 @@ void TestRows::makeBookingRow_data()
     QTest::newRow("blank person gives the free row, phone dropped")
         << QStringLiteral("C3") << QStringLiteral("   ") << QStringLiteral("0612345")
         << QStringLiteral("C3") + spaces(48) + spaces(69);
+    QTest::newRow("person made only of control characters gives the free row")
+        << QStringLiteral("C4") << QStringLiteral("\u0085\u009F\x7F") << QStringLiteral("0612345")
+        << QStringLiteral("C4") + spaces(48) + spaces(69);
     const QString seat50 = QString(50, QLatin1Char('S'));
     const QString person30 = QString(30, QLatin1Char('P'));
     const QString phone30 = QString(30, QLatin1Char('9'));
