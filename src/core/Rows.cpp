@@ -205,12 +205,19 @@ QString Fit(QStringView text, int width)
 {
     QString fitted = Trim(text);
     // A CR, LF or NUL pasted into a field would split the row or end the
-    // file on the next load; any control character left inside becomes a
-    // space, one for one, so the widths stay exact.
+    // file on the next load; every control character becomes a space, one
+    // for one, so the widths stay exact. Trimmed again, so a control
+    // character above U+0020 at an end cannot leave a leading blank that a
+    // load would take off, shifting the fields.
+    bool replaced = false;
     for (QChar& c : fitted) {
-        if (c.category() == QChar::Other_Control)
+        if (c.category() == QChar::Other_Control) {
             c = QLatin1Char(' ');
+            replaced = true;
+        }
     }
+    if (replaced)
+        fitted = Trim(fitted);
     if (fitted.size() > width)
         fitted.truncate(width);
     else

@@ -16,8 +16,8 @@ inline constexpr int MaxPathLength = 259;
 
 /// Removes every character up to U+0020 from both ends (a no-break space stays).
 QString Trim(QStringView text);
-/// Trims, turns every control character left inside into a space, then pads
-/// with spaces or cuts to exactly width characters.
+/// Trims, turns every control character (C0, DEL, C1) into a space and trims
+/// again, then pads with spaces or cuts to exactly width characters.
 QString Fit(QStringView text, int width);
 
 QString MakeSeatRow(const QString& seat);

@@ -201,6 +201,9 @@ void TestRows::controlCharactersInsideFieldsBecomeSpaces_data()
     QTest::newRow("controls at the ends are trimmed")
         << QStringLiteral("\r\nC3\r\n") << nul + QStringLiteral("Neri") + nul << QStringLiteral("\n7\n")
         << QStringLiteral("C3") << QStringLiteral("Neri") << QStringLiteral("7");
+    QTest::newRow("C1 controls at the ends are taken off")
+        << QStringLiteral("\u009BE5\u0085") << QStringLiteral("\u0090Bruni") << QStringLiteral("8\u009C")
+        << QStringLiteral("E5") << QStringLiteral("Bruni") << QStringLiteral("8");
     QTest::newRow("no-break space stays")
         << QStringLiteral("D4") << QStringLiteral("de\u00A0Luca") << QString() << QStringLiteral("D4")
         << QStringLiteral("de\u00A0Luca") << QString();
