@@ -45,7 +45,10 @@ TfrmCambiaPassword::TfrmCambiaPassword()
     txtChange();
 }
 
-TfrmCambiaPassword::~TfrmCambiaPassword() = default;
+TfrmCambiaPassword::~TfrmCambiaPassword()
+{
+    FocusWatch::Release(this);
+}
 
 void TfrmCambiaPassword::buildTitle()
 {

@@ -15,6 +15,12 @@ FocusWatch* FocusWatch::install(QWidget* control, Handler onEnter, Handler onExi
     return watch;
 }
 
+void FocusWatch::Release(QWidget* window)
+{
+    // Deleting an event filter takes it off its control.
+    qDeleteAll(window->findChildren<FocusWatch*>());
+}
+
 bool FocusWatch::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn)

@@ -14,6 +14,12 @@ public:
     using Handler = std::function<void()>;
     static FocusWatch* install(QWidget* control, Handler onEnter, Handler onExit);
 
+    /// Stops every watch inside window. Destroying a window takes the focus
+    /// from its field, which would run a handler on a half-destroyed window:
+    /// a window whose handlers reach into it calls this first in its
+    /// destructor.
+    static void Release(QWidget* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

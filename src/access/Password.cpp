@@ -29,7 +29,10 @@ TfrmPassword::TfrmPassword()
     txtPasswordChange();
 }
 
-TfrmPassword::~TfrmPassword() = default;
+TfrmPassword::~TfrmPassword()
+{
+    FocusWatch::Release(this);
+}
 
 void TfrmPassword::buildTitle()
 {

@@ -6,9 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_WIN
-#include <QRegularExpression>
-#endif
+#include <algorithm>
 
 namespace EventArchives {
 
@@ -27,20 +25,59 @@ bool hasUnsafeCharacter(const QString& name)
     return false;
 }
 
-#ifdef Q_OS_WIN
-// Windows opens a device for these names whatever extension follows.
-bool isDeviceName(const QString& name)
+// Windows opens a device instead of a file for these names, whatever
+// extension follows and whatever blanks stand before it; a folder copied to
+// such a workstation or to a stick formatted for it must keep every archive.
+// The superscript digits count as digits there.
+bool isDeviceName(const QString& fileName)
 {
-    static const QRegularExpression devices(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return devices.match(name).hasMatch();
+    static const QStringList devices = [] {
+        QStringList names{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                          QStringLiteral("NUL")};
+        for (const QString& port : {QStringLiteral("COM"), QStringLiteral("LPT")}) {
+            for (const QChar digit : QStringLiteral("0123456789\u00B9\u00B2\u00B3"))
+                names.append(port + digit);
+        }
+        return names;
+    }();
+    QStringView stem = QStringView(fileName).left(fileName.indexOf(QLatin1Char('.')));
+    while (!stem.isEmpty() && stem.back() == u' ')
+        stem.chop(1);
+    return std::any_of(devices.begin(), devices.end(), [stem](const QString& device) {
+        return stem.compare(device, Qt::CaseInsensitive) == 0;
+    });
 }
-#else
-bool isDeviceName(const QString&)
+
+// Velmora's own lock, presence and temporary files beside the archives.
+bool isSideFile(const QString& fileName)
 {
-    return false;
+    return fileName.startsWith(SideFilePrefix, Qt::CaseInsensitive);
 }
-#endif
+
+// What stands in the folder under the archive's name compared as a file
+// system that ignores letter case compares it.
+enum class NameTaken { No, ByArchive, ByOther };
+
+NameTaken nameTaken(const QString& folder, const QString& fileName)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    NameTaken taken = NameTaken::No;
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (info.fileName().compare(fileName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!IsArchive(info))
+            return NameTaken::ByOther;
+        taken = NameTaken::ByArchive;
+    }
+    return taken;
+}
+
+bool lessByName(const QString& a, const QString& b)
+{
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
 
 } // namespace
 
@@ -48,7 +85,15 @@ bool IsPlainName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    return !hasUnsafeCharacter(name) && !isDeviceName(name);
+    const QString fileName = name + Extension;
+    return !hasUnsafeCharacter(name) && !isDeviceName(fileName) && !isSideFile(fileName) &&
+           QFile::encodeName(fileName).size() <= MaxFileNameBytes;
+}
+
+bool IsArchive(const QFileInfo& entry)
+{
+    return entry.fileName().endsWith(Extension, Qt::CaseInsensitive) && !isSideFile(entry.fileName()) &&
+           !entry.isSymLink() && entry.isFile();
 }
 
 QString ArchivePath(const QString& folder, const QString& name)
@@ -65,12 +110,19 @@ CreateResult CreateArchive(const QString& folder, const QString& name, QString* 
         *path = archive;
     if (archive.size() > Rows::MaxPathLength)
         return CreateResult::Refused;
-    // isFile asks the file system, so names compare the way it compares them.
-    if (QFileInfo(archive).isFile())
+    // Two names that differ only in letter case are one file on the sticks
+    // and workstations the folder travels to: the second would be lost there.
+    switch (nameTaken(folder, name + Extension)) {
+    case NameTaken::ByArchive:
         return CreateResult::AlreadyUsed;
+    case NameTaken::ByOther:
+        return CreateResult::Refused;
+    case NameTaken::No:
+        break;
+    }
     if (Rows::CreateNewEmptyFile(archive))
         return CreateResult::Created;
-    return QFileInfo(archive).isFile() ? CreateResult::AlreadyUsed : CreateResult::Refused;
+    return IsArchive(QFileInfo(archive)) ? CreateResult::AlreadyUsed : CreateResult::Refused;
 }
 
 std::optional<QStringList> ListArchives(const QString& folder)
@@ -81,9 +133,10 @@ std::optional<QStringList> ListArchives(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         const QFileInfo info = it.nextFileInfo();
-        if (info.isFile() && info.fileName().endsWith(Extension, Qt::CaseInsensitive))
+        if (IsArchive(info))
             names.append(info.fileName());
     }
+    std::sort(names.begin(), names.end(), lessByName);
     return names;
 }
 

@@ -138,7 +138,10 @@ QByteArray insertEntry(const QByteArray& bytes, const QList<Line>& lines, Sectio
     const Line& before = lines[at - 1];
     if (before.end == before.textEnd) // the last line of the file had no line end
         return spliced(bytes, before.end, 0, eol + entry + eol);
-    return spliced(bytes, before.end, 0, entry + eol);
+    // A lone CR before a line that starts with a lone LF would read back as
+    // one CR LF, swallowing that line.
+    const bool wouldMerge = eol == "\r" && before.end < bytes.size() && bytes[before.end] == '\n';
+    return spliced(bytes, before.end, 0, entry + (wouldMerge ? QByteArrayLiteral("\r\n") : eol));
 }
 
 QByteArray appendSection(const QByteArray& bytes, const QList<Line>& lines, const QByteArray& header,

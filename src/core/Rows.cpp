@@ -271,6 +271,20 @@ QString Trim(QStringView text)
 QString Fit(QStringView text, int width)
 {
     QString fitted = Trim(text);
+    // A CR, LF or NUL pasted into a field would split the row or end the
+    // file on the next load; every control character becomes a space, one
+    // for one, so the widths stay exact. Trimmed again, so a control
+    // character above U+0020 at an end cannot leave a leading blank that a
+    // load would take off, shifting the fields.
+    bool replaced = false;
+    for (QChar& c : fitted) {
+        if (c.category() == QChar::Other_Control) {
+            c = QLatin1Char(' ');
+            replaced = true;
+        }
+    }
+    if (replaced)
+        fitted = Trim(fitted);
     if (fitted.size() > width)
         fitted.truncate(width);
     else
@@ -287,12 +301,14 @@ QString MakeBookingRow(const QString& seat, const QString& person, const QString
 {
     QString row = Fit(seat, SeatWidth);
     row.reserve(BookingRowWidth);
-    if (Trim(person).isEmpty()) {
+    // Judged after fitting: a person made only of control characters is no
+    // person once they have become spaces.
+    const QString fittedPerson = Fit(person, PersonWidth);
+    if (Trim(fittedPerson).isEmpty()) {
         row.append(QString(BookingRowWidth - SeatWidth, QLatin1Char(' ')));
         return row;
     }
-    row +=
-        QStringLiteral("  ") + Fit(person, PersonWidth) + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
+    row += QStringLiteral("  ") + fittedPerson + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
     return row;
 }
 

@@ -16,12 +16,13 @@ inline constexpr int MaxPathLength = 259;
 
 /// Removes every character up to U+0020 from both ends (a no-break space stays).
 QString Trim(QStringView text);
-/// Trims, then pads with spaces or cuts to exactly width characters.
+/// Trims, turns every control character (C0, DEL, C1) into a space and trims
+/// again, then pads with spaces or cuts to exactly width characters.
 QString Fit(QStringView text, int width);
 
 QString MakeSeatRow(const QString& seat);
 /// The booking row, or the free-seat row (telephone dropped) when the
-/// trimmed person is empty. Always 119 characters.
+/// fitted person is blank. Always 119 characters.
 QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone);
 
 struct BookingFields {

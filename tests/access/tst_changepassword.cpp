@@ -46,6 +46,8 @@ private slots:
     void okNeedsAllThreeFields();
     void enterCyclesFieldsOnly();
     void focusFramesFollowFields();
+    void endingWithTheFocusInAFieldRunsNoHandler_data();
+    void endingWithTheFocusInAFieldRunsNoHandler();
     void everyCloseReturnsToClearedLogin_data();
     void everyCloseReturnsToClearedLogin();
     void reopeningShowsEmptyFields();
@@ -262,6 +264,29 @@ void TestChangePassword::focusFramesFollowFields()
         for (const auto& pair : pairs)
             QCOMPARE(pair.second->isVisible(), pair.first == focused.first);
     }
+}
+
+void TestChangePassword::endingWithTheFocusInAFieldRunsNoHandler_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("old password") << QStringLiteral("txtPasswordOld");
+    QTest::newRow("new password") << QStringLiteral("txtPasswordNew");
+    QTest::newRow("confirmation") << QStringLiteral("txtConferma");
+}
+
+// Destroying the windows takes the focus from the field; under the
+// sanitizers a focus handler that still ran would stop the test.
+void TestChangePassword::endingWithTheFocusInAFieldRunsNoHandler()
+{
+    QFETCH(QString, field);
+    open();
+    auto* edit = window->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    TypeText(edit, S("rossi"));
+    fx.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
 void TestChangePassword::everyCloseReturnsToClearedLogin_data()

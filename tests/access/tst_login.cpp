@@ -43,6 +43,7 @@ private slots:
     void unusualStoreValues();
     void unreadableStoreValue();
     void focusFrameFollowsField();
+    void endingWithTheFocusInTheFieldRunsNoHandler();
     void esciEndsProgram();
     void cambiaPasswordOpensItsWindow();
     void shippedStoreHoldsInitialPassword();
@@ -225,6 +226,16 @@ void TestLogin::focusFrameFollowsField()
     QVERIFY(effPassword->isHidden());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QVERIFY(effPassword->isVisible());
+}
+
+// Destroying the window takes the focus from its field; under the
+// sanitizers a focus handler that still ran would stop the test.
+void TestLogin::endingWithTheFocusInTheFieldRunsNoHandler()
+{
+    show();
+    type(QStringLiteral("rossi"));
+    fx.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
 void TestLogin::esciEndsProgram()

@@ -102,6 +102,9 @@ void TestIniFile::write_data()
         << QByteArray("; only a comment\n[Altro]\nX=1")
         << QByteArray("; only a comment\n[Altro]\nX=1\n[Accesso]\nValore=NEW\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray("[Accesso]\r\nValore=NEW\r\n");
+    QTest::newRow("key added before a blank line ended by a lone LF, file of CR ends")
+        << QByteArray("[Accesso]\rAltro=1\n\n[Dopo]\r")
+        << QByteArray("[Accesso]\rAltro=1\nValore=NEW\r\n\n[Dopo]\r");
 }
 
 void TestIniFile::write()

@@ -1,5 +1,6 @@
 #include "core/Rows.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestRows : public QObject {
@@ -15,6 +16,8 @@ private slots:
     void splitBookingRow();
     void isBooked_data();
     void isBooked();
+    void controlCharactersInsideFieldsBecomeSpaces_data();
+    void controlCharactersInsideFieldsBecomeSpaces();
     void programFolder();
 };
 
@@ -86,6 +89,9 @@ void TestRows::makeBookingRow_data()
     QTest::newRow("blank person gives the free row, phone dropped")
         << QStringLiteral("C3") << QStringLiteral("   ") << QStringLiteral("0612345")
         << QStringLiteral("C3") + spaces(48) + spaces(69);
+    QTest::newRow("person made only of control characters gives the free row")
+        << QStringLiteral("C4") << QStringLiteral("\u0085\u009F\x7F") << QStringLiteral("0612345")
+        << QStringLiteral("C4") + spaces(48) + spaces(69);
     const QString seat50 = QString(50, QLatin1Char('S'));
     const QString person30 = QString(30, QLatin1Char('P'));
     const QString phone30 = QString(30, QLatin1Char('9'));
@@ -163,6 +169,79 @@ void TestRows::isBooked()
     QFETCH(QString, row);
     QFETCH(bool, booked);
     QCOMPARE(Rows::IsBooked(row), booked);
+}
+
+// A CR, LF or NUL pasted into a field must not split the row, or end the
+// file, when the list is saved and loaded again.
+void TestRows::controlCharactersInsideFieldsBecomeSpaces_data()
+{
+    QTest::addColumn<QString>("seat");
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("seatField");
+    QTest::addColumn<QString>("personField");
+    QTest::addColumn<QString>("phoneField");
+    const QString nul(QChar(0));
+    QTest::newRow("CR LF in the person")
+        << QStringLiteral("A1") << QStringLiteral("Rossi\r\nMario") << QStringLiteral("555")
+        << QStringLiteral("A1") << QStringLiteral("Rossi  Mario") << QStringLiteral("555");
+    QTest::newRow("LF in the seat") << QStringLiteral("Fila\n3") << QStringLiteral("Bianchi") << QString()
+                                    << QStringLiteral("Fila 3") << QStringLiteral("Bianchi") << QString();
+    QTest::newRow("lone CR in the seat") << QStringLiteral("Fila\r3") << QString() << QString()
+                                         << QStringLiteral("Fila 3") << QString() << QString();
+    QTest::newRow("NUL in the phone")
+        << QStringLiteral("B2") << QStringLiteral("Verdi")
+        << QStringLiteral("555") + nul + QStringLiteral("123") << QStringLiteral("B2")
+        << QStringLiteral("Verdi") << QStringLiteral("555 123");
+    QTest::newRow("tab, DEL and a C1 control") << QStringLiteral("a\tb")
+                                               << QStringLiteral("c\x7F"
+                                                                 "d\u0085e")
+                                               << QStringLiteral("1\u009F2") << QStringLiteral("a b")
+                                               << QStringLiteral("c d e") << QStringLiteral("1 2");
+    QTest::newRow("controls at the ends are trimmed")
+        << QStringLiteral("\r\nC3\r\n") << nul + QStringLiteral("Neri") + nul << QStringLiteral("\n7\n")
+        << QStringLiteral("C3") << QStringLiteral("Neri") << QStringLiteral("7");
+    QTest::newRow("C1 controls at the ends are taken off")
+        << QStringLiteral("\u009BE5\u0085") << QStringLiteral("\u0090Bruni") << QStringLiteral("8\u009C")
+        << QStringLiteral("E5") << QStringLiteral("Bruni") << QStringLiteral("8");
+    QTest::newRow("no-break space stays")
+        << QStringLiteral("D4") << QStringLiteral("de\u00A0Luca") << QString() << QStringLiteral("D4")
+        << QStringLiteral("de\u00A0Luca") << QString();
+    QTest::newRow("control where the seat is cut")
+        << QString(49, QLatin1Char('s')) + QStringLiteral("\nX") << QStringLiteral("Gialli") << QString()
+        << QString(49, QLatin1Char('s')) << QStringLiteral("Gialli") << QString();
+}
+
+void TestRows::controlCharactersInsideFieldsBecomeSpaces()
+{
+    QFETCH(QString, seat);
+    QFETCH(QString, person);
+    QFETCH(QString, phone);
+    QFETCH(QString, seatField);
+    QFETCH(QString, personField);
+    QFETCH(QString, phoneField);
+    const QString bookingRow = Rows::MakeBookingRow(seat, person, phone);
+    const QString seatRow = Rows::MakeSeatRow(seat);
+    QCOMPARE(bookingRow.size(), Rows::BookingRowWidth);
+    QCOMPARE(seatRow.size(), Rows::SeatWidth);
+    QCOMPARE(Rows::Trim(seatRow), seatField);
+    const Rows::BookingFields built = Rows::SplitBookingRow(bookingRow);
+    QCOMPARE(built.seat, seatField);
+    QCOMPARE(built.person, personField);
+    QCOMPARE(built.phone, phoneField);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("evento.eve"));
+    QVERIFY(Rows::SaveRows(path, {bookingRow, seatRow, QStringLiteral("Z9")}));
+    const auto loaded = Rows::LoadRows(path);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->size(), 3);
+    const Rows::BookingFields back = Rows::SplitBookingRow(loaded->at(0));
+    QCOMPARE(back.seat, seatField);
+    QCOMPARE(back.person, personField);
+    QCOMPARE(back.phone, phoneField);
+    QCOMPARE(loaded->at(1), seatField);
+    QCOMPARE(loaded->at(2), QStringLiteral("Z9"));
 }
 
 void TestRows::programFolder()

@@ -12,9 +12,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +55,7 @@ private slots:
     void cleanup();
 
     void listsOnlyTheArchivesOfTheFolder();
+    void listsByNameLeavingOutLinksSpecialAndSideFiles();
     void countsEveryListing_data();
     void countsEveryListing();
     void countDropsBackToZero();
@@ -122,6 +126,21 @@ void TestApriEvento::listsOnlyTheArchivesOfTheFolder()
                           QStringLiteral("GALA.EVE")}));
     QCOMPARE(lblCreati->text(), countText(3));
     QVERIFY(!lstFiles->rowModel()->hasSelection());
+}
+
+void TestApriEvento::listsByNameLeavingOutLinksSpecialAndSideFiles()
+{
+    for (const char* name : {"zeta.eve", "Beta.eve", "alfa.EVE", "Alfa.eve", ".~vlm-alfa.eve.lock",
+                             ".~vlm-beta.eve", "fuori.txt"})
+        fx->writeFile(QString::fromLatin1(name), {});
+    QVERIFY(QFile::link(fx->path(QStringLiteral("zeta.eve")), fx->path(QStringLiteral("collegamento.eve"))));
+    QVERIFY(QFile::link(fx->path(QStringLiteral("fuori.txt")), fx->path(QStringLiteral("testo.eve"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(fx->path(QStringLiteral("coda.eve"))).constData(), 0600), 0);
+    openChooser();
+    QCOMPARE(lstFiles->rowModel()->rows(),
+             (QStringList{QStringLiteral("Alfa.eve"), QStringLiteral("alfa.EVE"), QStringLiteral("Beta.eve"),
+                          QStringLiteral("zeta.eve")}));
+    QCOMPARE(lblCreati->text(), countText(4));
 }
 
 void TestApriEvento::countsEveryListing_data()

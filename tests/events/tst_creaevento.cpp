@@ -65,7 +65,10 @@ private slots:
     void createsAnEmptyArchiveAndReturnsToStart();
     void existingArchiveIsNeverTouched();
     void alreadyUsedInAnyLetterCaseWhereCaseIsIgnored();
-    void otherLetterCaseIsANewEventWhereCaseMatters();
+    void otherLetterCaseIsAlreadyUsedEverywhere_data();
+    void otherLetterCaseIsAlreadyUsedEverywhere();
+    void archiveFileNameByteLimit_data();
+    void archiveFileNameByteLimit();
     void folderOfTheSameNameIsRefused();
     void helpOpensTheTopicOfTheScreen();
     void leavingCreatesNothing_data();
@@ -188,6 +191,9 @@ void TestCreaEvento::nameOutsideAPlainFileNameIsRefused_data()
     QTest::newRow("pasted dot") << QStringLiteral(".");
     QTest::newRow("pasted control character") << QStringLiteral("Gala\u00012015");
     QTest::newRow("pasted line feed") << QStringLiteral("Gala\n2015");
+    for (const char* device : {"CON", "nul", "nul.eve", "Com1", "LPT9", "aux.txt", "PRN .doc"})
+        QTest::addRow("Windows device %s", device) << QString::fromLatin1(device);
+    QTest::newRow("side-file name") << QStringLiteral(".~vlm-Gala");
 }
 
 void TestCreaEvento::nameOutsideAPlainFileNameIsRefused()
@@ -261,16 +267,63 @@ void TestCreaEvento::alreadyUsedInAnyLetterCaseWhereCaseIsIgnored()
     QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
 }
 
-void TestCreaEvento::otherLetterCaseIsANewEventWhereCaseMatters()
+// Where letter case matters the second archive could be created, but it would
+// be lost on a stick or a workstation that ignores case: it is refused on
+// every file system.
+void TestCreaEvento::otherLetterCaseIsAlreadyUsedEverywhere_data()
 {
-    if (fileSystemIgnoresCase(*fx))
-        QSKIP("this file system ignores letter case");
-    fx->writeFile(QStringLiteral("Gala.eve"), "Posto 1\r\n");
-    QTest::keyClicks(txtFile, QStringLiteral("GALA"));
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("capitals") << QStringLiteral("Gala.eve") << QStringLiteral("GALA");
+    QTest::newRow("small letters") << QStringLiteral("Evento.eve") << QStringLiteral("evento");
+    QTest::newRow("extension in capitals") << QStringLiteral("EVENTO.EVE") << QStringLiteral("Evento");
+    QTest::newRow("accented letters") << QStringLiteral("Città.eve") << QStringLiteral("CITTÀ");
+}
+
+void TestCreaEvento::otherLetterCaseIsAlreadyUsedEverywhere()
+{
+    QFETCH(QString, existing);
+    QFETCH(QString, typed);
+    fx->writeFile(existing, "Posto 1\r\n");
+    type(txtFile, typed);
     clickApplica();
-    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Information, Created));
-    QCOMPARE(entries(fx->folder()), (QStringList{QStringLiteral("GALA.eve"), QStringLiteral("Gala.eve")}));
-    QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Warning);
+    QCOMPARE(ProgramFixture::lastMessage(), AlreadyUsed);
+    QCOMPARE(entries(fx->folder()), QStringList{existing});
+    QCOMPARE(fx->readFile(existing), QByteArray("Posto 1\r\n"));
+    QCOMPARE(txtFile->text(), typed);
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+}
+
+// The archive file name may take 255 bytes, where an accented letter takes
+// two and the euro sign three; a 250-character ASCII name stays below.
+void TestCreaEvento::archiveFileNameByteLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("created");
+    const QString e = QStringLiteral("\u00E8");
+    const QString euro = QStringLiteral("\u20AC");
+    QTest::newRow("accented, 255 bytes") << e.repeated(125) + QStringLiteral("x") << true;
+    QTest::newRow("accented, 256 bytes") << e.repeated(126) << false;
+    QTest::newRow("accented among ASCII, 255 bytes")
+        << QStringLiteral("Festa ") + e.repeated(122) + QStringLiteral("!") << true;
+    QTest::newRow("accented among ASCII, 256 bytes")
+        << QStringLiteral("Festa ") + e.repeated(122) + QStringLiteral("!!") << false;
+    QTest::newRow("euro, 255 bytes") << euro.repeated(83) + QStringLiteral("ab") << true;
+    QTest::newRow("euro, 256 bytes") << euro.repeated(84) << false;
+}
+
+void TestCreaEvento::archiveFileNameByteLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, created);
+    QVERIFY2(fx->folder().size() + name.size() + 4 <= 259, "temporary folder too deep for this test");
+    txtFile->setText(name);
+    clickApplica();
+    QCOMPARE(ProgramFixture::messages().size(), 1);
+    QCOMPARE(ProgramFixture::lastMessage(), created ? Created : SpecialCharacters);
+    QCOMPARE(entries(fx->folder()), created ? QStringList{name + QStringLiteral(".eve")} : QStringList());
 }
 
 void TestCreaEvento::folderOfTheSameNameIsRefused()

@@ -1,0 +1,49 @@
+// Loading any bytes either fails or gives trimmed rows that come back
+// unchanged from a save and a second load, but for the characters the code
+// page cannot hold: load(save(load(b))) == load(b) up to that replacement.
+#include "FuzzSupport.h"
+
+#include "core/Cp1252.h"
+#include "core/Rows.h"
+
+namespace {
+
+QString describe(const QStringList& rows)
+{
+    QString text;
+    for (const QString& row : rows) {
+        text += QLatin1Char('[');
+        for (const QChar c : row)
+            text +=
+                c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : c;
+        text += QStringLiteral("]\n");
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString input = Fuzz::ScratchPath("input.lst");
+    const QString saved = Fuzz::ScratchPath("saved.lst");
+    Fuzz::WriteFile(input, Fuzz::Bytes(data, size));
+    const auto rows = Rows::LoadRows(input);
+    if (!rows)
+        return 0;
+    for (const QString& row : *rows) {
+        FUZZ_CHECK(row == Rows::Trim(row), describe({row}));
+        FUZZ_CHECK(!row.contains(QLatin1Char('\r')) && !row.contains(QLatin1Char('\n')), describe({row}));
+        FUZZ_CHECK(!row.contains(QChar(0)), describe({row}));
+    }
+
+    FUZZ_CHECK(Rows::SaveRows(saved, *rows), describe(*rows));
+    const auto again = Rows::LoadRows(saved);
+    FUZZ_CHECK(again.has_value(), describe(*rows));
+    QStringList expected;
+    expected.reserve(rows->size());
+    for (const QString& row : *rows)
+        expected.append(Cp1252::Decode(Cp1252::Encode(row)));
+    FUZZ_CHECK(*again == expected, describe(expected) + QStringLiteral("came back as\n") + describe(*again));
+    return 0;
+}
