@@ -2,6 +2,8 @@
 
 #include "kit/ScreenWindow.h"
 
+#include <QStringList>
+
 class HintLine;
 class PictureButton;
 class QLabel;
@@ -54,4 +56,8 @@ private:
 
     RowListModel* m_rows;
     HintLine* m_hint = nullptr;
+    // The list as loaded (or last saved), against which another
+    // workstation's save is detected and merged; a missing file is empty.
+    QStringList m_loaded;
+    bool m_loadedExisted = false;
 };
