@@ -7,6 +7,7 @@
 #include "core/SeatSearch.h"
 #include "core/SeatSummary.h"
 
+#include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
 #include "core/SharedSave.h"
@@ -101,6 +102,23 @@ void TfrmEvento::FormShow()
     showRows(std::move(*rows));
     txtTrova->clear();
     txtTrova->setFocus();
+    tellWhoElseHasItOpen();
+}
+
+// Operators who know another workstation has the event open expect merges.
+void TfrmEvento::tellWhoElseHasItOpen()
+{
+    const QString path = lblFile->text();
+    m_presence.enter(path);
+    const QList<Presence::Visitor> others = Presence::Others(path);
+    if (others.isEmpty())
+        return;
+    const QString text = QStringLiteral("Questo evento è aperto anche su un'altra postazione: %1.\r\n\r\nLe "
+                                        "modifiche salvate da ciascuna postazione verranno unite; se due "
+                                        "postazioni cambiano lo stesso posto, vale il primo salvataggio.")
+                             .arg(Presence::Describe(others));
+    QMetaObject::invokeMethod(
+        this, [text] { ShowInformation(text); }, Qt::QueuedConnection);
 }
 
 void TfrmEvento::archiveUnreadable()
@@ -113,6 +131,7 @@ void TfrmEvento::archiveUnreadable()
 
 void TfrmEvento::FormClose()
 {
+    m_presence.leave();
     emit leaving();
 }
 

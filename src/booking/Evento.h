@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Presence.h"
 #include "core/SharedSave.h"
 #include "kit/ScreenWindow.h"
 
@@ -69,6 +70,7 @@ private:
     void btnGuidaClick();
     void archiveUnreadable();
     void tellIfChangedElsewhere(int position);
+    void tellWhoElseHasItOpen();
     void showRows(QStringList rows);
 
     // Hidden: the archive's path; shown: the event name.
@@ -83,4 +85,5 @@ private:
     // workstation's save is detected and merged.
     QStringList m_loaded;
     SharedSave::DiskWatch m_watch;
+    Presence::Mark m_presence;
 };

@@ -5,6 +5,7 @@
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
+#include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
 #include "core/SharedSave.h"
@@ -58,11 +59,23 @@ void TfrmConfigura_Posti::FormShow()
         lstRecords->setItemWidth(420);
     } else if (QFileInfo::exists(path)) {
         refuseUnreadableList();
+        return;
     } else {
         // A list nobody has saved yet counts as empty.
         m_loaded.clear();
         m_loadedExisted = false;
     }
+    m_presence.enter(path);
+    const QList<Presence::Visitor> others = Presence::Others(path);
+    if (others.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("L'elenco dei posti è aperto anche su un'altra postazione: %1.\r\n\r\nLe "
+                       "modifiche salvate da ciascuna postazione verranno unite; se due "
+                       "postazioni cambiano lo stesso posto, vale il primo salvataggio.")
+            .arg(Presence::Describe(others));
+    QMetaObject::invokeMethod(
+        this, [text] { ShowInformation(text); }, Qt::QueuedConnection);
 }
 
 // Runs once the showing is over: a window cannot be hidden while it shows.
@@ -82,6 +95,7 @@ void TfrmConfigura_Posti::refuseUnreadableList()
 
 void TfrmConfigura_Posti::FormClose()
 {
+    m_presence.leave();
     emit leaving();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Presence.h"
 #include "kit/ScreenWindow.h"
 
 #include <QStringList>
@@ -60,4 +61,5 @@ private:
     // workstation's save is detected and merged; a missing file is empty.
     QStringList m_loaded;
     bool m_loadedExisted = false;
+    Presence::Mark m_presence;
 };

@@ -5,7 +5,10 @@
 //   share_driver book ARCHIVE ROW PERSON BARRIER ID
 //   share_driver add LIST SEAT BARRIER ID
 //   share_driver alternate ARCHIVE ROWS      (saves two versions in turn until killed)
+//   share_driver present FILE                (has FILE open until its input closes)
+//   share_driver unprivileged ARCHIVE ROW PERSON
 
+#include "core/Presence.h"
 #include "core/Rows.h"
 #include "core/SharedSave.h"
 
@@ -92,6 +95,18 @@ int main(int argc, char** argv)
         shown[row] =
             Rows::MakeBookingRow(Rows::SplitBookingRow(shown[row]).seat, args[3], QStringLiteral("555"));
         return save({args[1], *loaded, true, shown, false});
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("present")) {
+        // Has the file open on a screen until its input is closed or it is killed.
+        Presence::Mark mark;
+        if (!mark.enter(args[1]))
+            return 2;
+        std::printf("present\n");
+        std::fflush(stdout);
+        char line[16];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
+        return 0;
     }
     if (args.size() == 4 && args[0] == QLatin1String("unprivileged")) {
         // Root may write anywhere: become a workstation's ordinary user first.

@@ -3,7 +3,9 @@
 
 #include "access/FileSizeLimit.h"
 #include "booking/Prenota_Posto.h"
+#include "core/EventArchives.h"
 #include "core/FileStore.h"
+#include "core/Presence.h"
 #include "core/Rows.h"
 #include "core/SharedSave.h"
 #include "kit/ModalDialog.h"
@@ -42,6 +44,10 @@ private slots:
     void everyFailingFileOperationKeepsTheOldSeatList();
     void fullDiskKeepsTheOldArchive();
     void readOnlyFolderRefusesTheSaveEvenToRoot();
+    void openingTellsWhoElseHasTheEventOpen();
+    void openingTellsWhoElseHasTheSeatListOpen();
+    void marksLeftBehindAreIgnored();
+    void aMarkThatCannotBeWrittenNeverBlocksOpening();
 
 private:
     void book(TfrmEvento* screen, int row, const QString& person);
@@ -391,6 +397,94 @@ void TestSharedScreens::readOnlyFolderRefusesTheSaveEvenToRoot()
     QCOMPARE(m_fx->readFile(u"Congresso.eve"_s), QByteArray("A1\r\nA2\r\n"));
     const QStringList left = QDir(m_fx->folder()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left, QStringList{u"Congresso.eve"_s});
+}
+
+void TestSharedScreens::openingTellsWhoElseHasTheEventOpen()
+{
+    const QString archive = m_fx->path(u"Congresso.eve"_s);
+    m_fx->writeFile(u"Congresso.eve"_s, "A1\r\n");
+    QProcess other;
+    other.start(QStringLiteral(SHARE_DRIVER), {u"present"_s, archive});
+    QVERIFY(other.waitForReadyRead(10000));
+
+    TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\n");
+    QTRY_COMPARE(m_fx->messages().size(), 1);
+    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
+    const QString text = m_fx->lastMessage();
+    QVERIFY2(text.startsWith(u"Questo evento è aperto anche su un'altra postazione: "_s +
+                             QSysInfo::machineHostName() + u" (dalle "_s),
+             qPrintable(text));
+    QVERIFY(text.contains(QDate::currentDate().toString(u"dd/MM/yyyy"_s)));
+    // Presence and lock files are never events.
+    QCOMPARE(*EventArchives::ListArchives(m_fx->folder()), QStringList{u"Congresso.eve"_s});
+    QVERIFY(QFile::exists(Presence::MarkPath(archive)));
+    screen->close();
+    QVERIFY(!QFile::exists(Presence::MarkPath(archive)));
+
+    // The other one closes the event: nothing to tell any more.
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(10000));
+    Messages::Seam::clearShown();
+    OpenEvent(*m_fx, u"Congresso"_s, "A1\r\n");
+    QCoreApplication::processEvents();
+    QVERIFY(m_fx->messages().isEmpty());
+}
+
+void TestSharedScreens::openingTellsWhoElseHasTheSeatListOpen()
+{
+    m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco\r\n");
+    QProcess other;
+    other.start(QStringLiteral(SHARE_DRIVER), {u"present"_s, m_fx->path(u"Elenco_Posti.lst"_s)});
+    QVERIFY(other.waitForReadyRead(10000));
+    SeatScreen::Open();
+    QTRY_COMPARE(m_fx->messages().size(), 1);
+    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
+    QVERIFY(m_fx->lastMessage().startsWith(u"L'elenco dei posti è aperto anche su un'altra postazione: "_s));
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(10000));
+}
+
+// A workstation that stopped without closing leaves its mark: on this
+// workstation its process is gone; from anywhere it is ignored after a day.
+void TestSharedScreens::marksLeftBehindAreIgnored()
+{
+    const QString archive = m_fx->path(u"Congresso.eve"_s);
+    m_fx->writeFile(u"Congresso.eve"_s, "A1\r\n");
+    QProcess killed;
+    killed.start(QStringLiteral(SHARE_DRIVER), {u"present"_s, archive});
+    QVERIFY(killed.waitForReadyRead(10000));
+    killed.kill();
+    QVERIFY(killed.waitForFinished(10000));
+    const QString marker = FileStore::SideFilePath(archive, u"-abcdef.p");
+    QFile old(marker);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("PC-LONTANO\n4242\n" +
+              QDateTime::currentDateTime().addDays(-2).toString(Qt::ISODate).toLatin1() + "\n");
+    old.close();
+
+    OpenEvent(*m_fx, u"Congresso"_s, "A1\r\n");
+    QCoreApplication::processEvents();
+    QVERIFY(m_fx->messages().isEmpty());
+
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("PC-LONTANO\n4242\n" +
+              QDateTime::currentDateTime().addSecs(-60).toString(Qt::ISODate).toLatin1() + "\n");
+    old.close();
+    Windows()->evento()->close();
+    OpenEvent(*m_fx, u"Congresso"_s, "A1\r\n");
+    QTRY_COMPARE(m_fx->messages().size(), 1);
+    QVERIFY(m_fx->lastMessage().contains(u"PC-LONTANO (dalle "_s));
+}
+
+void TestSharedScreens::aMarkThatCannotBeWrittenNeverBlocksOpening()
+{
+    const QString archive = m_fx->path(u"Congresso.eve"_s);
+    QVERIFY(QDir().mkpath(Presence::MarkPath(archive)));
+    OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
+    QCoreApplication::processEvents();
+    QVERIFY(m_fx->messages().isEmpty());
+    QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s}));
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
 }
 
 QTEST_MAIN(TestSharedScreens)
