@@ -7,8 +7,10 @@
 #include "core/SeatSearch.h"
 #include "core/SeatSummary.h"
 
+#include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
+#include "core/SharedSave.h"
 #include "info/Help.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
@@ -89,6 +91,8 @@ void TfrmEvento::FormShow()
 {
     std::optional<QStringList> rows = Rows::LoadRows(lblFile->text());
     m_archiveRead = rows.has_value();
+    m_loaded = rows.value_or(QStringList());
+    m_watch.start(lblFile->text(), m_loaded);
     if (!rows) {
         // Never leave an earlier event's rows where a save could write them here.
         m_records->clear();
@@ -98,6 +102,23 @@ void TfrmEvento::FormShow()
     showRows(std::move(*rows));
     txtTrova->clear();
     txtTrova->setFocus();
+    tellWhoElseHasItOpen();
+}
+
+// Operators who know another workstation has the event open expect merges.
+void TfrmEvento::tellWhoElseHasItOpen()
+{
+    const QString path = lblFile->text();
+    m_presence.enter(path);
+    const QList<Presence::Visitor> others = Presence::Others(path);
+    if (others.isEmpty())
+        return;
+    const QString text = QStringLiteral("Questo evento è aperto anche su un'altra postazione: %1.\r\n\r\nLe "
+                                        "modifiche salvate da ciascuna postazione verranno unite; se due "
+                                        "postazioni cambiano lo stesso posto, vale il primo salvataggio.")
+                             .arg(Presence::Describe(others));
+    QMetaObject::invokeMethod(
+        this, [text] { ShowInformation(text); }, Qt::QueuedConnection);
 }
 
 void TfrmEvento::archiveUnreadable()
@@ -110,6 +131,7 @@ void TfrmEvento::archiveUnreadable()
 
 void TfrmEvento::FormClose()
 {
+    m_presence.leave();
     emit leaving();
 }
 
@@ -160,12 +182,44 @@ void TfrmEvento::btnPrenotaClick()
                            "premere il pulsante."));
         return;
     }
+    tellIfChangedElsewhere(m_records->selectedIndex());
     const Rows::BookingFields fields = Rows::SplitBookingRow(m_records->at(m_records->selectedIndex()));
     TfrmPrenota_Posto dialog(this, *m_records);
     dialog.txtNomePosto->setText(fields.seat);
     dialog.txtPersona->setText(fields.person);
     dialog.txtRecapito->setText(fields.phone);
     Modal::Exec(dialog);
+}
+
+// Before the operator types a name: a seat another workstation has booked,
+// freed or deleted since this screen loaded the archive.
+void TfrmEvento::tellIfChangedElsewhere(int position)
+{
+    if (!m_archiveRead)
+        return;
+    const std::optional<RowMerge::Contest> elsewhere =
+        SharedSave::ChangedElsewhere(m_loaded, m_records->rows(), position, m_watch.rows());
+    if (!elsewhere)
+        return;
+    const QString seat = Rows::SplitBookingRow(m_records->at(position)).seat;
+    if (elsewhere->theirsDeleted) {
+        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» "
+                                   "da questo evento e ha salvato.")
+                        .arg(seat));
+        return;
+    }
+    const QString person = Rows::SplitBookingRow(elsewhere->theirs).person;
+    if (person.isEmpty())
+        ShowWarning(
+            QStringLiteral("Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e "
+                           "ha salvato.")
+                .arg(seat));
+    else
+        ShowWarning(
+            QStringLiteral("Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a "
+                           "%2 e ha salvato. Una prenotazione diversa di questo posto non potrà essere "
+                           "salvata.")
+                .arg(seat, person));
 }
 
 void TfrmEvento::btnTrovaClick()
@@ -202,13 +256,61 @@ void TfrmEvento::btnSalva_e_ChiudiClick()
         close();
         return;
     }
-    if (!Rows::SaveRows(Rows::Trim(lblFile->text()), m_records->rows())) {
+    SharedSave::Request request;
+    request.path = Rows::Trim(lblFile->text());
+    request.loaded = m_loaded;
+    request.shown = m_records->rows();
+    for (;;) {
+        const SharedSave::Result result = SharedSave::Save(request);
+        switch (result.outcome) {
+        case SharedSave::Outcome::Saved:
+            m_loaded = result.loaded;
+            close();
+            return;
+        case SharedSave::Outcome::Merged:
+            m_loaded = result.loaded;
+            showRows(result.rows);
+            ShowInformation(
+                QStringLiteral("Nel frattempo un'altra postazione ha salvato questo evento: le sue "
+                               "modifiche e le vostre sono state unite e salvate."));
+            close();
+            return;
+        case SharedSave::Outcome::Contested:
+            // The first save wins: the list now holds the other workstation's
+            // version of each contested seat, and every other change of both.
+            m_loaded = result.loaded;
+            m_watch.start(request.path, m_loaded);
+            showRows(result.rows);
+            ShowWarning(
+                QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
+                               "diverse degli stessi posti, quindi non è stato salvato nulla.\r\n\r\n") +
+                SharedSave::DescribeContests(result.contested, SharedSave::RowKind::Booking) +
+                QStringLiteral("\r\n\r\nL'elenco mostra ora per questi posti la versione dell'altra "
+                               "postazione; tutte le altre modifiche sono conservate. Assegnare un "
+                               "altro posto alle persone interessate e salvare di nuovo."));
+            return;
+        case SharedSave::Outcome::Gone:
+            if (!AskConfirmation(
+                    QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato "
+                                   "eliminato da un'altra postazione.\r\n\r\nSi vuole crearlo di "
+                                   "nuovo con l'elenco mostrato?")))
+                return;
+            request.recreate = true;
+            continue;
+        case SharedSave::Outcome::Busy:
+            if (!AskConfirmation(QStringLiteral("Attenzione: l'archivio di questo evento è in uso da %1, che "
+                                                "lo sta salvando in questo momento.\r\n\r\nRiprovare?")
+                                     .arg(result.holder)))
+                return;
+            continue;
+        case SharedSave::Outcome::Failed:
+            break;
+        }
         // The screen stays open with its rows, so the work can be saved again.
         ShowPlainMessage(QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\r"
                                         "Accertarsi che il file non sia già aperto."));
         return;
     }
-    close();
 }
 
 void TfrmEvento::btnGuidaClick()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/Presence.h"
+#include "core/SharedSave.h"
 #include "kit/ScreenWindow.h"
+
+#include <QStringList>
 
 class HintLine;
 class PictureButton;
@@ -65,6 +69,8 @@ private:
     void btnSalva_e_ChiudiClick();
     void btnGuidaClick();
     void archiveUnreadable();
+    void tellIfChangedElsewhere(int position);
+    void tellWhoElseHasItOpen();
     void showRows(QStringList rows);
 
     // Hidden: the archive's path; shown: the event name.
@@ -75,4 +81,9 @@ private:
     QList<QWidget*> m_backgrounds;
     // Only a list that came from this event's archive may be written back to it.
     bool m_archiveRead = false;
+    // The rows as loaded (or last saved), against which another
+    // workstation's save is detected and merged.
+    QStringList m_loaded;
+    SharedSave::DiskWatch m_watch;
+    Presence::Mark m_presence;
 };

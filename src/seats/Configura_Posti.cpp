@@ -5,8 +5,10 @@
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
+#include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
+#include "core/SharedSave.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
@@ -51,11 +53,29 @@ void TfrmConfigura_Posti::FormShow()
     const QString path = seatListPath();
     std::optional<QStringList> loaded = Rows::LoadRows(path);
     if (loaded) {
+        m_loaded = *loaded;
+        m_loadedExisted = true;
         m_rows->setRows(std::move(*loaded));
         lstRecords->setItemWidth(420);
     } else if (QFileInfo::exists(path)) {
         refuseUnreadableList();
+        return;
+    } else {
+        // A list nobody has saved yet counts as empty.
+        m_loaded.clear();
+        m_loadedExisted = false;
     }
+    m_presence.enter(path);
+    const QList<Presence::Visitor> others = Presence::Others(path);
+    if (others.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("L'elenco dei posti è aperto anche su un'altra postazione: %1.\r\n\r\nLe "
+                       "modifiche salvate da ciascuna postazione verranno unite; se due "
+                       "postazioni cambiano lo stesso posto, vale il primo salvataggio.")
+            .arg(Presence::Describe(others));
+    QMetaObject::invokeMethod(
+        this, [text] { ShowInformation(text); }, Qt::QueuedConnection);
 }
 
 // Runs once the showing is over: a window cannot be hidden while it shows.
@@ -75,6 +95,7 @@ void TfrmConfigura_Posti::refuseUnreadableList()
 
 void TfrmConfigura_Posti::FormClose()
 {
+    m_presence.leave();
     emit leaving();
 }
 
@@ -142,13 +163,62 @@ void TfrmConfigura_Posti::btnContaPostiClick()
 // A failed save keeps the screen open, so the rows are not lost.
 void TfrmConfigura_Posti::btnChiudiClick()
 {
-    if (!Rows::SaveRows(seatListPath(), m_rows->rows())) {
+    SharedSave::Request request;
+    request.path = seatListPath();
+    request.loaded = m_loaded;
+    request.loadedExisted = m_loadedExisted;
+    request.shown = m_rows->rows();
+    for (;;) {
+        const SharedSave::Result result = SharedSave::Save(request);
+        switch (result.outcome) {
+        case SharedSave::Outcome::Saved:
+            m_loaded = result.loaded;
+            m_loadedExisted = true;
+            close();
+            return;
+        case SharedSave::Outcome::Merged:
+            m_loaded = result.loaded;
+            m_loadedExisted = true;
+            m_rows->setRows(result.rows);
+            ShowInformation(
+                QStringLiteral("Nel frattempo un'altra postazione ha salvato l'elenco dei posti: le "
+                               "sue modifiche e le vostre sono state unite e salvate."));
+            close();
+            return;
+        case SharedSave::Outcome::Contested:
+            m_loaded = result.loaded;
+            m_loadedExisted = true;
+            m_rows->setRows(result.rows);
+            ShowWarning(
+                QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
+                               "diverse degli stessi posti, quindi non è stato salvato nulla.\r\n\r\n") +
+                SharedSave::DescribeContests(result.contested, SharedSave::RowKind::SeatName) +
+                QStringLiteral("\r\n\r\nL'elenco mostra ora per queste righe la versione dell'altra "
+                               "postazione; tutte le altre modifiche sono conservate. Correggere "
+                               "l'elenco e salvare di nuovo."));
+            return;
+        case SharedSave::Outcome::Gone:
+            if (!AskConfirmation(
+                    QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) "
+                                   "è stato eliminato da un'altra postazione.\r\n\r\nSi vuole "
+                                   "crearlo di nuovo con l'elenco mostrato?")))
+                return;
+            request.recreate = true;
+            continue;
+        case SharedSave::Outcome::Busy:
+            if (!AskConfirmation(QStringLiteral("Attenzione: l'elenco dei posti è in uso da %1, che lo sta "
+                                                "salvando in questo momento.\r\n\r\nRiprovare?")
+                                     .arg(result.holder)))
+                return;
+            continue;
+        case SharedSave::Outcome::Failed:
+            break;
+        }
         ShowPlainMessage(
             QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
                            "che il file non sia già aperto."));
         return;
     }
-    close();
 }
 
 void TfrmConfigura_Posti::btnGuidaClick()

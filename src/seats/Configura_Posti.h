@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/Presence.h"
 #include "kit/ScreenWindow.h"
+
+#include <QStringList>
 
 class HintLine;
 class PictureButton;
@@ -54,4 +57,9 @@ private:
 
     RowListModel* m_rows;
     HintLine* m_hint = nullptr;
+    // The list as loaded (or last saved), against which another
+    // workstation's save is detected and merged; a missing file is empty.
+    QStringList m_loaded;
+    bool m_loadedExisted = false;
+    Presence::Mark m_presence;
 };

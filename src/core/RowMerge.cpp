@@ -1,0 +1,241 @@
+#include "RowMerge.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Rows never begin with a blank, but a built row ends with padding that the
+// file loses; both forms are one row.
+QStringView withoutTrailingBlanks(QStringView row)
+{
+    qsizetype end = row.size();
+    while (end > 0 && row.at(end - 1).unicode() <= 0x20)
+        --end;
+    return row.left(end);
+}
+
+// Every distinct row of the three lists gets a number, so the diff compares
+// integers.
+class Dictionary {
+public:
+    std::vector<int> number(const RowList& list)
+    {
+        std::vector<int> ids;
+        ids.reserve(size_t(list.count()));
+        for (int i = 0; i < list.count(); ++i) {
+            const QStringView key = withoutTrailingBlanks(list.at(i));
+            auto found = m_ids.constFind(key);
+            if (found == m_ids.constEnd())
+                found = m_ids.insert(key, int(m_ids.size()));
+            ids.push_back(found.value());
+        }
+        return ids;
+    }
+
+private:
+    QHash<QStringView, int> m_ids;
+};
+
+enum class Change { Keep, Delete, Replace };
+
+struct RowFate {
+    Change change = Change::Keep;
+    int other = -1; // the row of the changed list that stands for it
+};
+
+// How one side changed the base: the fate of each base row, and the rows it
+// inserted before each base row (index count() meaning at the end).
+struct Edits {
+    std::vector<RowFate> fate;
+    std::vector<std::pair<int, int>> inserted; // [first, last) in the changed list
+};
+
+// A stretch of the base [a, b) that became [c, d) of the changed list.
+void applyHunk(Edits& edits, int a, int b, int c, int d)
+{
+    if (b - a == d - c) {
+        for (int k = 0; k < b - a; ++k)
+            edits.fate[size_t(a + k)] = {Change::Replace, c + k};
+        return;
+    }
+    for (int k = a; k < b; ++k)
+        edits.fate[size_t(k)] = {Change::Delete, -1};
+    if (c < d)
+        edits.inserted[size_t(a)] = {c, d};
+}
+
+// Longest common subsequence of the middle stretches by the greedy
+// shortest-edit search, giving up beyond maxEdits differences (an import
+// or a renumbering changes everything; then the stretch is one hunk).
+bool matchMiddle(const std::vector<int>& x, int x0, int x1, const std::vector<int>& y, int y0, int y1,
+                 std::vector<std::pair<int, int>>& matches)
+{
+    const int n = x1 - x0;
+    const int m = y1 - y0;
+    constexpr int maxEdits = 2000;
+    const int limit = std::min(n + m, maxEdits);
+    const int offset = limit + 1;
+    std::vector<int> v(size_t(2 * limit + 3), 0);
+    // trace[d] keeps the frontier before step d, diagonals -d..d.
+    std::vector<std::vector<int>> trace;
+    const auto at = [offset](std::vector<int>& frontier, int k) -> int& {
+        return frontier[size_t(offset + k)];
+    };
+    int found = -1;
+    for (int d = 0; d <= limit && found < 0; ++d) {
+        trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
+        for (int k = -d; k <= d; k += 2) {
+            int i;
+            if (k == -d || (k != d && at(v, k - 1) < at(v, k + 1)))
+                i = at(v, k + 1);
+            else
+                i = at(v, k - 1) + 1;
+            int j = i - k;
+            while (i < n && j < m && x[size_t(x0 + i)] == y[size_t(y0 + j)]) {
+                ++i;
+                ++j;
+            }
+            at(v, k) = i;
+            if (i >= n && j >= m) {
+                found = d;
+                break;
+            }
+        }
+    }
+    if (found < 0)
+        return false;
+    // Walk back through the saved frontiers, collecting the diagonal moves.
+    std::vector<std::pair<int, int>> reversed;
+    int i = n;
+    int j = m;
+    for (int d = found; d > 0; --d) {
+        const std::vector<int>& before = trace[size_t(d)];
+        const auto previous = [&before, d](int k) { return before[size_t(k + d)]; };
+        const int k = i - j;
+        const int previousK = (k == -d || (k != d && previous(k - 1) < previous(k + 1))) ? k + 1 : k - 1;
+        const int previousI = previous(previousK);
+        const int previousJ = previousI - previousK;
+        while (i > previousI && j > previousJ) {
+            --i;
+            --j;
+            reversed.emplace_back(x0 + i, y0 + j);
+        }
+        i = previousI;
+        j = previousJ;
+    }
+    while (i > 0 && j > 0) {
+        --i;
+        --j;
+        reversed.emplace_back(x0 + i, y0 + j);
+    }
+    matches.insert(matches.end(), reversed.rbegin(), reversed.rend());
+    return true;
+}
+
+Edits diff(const std::vector<int>& base, const std::vector<int>& other)
+{
+    const int n = int(base.size());
+    const int m = int(other.size());
+    Edits edits;
+    edits.fate.assign(size_t(n), RowFate{});
+    edits.inserted.assign(size_t(n + 1), {0, 0});
+    int head = 0;
+    while (head < n && head < m && base[size_t(head)] == other[size_t(head)])
+        ++head;
+    int tail = 0;
+    while (tail < n - head && tail < m - head && base[size_t(n - 1 - tail)] == other[size_t(m - 1 - tail)])
+        ++tail;
+
+    std::vector<std::pair<int, int>> matches;
+    for (int k = 0; k < head; ++k)
+        matches.emplace_back(k, k);
+    if (!matchMiddle(base, head, n - tail, other, head, m - tail, matches) && n == m) {
+        // Too different to align: rows keep their places.
+        for (int k = head; k < n - tail; ++k)
+            if (base[size_t(k)] == other[size_t(k)])
+                matches.emplace_back(k, k);
+    }
+    for (int k = 0; k < tail; ++k)
+        matches.emplace_back(n - tail + k, m - tail + k);
+
+    int a = 0;
+    int c = 0;
+    for (const auto& [i, j] : matches) {
+        applyHunk(edits, a, i, c, j);
+        edits.fate[size_t(i)] = {Change::Keep, j};
+        a = i + 1;
+        c = j + 1;
+    }
+    applyHunk(edits, a, n, c, m);
+    return edits;
+}
+
+} // namespace
+
+namespace RowMerge {
+
+Result Merge(const RowList& base, const RowList& mine, const RowList& theirs)
+{
+    Dictionary dictionary;
+    const std::vector<int> baseIds = dictionary.number(base);
+    const std::vector<int> mineIds = dictionary.number(mine);
+    const std::vector<int> theirIds = dictionary.number(theirs);
+    const Edits ours = diff(baseIds, mineIds);
+    const Edits others = diff(baseIds, theirIds);
+
+    Result result;
+    result.rows.reserve(std::max(mine.count(), theirs.count()));
+    const int n = base.count();
+    for (int i = 0; i <= n; ++i) {
+        const auto [m0, m1] = ours.inserted[size_t(i)];
+        const auto [t0, t1] = others.inserted[size_t(i)];
+        for (int k = t0; k < t1; ++k)
+            result.rows.append(theirs.at(k));
+        // Rows this screen inserted at the same place come after, unless the
+        // other workstation inserted the very same row there.
+        for (int k = m0; k < m1; ++k) {
+            const bool twin = std::find(theirIds.begin() + t0, theirIds.begin() + t1, mineIds[size_t(k)]) !=
+                              theirIds.begin() + t1;
+            if (!twin)
+                result.rows.append(mine.at(k));
+        }
+        if (i == n)
+            break;
+        const RowFate my = ours.fate[size_t(i)];
+        const RowFate their = others.fate[size_t(i)];
+        if (my.change == Change::Keep) {
+            if (their.change != Change::Delete)
+                result.rows.append(their.change == Change::Keep ? mine.at(my.other) : theirs.at(their.other));
+            continue;
+        }
+        if (their.change == Change::Keep) {
+            if (my.change == Change::Replace)
+                result.rows.append(mine.at(my.other));
+            continue;
+        }
+        if (my.change == Change::Delete && their.change == Change::Delete)
+            continue;
+        if (my.change == Change::Replace && their.change == Change::Replace &&
+            mineIds[size_t(my.other)] == theirIds[size_t(their.other)]) {
+            result.rows.append(mine.at(my.other));
+            continue;
+        }
+        Contest contest;
+        contest.position = int(result.rows.size());
+        contest.mineDeleted = my.change == Change::Delete;
+        contest.theirsDeleted = their.change == Change::Delete;
+        if (!contest.mineDeleted)
+            contest.mine = mine.at(my.other);
+        if (!contest.theirsDeleted) {
+            contest.theirs = theirs.at(their.other);
+            result.rows.append(contest.theirs);
+        }
+        result.contested.append(contest);
+    }
+    return result;
+}
+
+} // namespace RowMerge

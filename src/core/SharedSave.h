@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/RowMerge.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// Saving a list file that other workstations of the network may save too.
+/// A short lock beside the file lets one save at a time; under it the file
+/// is read again and compared with what the screen loaded, and another
+/// workstation's changes are merged in rather than written over.
+namespace SharedSave {
+
+/// A lock older than this was left by a workstation that stopped while
+/// saving (a save of a million rows takes well under a second).
+inline constexpr int StaleLockMilliseconds = 30000;
+/// How long a save waits for another workstation's save before asking.
+inline constexpr int LockWaitMilliseconds = 2000;
+
+/// The lock beside a data file, named by the rule for files beside it.
+QString LockPath(const QString& dataPath);
+
+enum class Outcome {
+    Saved,     // nobody else had changed the file: written as shown
+    Merged,    // another workstation's changes merged in and written
+    Contested, // both changed a row differently: nothing written
+    Gone,      // the file was deleted meanwhile: nothing written
+    Busy,      // another workstation holds the lock: nothing written
+    Failed     // the file could not be read, locked or written
+};
+
+struct Result {
+    Outcome outcome = Outcome::Failed;
+    /// What the screen shows from now on (the merged list when merged or contested).
+    QStringList rows;
+    /// What the screen counts as loaded from now on: what was written, or the
+    /// disk version a contested merge was made against.
+    QStringList loaded;
+    QList<RowMerge::Contest> contested;
+    /// The workstation that holds the lock (Busy).
+    QString holder;
+    QString error;
+};
+
+struct Request {
+    QString path;
+    /// The rows the screen loaded, and whether the file existed then (a
+    /// missing file counts as an empty list).
+    QStringList loaded;
+    bool loadedExisted = true;
+    /// The rows the screen shows now.
+    QStringList shown;
+    /// The user agreed to create again a file deleted meanwhile.
+    bool recreate = false;
+};
+
+Result Save(const Request& request);
+
+/// Rows equal but for trailing blanks, which a save and a load drop.
+bool SameRows(const QStringList& a, const QStringList& b);
+
+/// The lines of a warning naming each contested row with both versions:
+/// bookings ("prenotato a ...", "libero") for an event, names for the seat list.
+enum class RowKind { Booking, SeatName };
+QString DescribeContests(const QList<RowMerge::Contest>& contested, RowKind kind);
+
+/// Notices cheaply that another workstation saved a list file: the file is
+/// read again only when its size, time or identity changed since the last look.
+class DiskWatch {
+public:
+    /// Starts watching path, whose rows are loaded (call before loading them).
+    void start(const QString& path, const QStringList& loaded);
+    /// The rows on disk as of now (the loaded rows while the file is unchanged).
+    const QStringList& rows();
+
+private:
+    QByteArray stamp() const;
+
+    QString m_path;
+    QByteArray m_stamp;
+    QStringList m_rows;
+};
+
+/// What another workstation saved for the row at position of shown, when it
+/// differs from what both this screen loaded and would save there: the
+/// contest a save would meet on that row.
+std::optional<RowMerge::Contest> ChangedElsewhere(const QStringList& loaded, const QStringList& shown,
+                                                  int position, const QStringList& onDisk);
+
+/// Lets a benchmark measure a save without the check (lock, read, compare).
+namespace Seam {
+void SetCheckEnabled(bool enabled);
+} // namespace Seam
+
+} // namespace SharedSave

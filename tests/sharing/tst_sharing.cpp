@@ -1,0 +1,230 @@
+#include "core/FileStore.h"
+#include "core/Rows.h"
+#include "core/SharedSave.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+
+// Two workstations are two real processes on one folder, each running the
+// save code of the screens (share_driver). Every round both have loaded the
+// list before either saves.
+class TestSharing : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void bookingsOfDifferentSeatsAllSurvive();
+    void theSameSeatIsWonByTheFirstSave();
+    void seatsAddedToTheMasterListAllSurvive();
+    void killedWhileSavingLeavesOneWholeVersion();
+
+private:
+    struct Round {
+        QStringList outcomes; // sorted
+        bool finished = false;
+    };
+    Round runPair(const QStringList& first, const QStringList& second);
+    QByteArray fileBytes(const QString& path) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_round = 0;
+};
+
+namespace {
+
+const QString Driver = QStringLiteral(SHARE_DRIVER);
+
+// VELMORA_LONG_RUN=n runs n times as many rounds and kills, for a longer proof.
+int scaled(int count)
+{
+    const int factor = qEnvironmentVariableIntValue("VELMORA_LONG_RUN");
+    return count * std::max(1, factor);
+}
+
+QStringList freeSeats(int count)
+{
+    QStringList rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QStringLiteral("Fila A %1").arg(i + 1));
+    return rows;
+}
+
+} // namespace
+
+void TestSharing::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QByteArray TestSharing::fileBytes(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+TestSharing::Round TestSharing::runPair(const QStringList& first, const QStringList& second)
+{
+    const QString barrier = m_dir->filePath(QStringLiteral("barrier-%1").arg(++m_round));
+    QDir().mkpath(barrier);
+    QProcess a;
+    QProcess b;
+    a.start(Driver, first + QStringList{barrier, QStringLiteral("a")});
+    b.start(Driver, second + QStringList{barrier, QStringLiteral("b")});
+    Round round;
+    round.finished =
+        a.waitForFinished(30000) && b.waitForFinished(30000) && a.exitCode() == 0 && b.exitCode() == 0;
+    round.outcomes = {QString::fromLatin1(a.readAllStandardOutput()).trimmed(),
+                      QString::fromLatin1(b.readAllStandardOutput()).trimmed()};
+    round.outcomes.sort();
+    return round;
+}
+
+// Half the rounds book neighbouring seats, the rest seats anywhere in the
+// list; the archive already holds the bookings of earlier rounds.
+void TestSharing::bookingsOfDifferentSeatsAllSurvive()
+{
+    const int rounds = scaled(200);
+    constexpr int seats = 40;
+    const QString archive = m_dir->filePath(QStringLiteral("Congresso.eve"));
+    QRandomGenerator random(1405);
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 20 == 0)
+            QVERIFY(Rows::SaveRows(archive, freeSeats(seats)));
+        const QStringList before = *Rows::LoadRows(archive);
+        const int x = int(random.bounded(seats - 1));
+        const int y = r % 2 == 0 ? x + 1 : (x + 1 + int(random.bounded(seats - 2))) % seats;
+        const QString personA = QStringLiteral("Rossi %1").arg(r);
+        const QString personB = QStringLiteral("Bianchi %1").arg(r);
+        const Round round = runPair({QStringLiteral("book"), archive, QString::number(x), personA},
+                                    {QStringLiteral("book"), archive, QString::number(y), personB});
+        QVERIFY2(round.finished, qPrintable(QStringLiteral("round %1").arg(r)));
+        QCOMPARE(round.outcomes, (QStringList{QStringLiteral("merged"), QStringLiteral("saved")}));
+        QStringList expected = before;
+        expected[x] = Rows::Trim(
+            Rows::MakeBookingRow(Rows::SplitBookingRow(before[x]).seat, personA, QStringLiteral("555")));
+        expected[y] = Rows::Trim(
+            Rows::MakeBookingRow(Rows::SplitBookingRow(before[y]).seat, personB, QStringLiteral("555")));
+        QCOMPARE(*Rows::LoadRows(archive), expected);
+    }
+    qInfo("%d rounds, every booking kept", rounds);
+}
+
+void TestSharing::theSameSeatIsWonByTheFirstSave()
+{
+    const int rounds = scaled(40);
+    const QString archive = m_dir->filePath(QStringLiteral("Gita.eve"));
+    for (int r = 0; r < rounds; ++r) {
+        QVERIFY(Rows::SaveRows(archive, freeSeats(6)));
+        const int seat = r % 6;
+        const Round round =
+            runPair({QStringLiteral("book"), archive, QString::number(seat), QStringLiteral("Rossi")},
+                    {QStringLiteral("book"), archive, QString::number(seat), QStringLiteral("Bianchi")});
+        QVERIFY(round.finished);
+        QCOMPARE(round.outcomes, (QStringList{QStringLiteral("contested"), QStringLiteral("saved")}));
+        const QStringList after = *Rows::LoadRows(archive);
+        const QString person = Rows::SplitBookingRow(after[seat]).person;
+        QVERIFY2(person == QLatin1String("Rossi") || person == QLatin1String("Bianchi"), qPrintable(person));
+        QStringList others = after;
+        others.removeAt(seat);
+        QStringList free = freeSeats(6);
+        free.removeAt(seat);
+        QCOMPARE(others, free);
+    }
+    qInfo("%d rounds, one winner each", rounds);
+}
+
+void TestSharing::seatsAddedToTheMasterListAllSurvive()
+{
+    const int rounds = scaled(40);
+    const QString list = m_dir->filePath(QStringLiteral("Elenco_Posti.lst"));
+    QVERIFY(Rows::SaveRows(list, {QStringLiteral("Palco")}));
+    QStringList expected{QStringLiteral("Palco")};
+    for (int r = 0; r < rounds; ++r) {
+        const QString seatA = QStringLiteral("Posto %1").arg(2 * r + 1);
+        const QString seatB = QStringLiteral("Posto %1").arg(2 * r + 2);
+        const Round round =
+            runPair({QStringLiteral("add"), list, seatA}, {QStringLiteral("add"), list, seatB});
+        QVERIFY(round.finished);
+        QCOMPARE(round.outcomes, (QStringList{QStringLiteral("merged"), QStringLiteral("saved")}));
+        const QStringList after = *Rows::LoadRows(list);
+        QCOMPARE(after.size(), expected.size() + 2);
+        QCOMPARE(after.mid(0, expected.size()), expected);
+        QVERIFY(after.mid(expected.size()).contains(seatA));
+        QVERIFY(after.mid(expected.size()).contains(seatB));
+        expected = after;
+    }
+    qInfo("%d rounds, every seat kept", rounds);
+}
+
+// A workstation killed at any moment of a save: the archive is always one
+// whole version, byte for byte, and the lock it held never blocks the
+// next save.
+void TestSharing::killedWhileSavingLeavesOneWholeVersion()
+{
+    const int kills = scaled(200);
+    constexpr int rows = 5000;
+    const QString archive = m_dir->filePath(QStringLiteral("Grande evento.eve"));
+    QStringList free;
+    QStringList booked;
+    for (int i = 0; i < rows; ++i) {
+        free.append(QStringLiteral("Posto %1").arg(i + 1));
+        booked.append(
+            Rows::MakeBookingRow(free.last(), QStringLiteral("Rossi"), QStringLiteral("%1").arg(i)));
+    }
+    QVERIFY(Rows::SaveRows(archive, booked));
+    const QByteArray bookedBytes = fileBytes(archive);
+    QVERIFY(Rows::SaveRows(archive, free));
+    const QByteArray freeBytes = fileBytes(archive);
+
+    // Kills land anywhere within about two saves of this machine.
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList loaded = *Rows::LoadRows(archive);
+    QCOMPARE(int(SharedSave::Save({archive, loaded, true, booked, false}).outcome),
+             int(SharedSave::Outcome::Saved));
+    QVERIFY(Rows::SaveRows(archive, free));
+    const int span = std::max<int>(5, int(2 * timer.elapsed()));
+
+    QRandomGenerator random(1414);
+    int saves = 0;
+    for (int k = 0; k < kills; ++k) {
+        QProcess child;
+        child.start(Driver, {QStringLiteral("alternate"), archive, QString::number(rows)});
+        QVERIFY(child.waitForReadyRead(10000));
+        QTest::qSleep(int(random.bounded(span)));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QByteArray now = fileBytes(archive);
+        QVERIFY2(now == freeBytes || now == bookedBytes,
+                 qPrintable(QStringLiteral("kill %1: %2 bytes").arg(k).arg(now.size())));
+        saves += int(child.readAllStandardOutput().count("saved"));
+    }
+    // Saves kept going through: no lock of a killed save blocked the next ones
+    // (a blocked child would have ended by itself, not by the kill).
+    QVERIFY2(saves >= kills / 4, qPrintable(QString::number(saves)));
+    qInfo("%d kills, the archive always whole, %d saves completed between them (kill window %d ms)", kills,
+          saves, span);
+    // The lock of the last killed save is taken over at once.
+    const SharedSave::Result result =
+        SharedSave::Save({archive, *Rows::LoadRows(archive), true, free, false});
+    QVERIFY2(result.outcome == SharedSave::Outcome::Saved,
+             qPrintable(QStringLiteral("outcome %1, lock: %2")
+                            .arg(int(result.outcome))
+                            .arg(QString::fromLatin1(
+                                fileBytes(SharedSave::LockPath(archive)).toPercentEncoding()))));
+    QCOMPARE(fileBytes(archive), freeBytes);
+}
+
+QTEST_GUILESS_MAIN(TestSharing)
+#include "tst_sharing.moc"
