@@ -173,12 +173,64 @@ Edits diff(const std::vector<int>& base, const std::vector<int>& other)
     return edits;
 }
 
+bool same(QStringView a, QStringView b)
+{
+    return withoutTrailingBlanks(a) == withoutTrailingBlanks(b);
+}
+
+// The seat name, characters 1-50 of any row shape, trimmed.
+QStringView seatOf(QStringView row)
+{
+    QStringView seat = row.left(50);
+    while (!seat.isEmpty() && seat.front().unicode() <= 0x20)
+        seat = seat.mid(1);
+    return withoutTrailingBlanks(seat);
+}
+
+// Bookings and cancellations keep every row in its place and its seat name.
+bool onlyBookedInPlace(const RowList& base, const RowList& other)
+{
+    if (other.count() != base.count())
+        return false;
+    for (int i = 0; i < base.count(); ++i)
+        if (!same(base.at(i), other.at(i)) && seatOf(base.at(i)) != seatOf(other.at(i)))
+            return false;
+    return true;
+}
+
+// The everyday case, row by row by position without a diff.
+RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const RowList& theirs)
+{
+    RowMerge::Result result;
+    result.rows.reserve(base.count());
+    for (int i = 0; i < base.count(); ++i) {
+        const QString& my = mine.at(i);
+        const QString& their = theirs.at(i);
+        if (same(their, base.at(i)) || same(my, their)) {
+            result.rows.append(my);
+        } else if (same(my, base.at(i))) {
+            result.rows.append(their);
+        } else {
+            RowMerge::Contest contest;
+            contest.position = i;
+            contest.mine = my;
+            contest.theirs = their;
+            result.rows.append(their);
+            result.contested.append(contest);
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 namespace RowMerge {
 
 Result Merge(const RowList& base, const RowList& mine, const RowList& theirs)
 {
+    if (onlyBookedInPlace(base, mine) && onlyBookedInPlace(base, theirs))
+        return mergeInPlace(base, mine, theirs);
+
     Dictionary dictionary;
     const std::vector<int> baseIds = dictionary.number(base);
     const std::vector<int> mineIds = dictionary.number(mine);

@@ -1,5 +1,6 @@
 #include "SharedSave.h"
 
+#include "core/Cp1252.h"
 #include "core/FileStore.h"
 #include "core/Rows.h"
 
@@ -10,11 +11,15 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
+constexpr int EmptyLockMilliseconds = 1000;
 std::atomic<bool> s_checkEnabled{true};
 
 QStringView withoutTrailingBlanks(QStringView row)
@@ -23,6 +28,140 @@ QStringView withoutTrailingBlanks(QStringView row)
     while (end > 0 && row.at(end - 1).unicode() <= 0x20)
         --end;
     return row.left(end);
+}
+
+// Each byte of the code page is one character.
+const std::array<char16_t, 256>& cp1252Table()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        char all[256];
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString decoded = Cp1252::Decode(all, 256);
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = decoded.at(b).unicode();
+        return t;
+    }();
+    return table;
+}
+
+bool lineHolds(const char* data, qsizetype size, QStringView row)
+{
+    const auto& table = cp1252Table();
+    qsizetype b = 0;
+    qsizetype e = size;
+    while (b < e && static_cast<unsigned char>(data[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(data[e - 1]) <= 0x20)
+        --e;
+    qsizetype rb = 0;
+    qsizetype re = row.size();
+    while (rb < re && row.at(rb).unicode() <= 0x20)
+        ++rb;
+    while (re > rb && row.at(re - 1).unicode() <= 0x20)
+        --re;
+    if (e - b != re - rb)
+        return false;
+    for (qsizetype i = 0; i < e - b; ++i)
+        if (table[static_cast<unsigned char>(data[b + i])] != row.at(rb + i).unicode())
+            return false;
+    return true;
+}
+
+// Whether the file still holds the rows, read the way the loader reads a
+// plain Windows-1252 file but without building a row list, in one reused
+// buffer: the common case of a save costs one pass over the file. Anything
+// unusual (a byte-order mark, a NUL) answers no, and the caller loads the
+// file properly.
+class RowMatcher {
+public:
+    explicit RowMatcher(const QStringList& rows) : m_rows(rows) {}
+
+    bool feed(const char* data, qsizetype size)
+    {
+        if (std::memchr(data, 0, size_t(size)))
+            return false;
+        qsizetype i = 0;
+        if (m_skipLf && size > 0) {
+            m_skipLf = false;
+            if (data[0] == '\n')
+                i = 1;
+        }
+        for (;;) {
+            qsizetype end = i;
+            while (end < size && data[end] != '\r' && data[end] != '\n')
+                ++end;
+            if (end == size) {
+                m_pending.append(data + i, size - i);
+                return true;
+            }
+            if (!line(data + i, end - i))
+                return false;
+            if (data[end] == '\r') {
+                if (end + 1 == size)
+                    m_skipLf = true; // the LF may open the next piece
+                else if (data[end + 1] == '\n')
+                    ++end;
+            }
+            i = end + 1;
+        }
+    }
+
+    bool finish() { return (m_pending.isEmpty() || line(nullptr, 0)) && m_row == m_rows.size(); }
+
+private:
+    bool line(const char* data, qsizetype size)
+    {
+        if (m_row == m_rows.size())
+            return false;
+        bool holds;
+        if (m_pending.isEmpty()) {
+            holds = lineHolds(data, size, m_rows.at(m_row));
+        } else {
+            m_pending.append(data, size);
+            holds = lineHolds(m_pending.constData(), m_pending.size(), m_rows.at(m_row));
+            m_pending.clear();
+        }
+        ++m_row;
+        return holds;
+    }
+
+    const QStringList& m_rows;
+    QByteArray m_pending;
+    qsizetype m_row = 0;
+    bool m_skipLf = false;
+};
+
+bool fileHolds(const QString& path, const QStringList& rows)
+{
+    FileStore::Reader file;
+    if (!file.open(path))
+        return false;
+    static thread_local std::vector<char> buffer(256 * 1024);
+    RowMatcher matcher(rows);
+    bool first = true;
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return matcher.finish();
+        const QByteArrayView piece(buffer.data(), got);
+        if (first && (piece.startsWith("\xEF\xBB\xBF") || piece.startsWith("\xFF\xFE") ||
+                      piece.startsWith("\xFE\xFF") || (got < 3 && piece.startsWith("\xEF"))))
+            return false;
+        first = false;
+        if (!matcher.feed(piece.data(), piece.size()))
+            return false;
+    }
+}
+
+bool leftOver(const QString& path, bool onlyWhenEmpty)
+{
+    const QFileInfo info(path);
+    return info.exists() && (!onlyWhenEmpty || info.size() == 0) &&
+           info.lastModified().msecsTo(QDateTime::currentDateTime()) >= EmptyLockMilliseconds;
 }
 
 SharedSave::Result failed(const QString& error)
@@ -89,28 +228,27 @@ Result Save(const Request& request)
     lock.setStaleLockTime(StaleLockMilliseconds);
     // Short steps: another workstation's save is over in a moment.
     QDeadlineTimer deadline(LockWaitMilliseconds);
-    bool emptyLockRemoved = false;
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError)
             return failed(QStringLiteral("blocco non creato"));
+        // A workstation stopped between creating the lock and writing who
+        // holds it leaves it empty, which only its age would free after the
+        // stale time; a lock being taken is filled at once, so one still
+        // empty after a second was left over.
+        // Likewise the lock's helper file, held only while a stale lock is
+        // taken over.
+        if (leftOver(lock.fileName(), true) && lock.removeStaleLockFile())
+            continue;
+        const QString helper = lock.fileName() + QStringLiteral(".rmlock");
+        if (leftOver(helper, false))
+            QFile::remove(helper);
         if (deadline.hasExpired()) {
             Result result;
             result.outcome = Outcome::Busy;
             qint64 pid = 0;
             QString application;
-            if (lock.getLockInfo(&pid, &result.holder, &application) && !result.holder.isEmpty())
-                return result;
-            // A workstation stopped between creating the lock and writing who
-            // holds it leaves it empty, which only its age would free; a lock
-            // being taken is filled at once, so one empty for the whole wait is left over.
-            const QFileInfo info(lock.fileName());
-            if (!emptyLockRemoved && info.exists() && info.size() == 0 &&
-                info.lastModified().msecsTo(QDateTime::currentDateTime()) >= LockWaitMilliseconds) {
-                emptyLockRemoved = lock.removeStaleLockFile();
-                if (emptyLockRemoved)
-                    continue;
-            }
-            result.holder = QStringLiteral("un'altra postazione");
+            if (!lock.getLockInfo(&pid, &result.holder, &application) || result.holder.isEmpty())
+                result.holder = QStringLiteral("un'altra postazione");
             return result;
         }
         QThread::msleep(10);
@@ -118,6 +256,8 @@ Result Save(const Request& request)
 
     QStringList onDisk;
     if (FileStore::Exists(request.path)) {
+        if (fileHolds(request.path, request.loaded))
+            return write(request.path, request.shown, Outcome::Saved);
         QString error;
         std::optional<QStringList> rows = Rows::LoadRows(request.path, &error);
         if (!rows)

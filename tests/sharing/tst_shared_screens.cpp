@@ -1,7 +1,7 @@
 #include "booking/BookingTestSupport.h"
 #include "seats/SeatScreenDriver.h"
 
-#include "access/FileSizeLimit.h"
+#include "support/FileSizeLimit.h"
 #include "booking/Prenota_Posto.h"
 #include "core/EventArchives.h"
 #include "core/FileStore.h"
