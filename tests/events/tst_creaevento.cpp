@@ -285,11 +285,9 @@ void TestCreaEvento::otherLetterCaseIsAlreadyUsedEverywhere()
     QFETCH(QString, existing);
     QFETCH(QString, typed);
     fx->writeFile(existing, "Posto 1\r\n");
-    type(txtFile, typed);
+    TypeText(txtFile, typed);
     clickApplica();
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::messages().first().kind, Messages::Kind::Warning);
-    QCOMPARE(ProgramFixture::lastMessage(), AlreadyUsed);
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, AlreadyUsed));
     QCOMPARE(entries(fx->folder()), QStringList{existing});
     QCOMPARE(fx->readFile(existing), QByteArray("Posto 1\r\n"));
     QCOMPARE(txtFile->text(), typed);
@@ -321,8 +319,8 @@ void TestCreaEvento::archiveFileNameByteLimit()
     QVERIFY2(fx->folder().size() + name.size() + 4 <= 259, "temporary folder too deep for this test");
     txtFile->setText(name);
     clickApplica();
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    QCOMPARE(ProgramFixture::lastMessage(), created ? Created : SpecialCharacters);
+    QCOMPARE(ShownMessages(), created ? OnlyMessage(Messages::Kind::Information, Created)
+                                      : OnlyMessage(Messages::Kind::Warning, SpecialCharacters));
     QCOMPARE(entries(fx->folder()), created ? QStringList{name + QStringLiteral(".eve")} : QStringList());
 }
 

@@ -68,7 +68,7 @@ QString Booked(const QString& seat, const QString& person)
 
 void TestSharedScreens::book(TfrmEvento* screen, int row, const QString& person)
 {
-    ClickRow(row);
+    ClickRow(screen->lstRecords, row);
     Modal::Seam::push([&](QDialog& d) {
         auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
         dialog.txtPersona->setText(person);
@@ -226,7 +226,7 @@ void TestSharedScreens::bookingDialogTellsEarly()
     TfrmEvento* screen =
         OpenEvent(*m_fx, u"Congresso"_s, ListFile({u"A1"_s, Booked(u"A2"_s, u"Verdi"_s), u"A3"_s}));
     m_fx->writeFile(u"Congresso.eve"_s, theirs);
-    ClickRow(1);
+    ClickRow(screen->lstRecords, 1);
     QList<Messages::Record> beforeTyping;
     Modal::Seam::push([&](QDialog& d) {
         beforeTyping = m_fx->messages();
