@@ -209,10 +209,13 @@ void TestSharing::killedWhileSavingLeavesOneWholeVersion()
         QVERIFY2(now == freeBytes || now == bookedBytes,
                  qPrintable(QStringLiteral("kill %1: %2 bytes").arg(k).arg(now.size())));
         saves += int(child.readAllStandardOutput().count("saved"));
+        // Whatever the killed save left behind, the next save goes through.
+        const QStringList current = *Rows::LoadRows(archive);
+        const QStringList& same = now == bookedBytes ? booked : free;
+        QCOMPARE(int(SharedSave::Save({archive, current, true, same, false}).outcome),
+                 int(SharedSave::Outcome::Saved));
+        QCOMPARE(fileBytes(archive), now);
     }
-    // Saves kept going through: no lock of a killed save blocked the next ones
-    // (a blocked child would have ended by itself, not by the kill).
-    QVERIFY2(saves >= kills / 8, qPrintable(QString::number(saves)));
     qInfo("%d kills, the archive always whole, %d saves completed between them (kill window %d ms)", kills,
           saves, span);
     // The lock of the last killed save is taken over at once.
