@@ -48,8 +48,9 @@ for target in "${targets[@]}"; do
         failed=1
         continue
     fi
+    # Final figures; a run with -fork prints its progress lines instead.
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" |
-        sed 's/^stat::/   /'
+        sed 's/^stat::/   /' || grep -E '^#[0-9]+: cov' "$log" | tail -n 1 | sed 's/^/   /' || true
     echo "   corpus: $(find "$committed" "$found" -type f | wc -l) files"
     if [ "${VELMORA_FUZZ_MERGE:-0}" = 1 ]; then
         merged=$build/merged/$target
