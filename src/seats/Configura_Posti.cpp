@@ -5,6 +5,7 @@
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
+#include "core/FileStore.h"
 #include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
@@ -57,7 +58,7 @@ void TfrmConfigura_Posti::FormShow()
         m_loadedExisted = true;
         m_rows->setRows(std::move(*loaded));
         lstRecords->setItemWidth(420);
-    } else if (QFileInfo::exists(path)) {
+    } else if (FileStore::Exists(path)) { // a dangling link counts: it must not lead a save away
         refuseUnreadableList();
         return;
     } else {

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace SeatScreen;
 
@@ -56,6 +59,7 @@ private slots:
     void closeBoxDropsUnsavedChanges_data();
     void closeBoxDropsUnsavedChanges();
     void failedSaveKeepsScreenOpen();
+    void unreadableListReturnsToStart_data();
     void unreadableListReturnsToStart();
     void hintFollowsPointer_data();
     void hintFollowsPointer();
@@ -262,14 +266,36 @@ void TestConfiguraPosti::failedSaveKeepsScreenOpen()
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
 }
 
+void TestConfiguraPosti::unreadableListReturnsToStart_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("link to a file elsewhere") << QStringLiteral("link");
+    QTest::newRow("dangling link") << QStringLiteral("dangling");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+}
+
+// A list Velmora may not read must never be replaced by the rows shown, and
+// a link must never lead a save outside the program folder.
 void TestConfiguraPosti::unreadableListReturnsToStart()
 {
+    QFETCH(QString, obstacle);
     ProgramFixture fx;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("lista.lst"));
     fx.writeFile(SeatList, "A1\r\n");
     TfrmConfigura_Posti* screen = Open();
     screen->close();
     QVERIFY(QFile::remove(fx.path(SeatList)));
-    QVERIFY(QDir(fx.folder()).mkdir(SeatList));
+    if (obstacle == QStringLiteral("folder")) {
+        QVERIFY(QDir(fx.folder()).mkdir(SeatList));
+    } else if (obstacle == QStringLiteral("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(fx.path(SeatList)).constData(), 0644) == 0);
+    } else {
+        if (obstacle == QStringLiteral("link"))
+            WriteFile(outside, "B1\r\n");
+        QVERIFY(QFile::link(outside, fx.path(SeatList)));
+    }
 
     Open();
     QTRY_COMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
@@ -278,8 +304,10 @@ void TestConfiguraPosti::unreadableListReturnsToStart()
     QCOMPARE(warning.kind, Messages::Kind::Warning);
     QVERIFY(warning.text.startsWith(QStringLiteral("Attenzione: ")));
     QVERIFY(warning.text.contains(QStringLiteral("leggere l'elenco dei posti")));
-    QVERIFY(QFileInfo(fx.path(SeatList)).isDir());
+    QVERIFY(!QFileInfo(fx.path(SeatList)).isFile() || QFileInfo(fx.path(SeatList)).isSymLink());
     QVERIFY(screen->container()->isEnabled());
+    QCOMPARE(ReadFile(outside),
+             obstacle == QStringLiteral("link") ? QByteArray("B1\r\n") : QByteArray("<unreadable>"));
 }
 
 void TestConfiguraPosti::hintFollowsPointer_data()
