@@ -9,13 +9,6 @@
 
 namespace {
 
-// Bytes 0x80-0x9F. The undefined ones map to their own code so that they
-// round-trip byte for byte.
-constexpr std::array<char16_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 struct EncodeTable {
     // 0 means "not representable"; NUL itself is handled before the lookup.
     std::array<unsigned char, 65536> bytes{};
@@ -26,7 +19,7 @@ struct EncodeTable {
                 bytes[c] = static_cast<unsigned char>(c);
         }
         for (int i = 0; i < 32; ++i)
-            bytes[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
+            bytes[Cp1252::HighCharacters[i]] = static_cast<unsigned char>(0x80 + i);
     }
 };
 
@@ -58,7 +51,7 @@ QString Decode(const char* data, qsizetype size)
     for (; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if ((b & 0xE0) == 0x80)
-            out[i] = kHigh[b - 0x80];
+            out[i] = Cp1252::HighCharacters[b - 0x80];
     }
     return text;
 }

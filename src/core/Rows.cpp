@@ -175,14 +175,8 @@ private:
 
     void addRow(const char* data, qsizetype size)
     {
-        // Bytes up to 0x20 are exactly the characters up to U+0020 here.
-        qsizetype b = 0;
-        qsizetype e = size;
-        while (b < e && static_cast<unsigned char>(data[b]) <= 0x20)
-            ++b;
-        while (e > b && static_cast<unsigned char>(data[e - 1]) <= 0x20)
-            --e;
-        m_rows.append(Cp1252::Decode(data + b, e - b));
+        const QByteArrayView row = Rows::TrimLine(QByteArrayView(data, size));
+        m_rows.append(Cp1252::Decode(row.data(), row.size()));
     }
 
     QStringList& m_rows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,19 @@ inline constexpr int PersonWidth = 30;
 inline constexpr int PhoneWidth = 30;
 inline constexpr int BookingRowWidth = 119;
 inline constexpr int MaxPathLength = 259;
+
+/// A line of a Windows-1252 file trimmed as its row would be: bytes up to
+/// 0x20 are exactly the characters up to U+0020 there.
+inline QByteArrayView TrimLine(QByteArrayView line)
+{
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && static_cast<unsigned char>(line[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(line[e - 1]) <= 0x20)
+        --e;
+    return line.sliced(b, e - b);
+}
 
 /// Removes every character up to U+0020 from both ends (a no-break space stays).
 QString Trim(QStringView text);

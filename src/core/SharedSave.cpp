@@ -11,7 +11,6 @@
 #include <QLockFile>
 #include <QThread>
 
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <sys/stat.h>
@@ -30,41 +29,19 @@ QStringView withoutTrailingBlanks(QStringView row)
     return row.left(end);
 }
 
-// Each byte of the code page is one character.
-const std::array<char16_t, 256>& cp1252Table()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        char all[256];
-        for (int b = 0; b < 256; ++b)
-            all[b] = char(b);
-        const QString decoded = Cp1252::Decode(all, 256);
-        for (int b = 0; b < 256; ++b)
-            t[size_t(b)] = decoded.at(b).unicode();
-        return t;
-    }();
-    return table;
-}
-
 bool lineHolds(const char* data, qsizetype size, QStringView row)
 {
-    const auto& table = cp1252Table();
-    qsizetype b = 0;
-    qsizetype e = size;
-    while (b < e && static_cast<unsigned char>(data[b]) <= 0x20)
-        ++b;
-    while (e > b && static_cast<unsigned char>(data[e - 1]) <= 0x20)
-        --e;
+    const QByteArrayView line = Rows::TrimLine(QByteArrayView(data, size));
     qsizetype rb = 0;
     qsizetype re = row.size();
     while (rb < re && row.at(rb).unicode() <= 0x20)
         ++rb;
     while (re > rb && row.at(re - 1).unicode() <= 0x20)
         --re;
-    if (e - b != re - rb)
+    if (line.size() != re - rb)
         return false;
-    for (qsizetype i = 0; i < e - b; ++i)
-        if (table[static_cast<unsigned char>(data[b + i])] != row.at(rb + i).unicode())
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (Cp1252::CharOf(static_cast<unsigned char>(line[i])) != row.at(rb + i).unicode())
             return false;
     return true;
 }
