@@ -145,7 +145,7 @@ void BM_SaveAndClose(benchmark::State& state)
 void BM_SaveRowsOnly(benchmark::State& state)
 {
     const QString path = program->writeArchive(QStringLiteral("Salva"), int(state.range(0)));
-    const QStringList rows = *Rows::LoadRows(path);
+    const RowList rows = *Rows::LoadRows(path);
     double raw = 0;
     double saved = 0;
     for (auto _ : state) {

@@ -50,7 +50,7 @@ void BM_SharedSaveAndClose(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     const QString path = program->writeArchive(QStringLiteral("Condiviso"), rows);
-    const QStringList original = *Rows::LoadRows(path);
+    const QStringList original = Rows::LoadRows(path)->toStrings();
     QStringList theirs = original;
     for (int k = 0; k < 100; ++k) {
         const int at = (k * 991 + 7) % rows;
@@ -64,7 +64,7 @@ void BM_SharedSaveAndClose(benchmark::State& state)
         unchecked += saveOnce(path, original, theirs, Case::Unchecked, rows);
         checked += saveOnce(path, original, theirs, Case::Checked, rows);
         merging += saveOnce(path, original, theirs, Case::Merging, rows);
-        const QStringList saved = *Rows::LoadRows(path);
+        const QStringList saved = Rows::LoadRows(path)->toStrings();
         if (Rows::SplitBookingRow(saved[(7 * 991 + 7) % rows]).person != QLatin1String("Altra 7"))
             state.SkipWithError("the other workstation's bookings were not merged");
     }

@@ -81,7 +81,7 @@ QString TfrmEvento::eventName() const
     return lblNome->text();
 }
 
-void TfrmEvento::showRows(QStringList rows)
+void TfrmEvento::showRows(RowList rows)
 {
     m_records->setRows(std::move(rows));
     lstRecords->setItemWidth(ItemWidth);
@@ -89,9 +89,9 @@ void TfrmEvento::showRows(QStringList rows)
 
 void TfrmEvento::FormShow()
 {
-    std::optional<QStringList> rows = Rows::LoadRows(lblFile->text());
+    std::optional<RowList> rows = Rows::LoadRows(lblFile->text());
     m_archiveRead = rows.has_value();
-    m_loaded = rows.value_or(QStringList());
+    m_loaded = rows.value_or(RowList());
     m_watch.start(lblFile->text(), m_loaded);
     if (!rows) {
         // Never leave an earlier event's rows where a save could write them here.
@@ -144,7 +144,7 @@ void TfrmEvento::btnImportaClick()
             "posti. Si ricorda che i dati cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
             "l'importazione dell'elenco dei posti?")))
         return;
-    std::optional<QStringList> rows =
+    std::optional<RowList> rows =
         Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
     if (rows)
         showRows(std::move(*rows));
@@ -198,7 +198,7 @@ void TfrmEvento::tellIfChangedElsewhere(int position)
     if (!m_archiveRead)
         return;
     const std::optional<RowMerge::Contest> elsewhere =
-        SharedSave::ChangedElsewhere(m_loaded, m_records->rows(), position, m_watch.rows());
+        SharedSave::ChangedElsewhere(m_loaded, m_records->list(), position, m_watch.rows());
     if (!elsewhere)
         return;
     const QString seat = Rows::SplitBookingRow(m_records->at(position)).seat;
@@ -224,7 +224,7 @@ void TfrmEvento::tellIfChangedElsewhere(int position)
 
 void TfrmEvento::btnTrovaClick()
 {
-    const int found = SeatSearch::Step(m_records->rows(), m_records->selectedIndex(), txtTrova->text(),
+    const int found = SeatSearch::Step(m_records->list(), m_records->selectedIndex(), txtTrova->text(),
                                        SeatSearch::RememberedText());
     if (found < 0) {
         ShowPlainMessage(QStringLiteral("Ricerca non applicabile: la lista non contiene nessuna voce."));
@@ -236,7 +236,7 @@ void TfrmEvento::btnTrovaClick()
 void TfrmEvento::btnContaPostiClick()
 {
     TfrmRiepilogo_Posti dialog(this);
-    dialog.ShowCounts(SeatSummary::Of(m_records->rows()));
+    dialog.ShowCounts(SeatSummary::Of(m_records->list()));
     Modal::Exec(dialog);
 }
 
@@ -247,7 +247,7 @@ void TfrmEvento::btnStampaClick()
         return;
     }
     PrintList(this, QStringLiteral("Elenco posti prenotati"), QStringLiteral("Elenco posti prenotati per "),
-              m_records->rows(), Rows::Trim(lblNome->text()));
+              m_records->list(), Rows::Trim(lblNome->text()));
 }
 
 void TfrmEvento::btnSalva_e_ChiudiClick()
@@ -259,7 +259,7 @@ void TfrmEvento::btnSalva_e_ChiudiClick()
     SharedSave::Request request;
     request.path = Rows::Trim(lblFile->text());
     request.loaded = m_loaded;
-    request.shown = m_records->rows();
+    request.shown = m_records->list();
     for (;;) {
         const SharedSave::Result result = SharedSave::Save(request);
         switch (result.outcome) {

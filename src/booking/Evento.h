@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Presence.h"
+#include "core/RowList.h"
 #include "core/SharedSave.h"
 #include "kit/ScreenWindow.h"
 
@@ -71,7 +72,7 @@ private:
     void archiveUnreadable();
     void tellIfChangedElsewhere(int position);
     void tellWhoElseHasItOpen();
-    void showRows(QStringList rows);
+    void showRows(RowList rows);
 
     // Hidden: the archive's path; shown: the event name.
     QLabel* lblFile;
@@ -83,7 +84,7 @@ private:
     bool m_archiveRead = false;
     // The rows as loaded (or last saved), against which another
     // workstation's save is detected and merged.
-    QStringList m_loaded;
+    RowList m_loaded;
     SharedSave::DiskWatch m_watch;
     Presence::Mark m_presence;
 };

@@ -1,24 +1,242 @@
 #include "RowList.h"
 
+#include "core/Cp1252.h"
+
+#include <numeric>
+
+namespace {
+
+// The code page's bytes of row, and whether they are the whole truth (no
+// character became '?').
+bool encodeExact(QStringView row, QByteArray& out)
+{
+    const qsizetype before = out.size();
+    Cp1252::EncodeAppend(row, out);
+    if (out.size() - before != row.size())
+        return false; // a surrogate pair became one '?'
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (out.at(before + i) == '?' && row.at(i) != QLatin1Char('?'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+RowList::RowList(const QStringList& rows)
+{
+    setRows(rows);
+}
+
+RowList RowList::FromBytes(QByteArray bytes, std::vector<Span> index, bool fromFile)
+{
+    auto loaded = std::make_shared<Loaded>();
+    loaded->bytes = std::move(bytes);
+    loaded->index = std::move(index);
+    loaded->fromFile = fromFile;
+    RowList list;
+    list.m_count = int(loaded->index.size());
+    list.m_loaded = std::move(loaded);
+    return list;
+}
+
+RowList::Entry RowList::entry(int position) const
+{
+    if (m_explicit)
+        return m_entries[size_t(position)];
+    const int loadedCount = m_loaded ? int(m_loaded->index.size()) : 0;
+    if (position >= loadedCount)
+        return m_tail[size_t(position - loadedCount)];
+    if (!m_over.empty()) {
+        const auto found = m_over.find(position);
+        if (found != m_over.end())
+            return found->second;
+    }
+    return position;
+}
+
+QByteArrayView RowList::bytesAt(int position) const
+{
+    const Entry e = entry(position);
+    if (e >= 0) {
+        const Span span = m_loaded->index[size_t(e)];
+        return QByteArrayView(m_loaded->bytes.constData() + span.start, span.length);
+    }
+    const Side& side = m_side[size_t(~e)];
+    return QByteArrayView(m_sideBytes.constData() + side.start, side.length);
+}
+
+const QString* RowList::exactAt(int position) const
+{
+    const Entry e = entry(position);
+    if (e >= 0) {
+        if (m_loaded->exact.empty())
+            return nullptr;
+        const auto found = m_loaded->exact.find(int(e));
+        return found == m_loaded->exact.end() ? nullptr : &found->second;
+    }
+    const Side& side = m_side[size_t(~e)];
+    return side.exact < 0 ? nullptr : &m_sideExact.at(side.exact);
+}
+
+QString RowList::at(int position) const
+{
+    if (const QString* exact = exactAt(position))
+        return *exact;
+    const QByteArrayView bytes = bytesAt(position);
+    return Cp1252::Decode(bytes.data(), bytes.size());
+}
+
+QStringList RowList::toStrings() const
+{
+    QStringList rows;
+    rows.reserve(m_count);
+    for (int i = 0; i < m_count; ++i)
+        rows.append(at(i));
+    return rows;
+}
+
+RowList::Stretch RowList::stretchAt(int position, int end) const
+{
+    Stretch stretch;
+    stretch.first = position;
+    end = std::min(end, m_count);
+    if (position < 0 || position >= end)
+        return stretch;
+    const Entry first = entry(position);
+    if (first < 0)
+        return stretch;
+    int last = position + 1; // one past
+    if (m_explicit) {
+        while (last < end && m_entries[size_t(last)] == first + (last - position))
+            ++last;
+    } else {
+        const int loadedCount = int(m_loaded->index.size());
+        last = std::min(end, loadedCount);
+        const auto over = m_over.lower_bound(position);
+        if (over != m_over.end())
+            last = std::min(last, over->first);
+    }
+    // Rows with exact text are read alone.
+    const std::map<int, QString>& exact = m_loaded->exact;
+    if (!exact.empty()) {
+        const auto found = exact.lower_bound(int(first));
+        if (found != exact.end())
+            last = std::min<qint64>(last, position + (found->first - first));
+    }
+    if (last <= position)
+        return stretch;
+    const Span* spans = m_loaded->index.data() + first;
+    const int count = last - position;
+    const Span& tail = spans[count - 1];
+    stretch.base = spans[0].start;
+    stretch.data = m_loaded->bytes.constData() + stretch.base;
+    stretch.size = qsizetype(tail.start) + tail.length - stretch.base;
+    stretch.spans = spans;
+    stretch.count = count;
+    return stretch;
+}
+
+bool RowList::isSource() const
+{
+    return m_loaded && m_loaded->fromFile && !m_explicit && m_over.empty() && m_tail.empty() &&
+           m_count == int(m_loaded->index.size());
+}
+
+QByteArrayView RowList::sourceBytes() const
+{
+    return m_loaded ? QByteArrayView(m_loaded->bytes) : QByteArrayView();
+}
+
+bool RowList::sharesSourceWith(const RowList& other) const
+{
+    return isSource() && other.isSource() && m_loaded == other.m_loaded;
+}
+
 void RowList::select(int position)
 {
     m_selected = (position >= 0 && position < count()) ? position : -1;
 }
 
+RowList::Entry RowList::addSide(QByteArrayView bytes, const QString* exact)
+{
+    Side side;
+    side.start = m_sideBytes.size();
+    side.length = bytes.size();
+    m_sideBytes.append(bytes.data(), bytes.size());
+    if (exact) {
+        side.exact = int(m_sideExact.size());
+        m_sideExact.append(*exact);
+    }
+    m_side.push_back(side);
+    return ~Entry(m_side.size() - 1);
+}
+
+RowList::Entry RowList::addSide(const QString& row)
+{
+    Side side;
+    side.start = m_sideBytes.size();
+    const bool whole = encodeExact(row, m_sideBytes);
+    side.length = m_sideBytes.size() - side.start;
+    if (!whole) {
+        side.exact = int(m_sideExact.size());
+        m_sideExact.append(row);
+    }
+    m_side.push_back(side);
+    return ~Entry(m_side.size() - 1);
+}
+
+// Every row gets its own entry, so rows can be inserted and removed anywhere.
+void RowList::materialise()
+{
+    if (m_explicit)
+        return;
+    const int loadedCount = m_loaded ? int(m_loaded->index.size()) : 0;
+    m_entries.resize(size_t(m_count));
+    std::iota(m_entries.begin(), m_entries.begin() + loadedCount, Entry(0));
+    for (const auto& [position, e] : m_over)
+        m_entries[size_t(position)] = e;
+    std::copy(m_tail.begin(), m_tail.end(), m_entries.begin() + loadedCount);
+    m_over.clear();
+    m_tail.clear();
+    m_explicit = true;
+}
+
 void RowList::append(const QString& row)
 {
-    m_rows.append(row);
+    const Entry e = addSide(row);
+    if (m_explicit)
+        m_entries.push_back(e);
+    else
+        m_tail.push_back(e);
+    ++m_count;
 }
 
 void RowList::append(const QStringList& rows)
 {
-    m_rows.append(rows);
+    for (const QString& row : rows)
+        append(row);
+}
+
+void RowList::appendFrom(const RowList& other, int position)
+{
+    const Entry e = addSide(other.bytesAt(position), other.exactAt(position));
+    if (m_explicit)
+        m_entries.push_back(e);
+    else
+        m_tail.push_back(e);
+    ++m_count;
 }
 
 void RowList::insert(int position, const QString& row)
 {
     position = qBound(0, position, count());
-    m_rows.insert(position, row);
+    if (position == m_count) {
+        append(row);
+    } else {
+        materialise();
+        m_entries.insert(m_entries.begin() + position, addSide(row));
+        ++m_count;
+    }
     if (m_selected >= position)
         ++m_selected;
 }
@@ -27,7 +245,14 @@ void RowList::removeAt(int position)
 {
     if (position < 0 || position >= count())
         return;
-    m_rows.removeAt(position);
+    const int loadedCount = m_loaded ? int(m_loaded->index.size()) : 0;
+    if (!m_explicit && position >= loadedCount && position == m_count - 1)
+        m_tail.pop_back();
+    else {
+        materialise();
+        m_entries.erase(m_entries.begin() + position);
+    }
+    --m_count;
     if (position < m_selected)
         --m_selected;
     else if (position == m_selected)
@@ -40,19 +265,48 @@ bool RowList::replaceSelected(const QString& row)
         return false;
     // Same outcome as inserting at the selected place and removing the old
     // row after it, without moving a million rows twice.
-    m_rows[m_selected] = row;
+    const Entry e = addSide(row);
+    const int loadedCount = m_loaded ? int(m_loaded->index.size()) : 0;
+    if (m_explicit)
+        m_entries[size_t(m_selected)] = e;
+    else if (m_selected >= loadedCount)
+        m_tail[size_t(m_selected - loadedCount)] = e;
+    else
+        m_over[m_selected] = e;
     m_selected = -1;
     return true;
 }
 
 void RowList::clear()
 {
-    m_rows.clear();
-    m_selected = -1;
+    setRows(RowList());
 }
 
-void RowList::setRows(QStringList rows)
+void RowList::setRows(RowList rows)
 {
-    m_rows = std::move(rows);
-    m_selected = -1;
+    rows.m_selected = -1;
+    *this = std::move(rows);
+}
+
+void RowList::setRows(const QStringList& rows)
+{
+    // One block, rows joined by CR LF as a save writes them: a list made
+    // from strings reads and saves like a loaded one.
+    auto loaded = std::make_shared<Loaded>();
+    qsizetype total = 0;
+    for (const QString& row : rows)
+        total += row.size() + 2;
+    loaded->bytes.reserve(total);
+    loaded->index.reserve(size_t(rows.size()));
+    for (const QString& row : rows) {
+        const qsizetype start = loaded->bytes.size();
+        if (!encodeExact(row, loaded->bytes))
+            loaded->exact.emplace(int(loaded->index.size()), row);
+        loaded->index.push_back({quint32(start), quint32(loaded->bytes.size() - start)});
+        loaded->bytes.append("\r\n", 2);
+    }
+    RowList list;
+    list.m_count = int(loaded->index.size());
+    list.m_loaded = std::move(loaded);
+    *this = std::move(list);
 }

@@ -1,5 +1,7 @@
 #include "RowListModel.h"
 
+#include "core/Cp1252.h"
+
 RowListModel::RowListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void RowListModel::announceSelection(int before)
@@ -62,10 +64,15 @@ bool RowListModel::replaceSelected(const QString& row)
 
 void RowListModel::clear()
 {
-    setRows({});
+    setRows(RowList());
 }
 
-void RowListModel::setRows(QStringList rows)
+void RowListModel::setRows(const QStringList& rows)
+{
+    setRows(RowList(rows));
+}
+
+void RowListModel::setRows(RowList rows)
 {
     const int before = m_list.selectedIndex();
     beginResetModel();
@@ -85,7 +92,15 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
-    const QString& row = m_list.at(index.row());
+    const int position = index.row();
+    if (m_list.exactAt(position) == nullptr) {
+        // One byte is one character: a long row is cut before it is decoded.
+        const QByteArrayView bytes = m_list.bytesAt(position);
+        if (bytes.size() <= ShownLength)
+            return Cp1252::Decode(bytes.data(), bytes.size());
+        return Cp1252::Decode(bytes.data(), ShownLength - 1) + QChar(0x2026);
+    }
+    const QString row = m_list.at(position);
     if (row.size() <= ShownLength)
         return row;
     return row.left(ShownLength - 1) + QChar(0x2026);

@@ -14,8 +14,8 @@ public:
     const RowList& list() const { return m_list; }
     int count() const { return m_list.count(); }
     bool isEmpty() const { return m_list.isEmpty(); }
-    const QString& at(int position) const { return m_list.at(position); }
-    const QStringList& rows() const { return m_list.rows(); }
+    QString at(int position) const { return m_list.at(position); }
+    QStringList toStrings() const { return m_list.toStrings(); }
     int selectedIndex() const { return m_list.selectedIndex(); }
     bool hasSelection() const { return m_list.hasSelection(); }
 
@@ -25,7 +25,8 @@ public:
     void removeAt(int position);
     bool replaceSelected(const QString& row);
     void clear();
-    void setRows(QStringList rows);
+    void setRows(const QStringList& rows);
+    void setRows(RowList rows);
 
     /// Characters of a row that a view draws and reads out: more than any
     /// list can show across, so only a row no one could read whole is cut.
@@ -34,7 +35,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     /// The row as shown (display and accessible text): cut to ShownLength,
     /// an ellipsis marking the cut, so drawing and reading out a row cost the
-    /// same however long it is. The row itself stays whole (at(), rows()).
+    /// same however long it is. The row itself stays whole (at(), list()).
+    /// Only the rows asked for become text.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 signals:

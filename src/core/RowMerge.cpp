@@ -1,20 +1,48 @@
 #include "RowMerge.h"
 
+#include "core/Rows.h"
+
 #include <QHash>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace {
 
-// Rows never begin with a blank, but a built row ends with padding that the
-// file loses; both forms are one row.
 QStringView withoutTrailingBlanks(QStringView row)
 {
     qsizetype end = row.size();
     while (end > 0 && row.at(end - 1).unicode() <= 0x20)
         --end;
     return row.left(end);
+}
+
+QByteArrayView withoutTrailingBlanks(QByteArrayView row)
+{
+    qsizetype end = row.size();
+    while (end > 0 && static_cast<unsigned char>(row.at(end - 1)) <= 0x20)
+        --end;
+    return row.first(end);
+}
+
+// Rows never begin with a blank, but a built row ends with padding that the
+// file loses; both forms are one row. Rows are compared in their bytes, or
+// in their text where one of them holds a character outside the code page.
+bool same(const RowList& a, int i, const RowList& b, int j)
+{
+    if (a.exactAt(i) == nullptr && b.exactAt(j) == nullptr)
+        return withoutTrailingBlanks(a.bytesAt(i)) == withoutTrailingBlanks(b.bytesAt(j));
+    return withoutTrailingBlanks(a.at(i)) == withoutTrailingBlanks(b.at(j));
+}
+
+// The seat name, characters 1-50 of any row shape, trimmed.
+bool sameSeat(const RowList& a, int i, const RowList& b, int j)
+{
+    if (a.exactAt(i) == nullptr && b.exactAt(j) == nullptr)
+        return Rows::TrimLine(a.bytesAt(i).first(qMin<qsizetype>(50, a.bytesAt(i).size()))) ==
+               Rows::TrimLine(b.bytesAt(j).first(qMin<qsizetype>(50, b.bytesAt(j).size())));
+    return Rows::Trim(QStringView(a.at(i)).left(50)) == Rows::Trim(QStringView(b.at(j)).left(50));
 }
 
 // Every distinct row of the three lists gets a number, so the diff compares
@@ -26,7 +54,14 @@ public:
         std::vector<int> ids;
         ids.reserve(size_t(list.count()));
         for (int i = 0; i < list.count(); ++i) {
-            const QStringView key = withoutTrailingBlanks(list.at(i));
+            QByteArrayView key;
+            if (const QString* exact = list.exactAt(i)) {
+                // No row's bytes hold a NUL, so these keys meet no other.
+                m_owned.push_back(QByteArray(1, '\0') + withoutTrailingBlanks(QStringView(*exact)).toUtf8());
+                key = m_owned.back();
+            } else {
+                key = withoutTrailingBlanks(list.bytesAt(i));
+            }
             auto found = m_ids.constFind(key);
             if (found == m_ids.constEnd())
                 found = m_ids.insert(key, int(m_ids.size()));
@@ -36,7 +71,8 @@ public:
     }
 
 private:
-    QHash<QStringView, int> m_ids;
+    QHash<QByteArrayView, int> m_ids;
+    std::deque<QByteArray> m_owned;
 };
 
 enum class Change { Keep, Delete, Replace };
@@ -173,27 +209,15 @@ Edits diff(const std::vector<int>& base, const std::vector<int>& other)
     return edits;
 }
 
-bool same(QStringView a, QStringView b)
-{
-    return withoutTrailingBlanks(a) == withoutTrailingBlanks(b);
-}
-
-// The seat name, characters 1-50 of any row shape, trimmed.
-QStringView seatOf(QStringView row)
-{
-    QStringView seat = row.left(50);
-    while (!seat.isEmpty() && seat.front().unicode() <= 0x20)
-        seat = seat.mid(1);
-    return withoutTrailingBlanks(seat);
-}
-
 // Bookings and cancellations keep every row in its place and its seat name.
 bool onlyBookedInPlace(const RowList& base, const RowList& other)
 {
     if (other.count() != base.count())
         return false;
+    if (other.sharesSourceWith(base))
+        return true;
     for (int i = 0; i < base.count(); ++i)
-        if (!same(base.at(i), other.at(i)) && seatOf(base.at(i)) != seatOf(other.at(i)))
+        if (!same(base, i, other, i) && !sameSeat(base, i, other, i))
             return false;
     return true;
 }
@@ -202,20 +226,17 @@ bool onlyBookedInPlace(const RowList& base, const RowList& other)
 RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const RowList& theirs)
 {
     RowMerge::Result result;
-    result.rows.reserve(base.count());
     for (int i = 0; i < base.count(); ++i) {
-        const QString& my = mine.at(i);
-        const QString& their = theirs.at(i);
-        if (same(their, base.at(i)) || same(my, their)) {
-            result.rows.append(my);
-        } else if (same(my, base.at(i))) {
-            result.rows.append(their);
+        if (same(theirs, i, base, i) || same(mine, i, theirs, i)) {
+            result.rows.appendFrom(mine, i);
+        } else if (same(mine, i, base, i)) {
+            result.rows.appendFrom(theirs, i);
         } else {
             RowMerge::Contest contest;
             contest.position = i;
-            contest.mine = my;
-            contest.theirs = their;
-            result.rows.append(their);
+            contest.mine = mine.at(i);
+            contest.theirs = theirs.at(i);
+            result.rows.appendFrom(theirs, i);
             result.contested.append(contest);
         }
     }
@@ -225,6 +246,11 @@ RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const Ro
 } // namespace
 
 namespace RowMerge {
+
+bool SameRow(const RowList& a, int i, const RowList& b, int j)
+{
+    return same(a, i, b, j);
+}
 
 Result Merge(const RowList& base, const RowList& mine, const RowList& theirs)
 {
@@ -239,51 +265,54 @@ Result Merge(const RowList& base, const RowList& mine, const RowList& theirs)
     const Edits others = diff(baseIds, theirIds);
 
     Result result;
-    result.rows.reserve(std::max(mine.count(), theirs.count()));
     const int n = base.count();
     for (int i = 0; i <= n; ++i) {
         const auto [m0, m1] = ours.inserted[size_t(i)];
         const auto [t0, t1] = others.inserted[size_t(i)];
         for (int k = t0; k < t1; ++k)
-            result.rows.append(theirs.at(k));
+            result.rows.appendFrom(theirs, k);
         // Rows this screen inserted at the same place come after, unless the
         // other workstation inserted the very same row there.
         for (int k = m0; k < m1; ++k) {
             const bool twin = std::find(theirIds.begin() + t0, theirIds.begin() + t1, mineIds[size_t(k)]) !=
                               theirIds.begin() + t1;
             if (!twin)
-                result.rows.append(mine.at(k));
+                result.rows.appendFrom(mine, k);
         }
         if (i == n)
             break;
         const RowFate my = ours.fate[size_t(i)];
         const RowFate their = others.fate[size_t(i)];
         if (my.change == Change::Keep) {
-            if (their.change != Change::Delete)
-                result.rows.append(their.change == Change::Keep ? mine.at(my.other) : theirs.at(their.other));
+            if (their.change != Change::Delete) {
+                if (their.change == Change::Keep)
+                    result.rows.appendFrom(mine, my.other);
+                else
+                    result.rows.appendFrom(theirs, their.other);
+            }
             continue;
         }
         if (their.change == Change::Keep) {
             if (my.change == Change::Replace)
-                result.rows.append(mine.at(my.other));
+                result.rows.appendFrom(mine, my.other);
             continue;
         }
         if (my.change == Change::Delete && their.change == Change::Delete)
             continue;
         if (my.change == Change::Replace && their.change == Change::Replace &&
             mineIds[size_t(my.other)] == theirIds[size_t(their.other)]) {
-            result.rows.append(mine.at(my.other));
+            result.rows.appendFrom(mine, my.other);
             continue;
         }
         Contest contest;
-        contest.position = int(result.rows.size());
+        contest.position = result.rows.count();
         contest.mineDeleted = my.change == Change::Delete;
         contest.theirsDeleted = their.change == Change::Delete;
         if (!contest.mineDeleted)
             contest.mine = mine.at(my.other);
         if (!contest.theirsDeleted) {
             contest.theirs = theirs.at(their.other);
-            result.rows.append(contest.theirs);
+            result.rows.appendFrom(theirs, their.other);
         }
         result.contested.append(contest);
     }

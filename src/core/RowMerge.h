@@ -26,9 +26,12 @@ struct Contest {
 };
 
 struct Result {
-    QStringList rows;
+    RowList rows;
     QList<Contest> contested;
 };
+
+/// Rows equal but for trailing blanks, which a save and a load drop.
+bool SameRow(const RowList& a, int i, const RowList& b, int j);
 
 /// Rows changed in place on one side take that side's version, row by row,
 /// so changes to neighbouring rows never clash. Added and removed rows are

@@ -7,6 +7,11 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -19,24 +24,6 @@ QString& programFolderOverride()
 bool isBlank(char16_t c)
 {
     return c <= 0x20;
-}
-
-// The position of the next byte that may end a line (CR, LF or NUL, all
-// below 0x0E), looking at eight bytes at a time.
-qsizetype nextLineControl(const char* data, qsizetype i, qsizetype size)
-{
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        if (((word - 0x0E0E0E0E0E0E0E0EULL) & ~word & 0x8080808080808080ULL) != 0)
-            break;
-    }
-    for (; i < size; ++i) {
-        const char c = data[i];
-        if (c == '\r' || c == '\n' || c == '\0')
-            return i;
-    }
-    return size;
 }
 
 QString pathTooLong()
@@ -114,135 +101,94 @@ std::optional<QStringList> splitText(QStringView text, QString* error)
     return rows;
 }
 
-// Streams a Windows-1252 file line by line, so memory holds the rows and one
-// chunk, never the whole file twice.
-class AnsiLineReader {
-public:
-    explicit AnsiLineReader(QStringList& rows) : m_rows(rows) {}
-
-    // After a NUL only NULs may follow; false once anything else did.
-    bool feed(const char* data, qsizetype size)
-    {
-        if (m_ended)
-            return onlyNuls(data, size);
-        qsizetype i = 0;
-        if (m_skipLf && size > 0) {
-            m_skipLf = false;
-            if (data[0] == '\n')
-                i = 1;
-        }
-        qsizetype start = i;
-        for (; (i = nextLineControl(data, i, size)) < size; ++i) {
-            const char c = data[i];
-            if (c == '\0') {
-                if (i > start || !m_pending.isEmpty())
-                    endLine(data + start, i - start);
-                m_ended = true;
-                return onlyNuls(data + i, size - i);
-            }
-            endLine(data + start, i - start);
-            if (c == '\r') {
-                if (i + 1 == size)
-                    m_skipLf = true; // the LF may open the next chunk
-                else if (data[i + 1] == '\n')
-                    ++i;
-            }
-            start = i + 1;
-        }
-        if (start < size)
-            m_pending.append(data + start, size - start);
-        return true;
-    }
-
-    // A last line without a line end is still a row.
-    void finish()
-    {
-        if (!m_ended && !m_pending.isEmpty())
-            endLine(nullptr, 0);
-    }
-
-private:
-    void endLine(const char* data, qsizetype size)
-    {
-        if (m_pending.isEmpty()) {
-            addRow(data, size);
-            return;
-        }
-        m_pending.append(data, size);
-        addRow(m_pending.constData(), m_pending.size());
-        m_pending.clear();
-    }
-
-    void addRow(const char* data, qsizetype size)
-    {
-        const QByteArrayView row = Rows::TrimLine(QByteArrayView(data, size));
-        m_rows.append(Cp1252::Decode(row.data(), row.size()));
-    }
-
-    QStringList& m_rows;
-    QByteArray m_pending;
-    bool m_skipLf = false;
-    bool m_ended = false; // a NUL ended the text
-};
-
-std::optional<QStringList> loadAnsi(FileStore::Reader& file, QByteArray head, QString* error)
+// Reads the rest of the file into bytes after what it holds, into memory
+// reserved from the file's size (one more byte, to see the end at once).
+bool readWhole(FileStore::Reader& file, QByteArray& bytes, QString* error)
 {
-    QStringList rows;
-    AnsiLineReader reader(rows);
-    constexpr qint64 chunkSize = 1024 * 1024;
-    QByteArray chunk = std::move(head);
+    qsizetype filled = bytes.size();
+    bytes.resize(qMax<qsizetype>(file.size() + 1, filled + 1));
     for (;;) {
-        if (!chunk.isEmpty() && !reader.feed(chunk.constData(), chunk.size())) {
-            setError(error, textAfterNul());
-            return std::nullopt;
-        }
-        chunk.resize(chunkSize);
-        const qint64 got = file.read(chunk.data(), chunkSize, error);
+        if (filled == bytes.size()) // grown since it was opened
+            bytes.resize(filled + qMax<qsizetype>(filled / 2, 1024 * 1024));
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled, error);
         if (got < 0)
-            return std::nullopt;
-        chunk.resize(got);
-        if (got == 0)
-            break;
-    }
-    reader.finish();
-    return rows;
-}
-
-// Reads up to n bytes, fewer only at the end of the file.
-std::optional<QByteArray> readHead(FileStore::Reader& file, qsizetype n, QString* error)
-{
-    QByteArray head(n, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < n) {
-        const qint64 got = file.read(head.data() + filled, n - filled, error);
-        if (got < 0)
-            return std::nullopt;
+            return false;
         if (got == 0)
             break;
         filled += got;
     }
-    head.resize(filled);
-    return head;
+    bytes.truncate(filled);
+    return true;
 }
 
-std::optional<QByteArray> readRest(FileStore::Reader& file, QByteArray bytes, QString* error)
-{
-    constexpr qint64 chunkSize = 1024 * 1024;
-    bytes.reserve(file.size());
-    for (;;) {
-        const qsizetype filled = bytes.size();
-        bytes.resize(filled + chunkSize);
-        const qint64 got = file.read(bytes.data() + filled, chunkSize, error);
-        if (got < 0)
-            return std::nullopt;
-        bytes.resize(filled + got);
-        if (got == 0)
-            return bytes;
+// Finds the rows of a Windows-1252 text: CR LF, LF and CR end lines, a NUL
+// ends the text. Bytes below 0x0E are found sixteen at a time.
+class LineScanner {
+public:
+    explicit LineScanner(const QByteArray& bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
+
+    // False when something other than NULs follows a NUL.
+    bool scan(std::vector<RowList::Span>& index)
+    {
+        index.reserve(size_t(m_size / 48 + 16));
+        qsizetype start = 0;
+        qsizetype i = 0;
+        for (;;) {
+            i = nextControl(i);
+            if (i >= m_size)
+                break;
+            const char c = m_data[i];
+            if (c == '\r' || c == '\n') {
+                add(index, start, i);
+                i += (c == '\r' && i + 1 < m_size && m_data[i + 1] == '\n') ? 2 : 1;
+                start = i;
+            } else if (c == '\0') {
+                if (i > start)
+                    add(index, start, i);
+                return onlyNuls(m_data + i, m_size - i);
+            } else {
+                ++i;
+            }
+        }
+        // A last line without a line end is still a row.
+        if (start < m_size)
+            add(index, start, m_size);
+        return true;
     }
-}
+
+private:
+    qsizetype nextControl(qsizetype i) const
+    {
+#if defined(__SSE2__)
+        const __m128i limit = _mm_set1_epi8(0x0D);
+        for (; i + 16 <= m_size; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + i));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block));
+            if (mask != 0)
+                return i + qCountTrailingZeroBits(quint32(mask));
+        }
+#endif
+        for (; i < m_size; ++i)
+            if (static_cast<unsigned char>(m_data[i]) <= 0x0D)
+                return i;
+        return m_size;
+    }
+
+    void add(std::vector<RowList::Span>& index, qsizetype begin, qsizetype end) const
+    {
+        while (begin < end && static_cast<unsigned char>(m_data[begin]) <= 0x20)
+            ++begin;
+        while (end > begin && static_cast<unsigned char>(m_data[end - 1]) <= 0x20)
+            --end;
+        index.push_back({quint32(begin), quint32(end - begin)});
+    }
+
+    const char* m_data;
+    qsizetype m_size;
+};
 
 // A file that begins with these bytes is read as UTF-8 or UTF-16.
-bool startsLikeMark(const QByteArray& bytes)
+bool startsLikeMark(QByteArrayView bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
@@ -340,70 +286,113 @@ void SetProgramFolderForTesting(const QString& folder)
     programFolderOverride() = folder;
 }
 
-std::optional<QStringList> LoadRows(const QString& path, QString* error)
+std::optional<RowList> LoadRows(const QString& path, QString* error)
 {
     FileStore::Reader file;
     if (!file.open(path, error))
         return std::nullopt;
-    std::optional<QByteArray> head = readHead(file, 3, error);
-    if (!head)
+    QByteArray bytes;
+    if (!readWhole(file, bytes, error))
         return std::nullopt;
+    // Row positions are kept in 32 bits: four gigabytes are some sixty
+    // million rows, far beyond any list a screen can show.
+    if (bytes.size() >= qsizetype(std::numeric_limits<qint32>::max())) {
+        setError(error, QStringLiteral("il file è troppo grande"));
+        return std::nullopt;
+    }
     std::optional<QStringConverter::Encoding> encoding;
     qsizetype skip = 0;
-    if (head->startsWith("\xEF\xBB\xBF")) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
         encoding = QStringConverter::Utf8;
         skip = 3;
-    } else if (head->startsWith("\xFF\xFE")) {
+    } else if (bytes.startsWith("\xFF\xFE")) {
         encoding = QStringConverter::Utf16LE;
         skip = 2;
-    } else if (head->startsWith("\xFE\xFF")) {
+    } else if (bytes.startsWith("\xFE\xFF")) {
         encoding = QStringConverter::Utf16BE;
         skip = 2;
     }
-    if (!encoding)
-        return loadAnsi(file, std::move(*head), error);
-
-    const std::optional<QByteArray> bytes = readRest(file, head->mid(skip), error);
-    if (!bytes)
+    if (encoding) {
+        QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(skip));
+        bytes = QByteArray();
+        std::optional<QStringList> rows = splitText(text, error);
+        if (!rows)
+            return std::nullopt;
+        return RowList(*rows);
+    }
+    std::vector<RowList::Span> index;
+    if (!LineScanner(bytes).scan(index)) {
+        setError(error, textAfterNul());
         return std::nullopt;
-    QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(*bytes);
-    return splitText(text, error);
+    }
+    return RowList::FromBytes(std::move(bytes), std::move(index), true);
 }
 
-bool SaveRows(const QString& path, const QStringList& rows, QString* error)
+bool SaveRows(const QString& path, const RowList& rows, QString* error)
 {
     if (!checkPathLength(path, error))
         return false;
     return FileStore::Replace(
         path,
         [&rows](const FileStore::Sink& sink) {
+            // Rows go out as their own bytes: a block of loaded rows already
+            // joined by CR LF is handed over as it lies, the rest gathered.
             constexpr qsizetype flushAt = 1024 * 1024;
             QByteArray buffer;
             buffer.reserve(flushAt + 4096);
-            bool first = true;
-            for (const QString& row : rows) {
-                Cp1252::EncodeAppend(row, buffer);
-                // The loader would take the row's first bytes for a byte-order
-                // mark; a space keeps the file Windows-1252 and is trimmed on load.
-                if (first && startsLikeMark(buffer))
-                    buffer.prepend(' ');
-                first = false;
-                buffer.append("\r\n", 2);
-                if (buffer.size() >= flushAt) {
-                    if (!sink(buffer.constData(), buffer.size()))
+            const auto flush = [&] {
+                const bool written = buffer.isEmpty() || sink(buffer.constData(), buffer.size());
+                buffer.resize(0);
+                return written;
+            };
+            const int count = rows.count();
+            int position = 0;
+            if (count > 0) {
+                const QByteArrayView first = rows.bytesAt(0);
+                // The loader would take the row's first bytes for a
+                // byte-order mark; a space keeps the file Windows-1252 and is
+                // trimmed on load.
+                if (startsLikeMark(first))
+                    buffer.append(' ');
+            }
+            while (position < count) {
+                const RowList::Stretch stretch = rows.stretchAt(position, count);
+                int joined = 0; // rows of the stretch joined by CR LF
+                if (stretch.count > 1 && position > 0) {
+                    while (joined + 1 < stretch.count) {
+                        const RowList::Span& row = stretch.spans[joined];
+                        const qsizetype end = qsizetype(row.start) + row.length - stretch.base;
+                        if (qsizetype(stretch.spans[joined + 1].start) - stretch.base != end + 2 ||
+                            stretch.data[end] != '\r' || stretch.data[end + 1] != '\n')
+                            break;
+                        ++joined;
+                    }
+                }
+                if (joined >= 16) {
+                    const RowList::Span& last = stretch.spans[joined];
+                    if (!flush() || !sink(stretch.data, qsizetype(last.start) + last.length - stretch.base))
                         return false;
-                    buffer.resize(0);
+                    buffer.append("\r\n", 2);
+                    position += joined + 1;
+                    continue;
+                }
+                for (const int end = position + joined + 1; position < end; ++position) {
+                    const QByteArrayView row = rows.bytesAt(position);
+                    buffer.append(row.data(), row.size());
+                    buffer.append("\r\n", 2);
+                    if (buffer.size() >= flushAt && !flush())
+                        return false;
                 }
             }
-            return sink(buffer.constData(), buffer.size());
+            return flush();
         },
         error);
 }
 
 bool CreateEmptyFile(const QString& path, QString* error)
 {
-    return SaveRows(path, {}, error);
+    return SaveRows(path, RowList(), error);
 }
 
 bool CreateNewEmptyFile(const QString& path, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowList.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -61,14 +63,19 @@ void SetProgramFolderForTesting(const QString& folder);
 /// and only more NULs may follow it (anything else makes the file
 /// unreadable, so a save can never drop the rows after it); every line
 /// trimmed. Links and special files are refused. Nothing is returned on
-/// failure.
-std::optional<QStringList> LoadRows(const QString& path, QString* error = nullptr);
+/// failure. A Windows-1252 file is read once into one buffer that keeps the
+/// rows (see RowList).
+std::optional<RowList> LoadRows(const QString& path, QString* error = nullptr);
 
 /// Writes every row in Windows-1252 followed by CR LF. The file is replaced
 /// only once everything was written, so a failed save leaves the old file.
 /// A first row whose bytes would read as a byte-order mark is written after
 /// one space, so the file always loads back as the same rows.
-bool SaveRows(const QString& path, const QStringList& rows, QString* error = nullptr);
+bool SaveRows(const QString& path, const RowList& rows, QString* error = nullptr);
+inline bool SaveRows(const QString& path, const QStringList& rows, QString* error = nullptr)
+{
+    return SaveRows(path, RowList(rows), error);
+}
 
 /// Creates the file with no content, or empties an existing one.
 bool CreateEmptyFile(const QString& path, QString* error = nullptr);

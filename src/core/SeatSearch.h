@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RowList.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +20,10 @@ bool Contains(QStringView row, QStringView folded);
 /// or the row the search started from when nothing matched; -1 only for an
 /// empty list, which leaves remembered alone. Text equal to remembered
 /// continues after the selected row; any other text starts at the top.
-/// Afterwards remembered holds the folded text.
-int Step(const QStringList& rows, int selected, const QString& typed, QString& remembered);
+/// Afterwards remembered holds the folded text. The rows are searched in
+/// their bytes; a text with a character outside Windows-1252 is found only in
+/// rows that hold that very character.
+int Step(const RowList& rows, int selected, const QString& typed, QString& remembered);
 
 /// The text of the last search on a non-empty list, kept for the whole run
 /// so that showing the screen again, even for another event, continues it.

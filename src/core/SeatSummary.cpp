@@ -2,13 +2,47 @@
 
 #include "core/Rows.h"
 
-SeatSummary SeatSummary::Of(const QStringList& rows)
+namespace {
+
+// The person field (characters 53-82) of a row's bytes holds something
+// other than blanks. Bytes up to 0x20 are exactly the blank characters.
+bool bookedBytes(const char* row, qsizetype length)
+{
+    if (length <= 52)
+        return false;
+    const qsizetype end = std::min<qsizetype>(length, 52 + Rows::PersonWidth);
+    for (qsizetype i = 52; i < end; ++i)
+        if (static_cast<unsigned char>(row[i]) > 0x20)
+            return true;
+    return false;
+}
+
+} // namespace
+
+SeatSummary SeatSummary::Of(const RowList& rows)
 {
     SeatSummary summary;
-    summary.total = static_cast<int>(rows.size());
-    for (const QString& row : rows) {
-        if (Rows::IsBooked(row))
-            ++summary.booked;
+    summary.total = rows.count();
+    int position = 0;
+    while (position < summary.total) {
+        const RowList::Stretch stretch = rows.stretchAt(position, summary.total);
+        if (stretch.count == 0) {
+            // A character outside the code page may stand for two in the
+            // bytes (a surrogate pair becomes one '?'): count on the text.
+            if (const QString* exact = rows.exactAt(position))
+                summary.booked += Rows::IsBooked(*exact) ? 1 : 0;
+            else {
+                const QByteArrayView row = rows.bytesAt(position);
+                summary.booked += bookedBytes(row.data(), row.size()) ? 1 : 0;
+            }
+            ++position;
+            continue;
+        }
+        for (int k = 0; k < stretch.count; ++k) {
+            const RowList::Span& span = stretch.spans[k];
+            summary.booked += bookedBytes(stretch.data + (span.start - stretch.base), span.length) ? 1 : 0;
+        }
+        position += stretch.count;
     }
     summary.free = summary.total - summary.booked;
     return summary;

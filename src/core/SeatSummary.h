@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include "core/RowList.h"
 
 /// How many seats an event list holds, and how many of them are booked.
 struct SeatSummary {
@@ -9,5 +9,5 @@ struct SeatSummary {
     int free = 0;
 
     /// Counts the rows as they stand, whatever their shape.
-    static SeatSummary Of(const QStringList& rows);
+    static SeatSummary Of(const RowList& rows);
 };

@@ -21,116 +21,25 @@ namespace {
 constexpr int EmptyLockMilliseconds = 1000;
 std::atomic<bool> s_checkEnabled{true};
 
-QStringView withoutTrailingBlanks(QStringView row)
-{
-    qsizetype end = row.size();
-    while (end > 0 && row.at(end - 1).unicode() <= 0x20)
-        --end;
-    return row.left(end);
-}
-
-bool lineHolds(const char* data, qsizetype size, QStringView row)
-{
-    const QByteArrayView line = Rows::TrimLine(QByteArrayView(data, size));
-    qsizetype rb = 0;
-    qsizetype re = row.size();
-    while (rb < re && row.at(rb).unicode() <= 0x20)
-        ++rb;
-    while (re > rb && row.at(re - 1).unicode() <= 0x20)
-        --re;
-    if (line.size() != re - rb)
-        return false;
-    for (qsizetype i = 0; i < line.size(); ++i)
-        if (Cp1252::CharOf(static_cast<unsigned char>(line[i])) != row.at(rb + i).unicode())
-            return false;
-    return true;
-}
-
-// Whether the file still holds the rows, read the way the loader reads a
-// plain Windows-1252 file but without building a row list, in one reused
-// buffer: the common case of a save costs one pass over the file. Anything
-// unusual (a byte-order mark, a NUL) answers no, and the caller loads the
-// file properly.
-class RowMatcher {
-public:
-    explicit RowMatcher(const QStringList& rows) : m_rows(rows) {}
-
-    bool feed(const char* data, qsizetype size)
-    {
-        if (std::memchr(data, 0, size_t(size)))
-            return false;
-        qsizetype i = 0;
-        if (m_skipLf && size > 0) {
-            m_skipLf = false;
-            if (data[0] == '\n')
-                i = 1;
-        }
-        for (;;) {
-            qsizetype end = i;
-            while (end < size && data[end] != '\r' && data[end] != '\n')
-                ++end;
-            if (end == size) {
-                m_pending.append(data + i, size - i);
-                return true;
-            }
-            if (!line(data + i, end - i))
-                return false;
-            if (data[end] == '\r') {
-                if (end + 1 == size)
-                    m_skipLf = true; // the LF may open the next piece
-                else if (data[end + 1] == '\n')
-                    ++end;
-            }
-            i = end + 1;
-        }
-    }
-
-    bool finish() { return (m_pending.isEmpty() || line(nullptr, 0)) && m_row == m_rows.size(); }
-
-private:
-    bool line(const char* data, qsizetype size)
-    {
-        if (m_row == m_rows.size())
-            return false;
-        bool holds;
-        if (m_pending.isEmpty()) {
-            holds = lineHolds(data, size, m_rows.at(m_row));
-        } else {
-            m_pending.append(data, size);
-            holds = lineHolds(m_pending.constData(), m_pending.size(), m_rows.at(m_row));
-            m_pending.clear();
-        }
-        ++m_row;
-        return holds;
-    }
-
-    const QStringList& m_rows;
-    QByteArray m_pending;
-    qsizetype m_row = 0;
-    bool m_skipLf = false;
-};
-
-bool fileHolds(const QString& path, const QStringList& rows)
+// Whether the file still holds bytes, compared piece by piece in one reused
+// buffer: the common case of a save costs one read of the file.
+bool fileHolds(const QString& path, QByteArrayView bytes)
 {
     FileStore::Reader file;
-    if (!file.open(path))
+    if (!file.open(path) || file.size() != bytes.size())
         return false;
     static thread_local std::vector<char> buffer(256 * 1024);
-    RowMatcher matcher(rows);
-    bool first = true;
+    qsizetype compared = 0;
     for (;;) {
         const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
         if (got < 0)
             return false;
         if (got == 0)
-            return matcher.finish();
-        const QByteArrayView piece(buffer.data(), got);
-        if (first && (piece.startsWith("\xEF\xBB\xBF") || piece.startsWith("\xFF\xFE") ||
-                      piece.startsWith("\xFE\xFF") || (got < 3 && piece.startsWith("\xEF"))))
+            return compared == bytes.size();
+        if (compared + got > bytes.size() ||
+            std::memcmp(buffer.data(), bytes.data() + compared, size_t(got)) != 0)
             return false;
-        first = false;
-        if (!matcher.feed(piece.data(), piece.size()))
-            return false;
+        compared += got;
     }
 }
 
@@ -149,7 +58,7 @@ SharedSave::Result failed(const QString& error)
     return result;
 }
 
-SharedSave::Result write(const QString& path, const QStringList& rows, SharedSave::Outcome outcome)
+SharedSave::Result write(const QString& path, const RowList& rows, SharedSave::Outcome outcome)
 {
     QString error;
     if (!Rows::SaveRows(path, rows, &error))
@@ -184,12 +93,14 @@ QString LockPath(const QString& dataPath)
     return FileStore::SideFilePath(dataPath, u".lk");
 }
 
-bool SameRows(const QStringList& a, const QStringList& b)
+bool SameRows(const RowList& a, const RowList& b)
 {
-    if (a.size() != b.size())
+    if (a.sharesSourceWith(b))
+        return true;
+    if (a.count() != b.count())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (withoutTrailingBlanks(a.at(i)) != withoutTrailingBlanks(b.at(i)))
+    for (int i = 0; i < a.count(); ++i)
+        if (!RowMerge::SameRow(a, i, b, i))
             return false;
     return true;
 }
@@ -231,12 +142,14 @@ Result Save(const Request& request)
         QThread::msleep(10);
     }
 
-    QStringList onDisk;
+    RowList onDisk;
     if (FileStore::Exists(request.path)) {
-        if (fileHolds(request.path, request.loaded))
+        // A screen that changed nothing of what it loaded compares the file's
+        // own bytes; otherwise the file is read as its rows.
+        if (request.loaded.isSource() && fileHolds(request.path, request.loaded.sourceBytes()))
             return write(request.path, request.shown, Outcome::Saved);
         QString error;
-        std::optional<QStringList> rows = Rows::LoadRows(request.path, &error);
+        std::optional<RowList> rows = Rows::LoadRows(request.path, &error);
         if (!rows)
             return failed(error);
         onDisk = std::move(*rows);
@@ -253,13 +166,7 @@ Result Save(const Request& request)
     if (SameRows(onDisk, request.loaded))
         return write(request.path, request.shown, Outcome::Saved);
 
-    RowList base;
-    base.setRows(request.loaded);
-    RowList mine;
-    mine.setRows(request.shown);
-    RowList theirs;
-    theirs.setRows(onDisk);
-    RowMerge::Result merged = RowMerge::Merge(base, mine, theirs);
+    RowMerge::Result merged = RowMerge::Merge(request.loaded, request.shown, onDisk);
     if (!merged.contested.isEmpty()) {
         Result result;
         result.outcome = Outcome::Contested;
@@ -295,7 +202,7 @@ QString DescribeContests(const QList<RowMerge::Contest>& contested, RowKind kind
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void DiskWatch::start(const QString& path, const QStringList& loaded)
+void DiskWatch::start(const QString& path, const RowList& loaded)
 {
     m_path = path;
     m_rows = loaded;
@@ -315,35 +222,31 @@ QByteArray DiskWatch::stamp() const
            QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
 }
 
-const QStringList& DiskWatch::rows()
+const RowList& DiskWatch::rows()
 {
     const QByteArray now = stamp();
     if (now != m_stamp) {
         m_stamp = now;
-        if (std::optional<QStringList> rows = Rows::LoadRows(m_path))
+        if (std::optional<RowList> rows = Rows::LoadRows(m_path))
             m_rows = std::move(*rows);
     }
     return m_rows;
 }
 
-std::optional<RowMerge::Contest> ChangedElsewhere(const QStringList& loaded, const QStringList& shown,
-                                                  int position, const QStringList& onDisk)
+std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const RowList& shown, int position,
+                                                  const RowList& onDisk)
 {
-    if (position < 0 || position >= shown.size() || SameRows(loaded, onDisk))
+    if (position < 0 || position >= shown.count() || SameRows(loaded, onDisk))
         return std::nullopt;
     // Any change of this screen's own at the row makes the merge report the
     // other workstation's change there, if it made one.
-    QStringList probe = shown;
-    probe[position] = QStringLiteral("\u0001") + shown.at(position);
-    RowList base;
-    base.setRows(loaded);
-    RowList mine;
-    mine.setRows(probe);
-    RowList theirs;
-    theirs.setRows(onDisk);
-    const RowMerge::Result merged = RowMerge::Merge(base, mine, theirs);
+    RowList probe = shown;
+    const QString marked = QStringLiteral("\u0001") + shown.at(position);
+    probe.select(position);
+    probe.replaceSelected(marked);
+    const RowMerge::Result merged = RowMerge::Merge(loaded, probe, onDisk);
     for (const RowMerge::Contest& contest : merged.contested)
-        if (!contest.mineDeleted && contest.mine == probe.at(position)) {
+        if (!contest.mineDeleted && contest.mine == marked) {
             RowMerge::Contest found = contest;
             found.mine = shown.at(position);
             return found;

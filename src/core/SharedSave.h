@@ -35,10 +35,10 @@ enum class Outcome {
 struct Result {
     Outcome outcome = Outcome::Failed;
     /// What the screen shows from now on (the merged list when merged or contested).
-    QStringList rows;
+    RowList rows;
     /// What the screen counts as loaded from now on: what was written, or the
     /// disk version a contested merge was made against.
-    QStringList loaded;
+    RowList loaded;
     QList<RowMerge::Contest> contested;
     /// The workstation that holds the lock (Busy).
     QString holder;
@@ -49,10 +49,10 @@ struct Request {
     QString path;
     /// The rows the screen loaded, and whether the file existed then (a
     /// missing file counts as an empty list).
-    QStringList loaded;
+    RowList loaded;
     bool loadedExisted = true;
     /// The rows the screen shows now.
-    QStringList shown;
+    RowList shown;
     /// The user agreed to create again a file deleted meanwhile.
     bool recreate = false;
 };
@@ -60,7 +60,7 @@ struct Request {
 Result Save(const Request& request);
 
 /// Rows equal but for trailing blanks, which a save and a load drop.
-bool SameRows(const QStringList& a, const QStringList& b);
+bool SameRows(const RowList& a, const RowList& b);
 
 /// The lines of a warning naming each contested row with both versions:
 /// bookings ("prenotato a ...", "libero") for an event, names for the seat list.
@@ -72,23 +72,23 @@ QString DescribeContests(const QList<RowMerge::Contest>& contested, RowKind kind
 class DiskWatch {
 public:
     /// Starts watching path, whose rows are loaded (call before loading them).
-    void start(const QString& path, const QStringList& loaded);
+    void start(const QString& path, const RowList& loaded);
     /// The rows on disk as of now (the loaded rows while the file is unchanged).
-    const QStringList& rows();
+    const RowList& rows();
 
 private:
     QByteArray stamp() const;
 
     QString m_path;
     QByteArray m_stamp;
-    QStringList m_rows;
+    RowList m_rows;
 };
 
 /// What another workstation saved for the row at position of shown, when it
 /// differs from what both this screen loaded and would save there: the
 /// contest a save would meet on that row.
-std::optional<RowMerge::Contest> ChangedElsewhere(const QStringList& loaded, const QStringList& shown,
-                                                  int position, const QStringList& onDisk);
+std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const RowList& shown, int position,
+                                                  const RowList& onDisk);
 
 /// Lets a benchmark measure a save without the check (lock, read, compare).
 namespace Seam {

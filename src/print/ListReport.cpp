@@ -77,7 +77,7 @@ template <class Visit> void ForEachPrintedPage(const QPrinter& printer, int page
 
 } // namespace
 
-ListReport::ListReport(ReportContent content) : m_content(std::move(content)), m_layout(m_content.rows.size())
+ListReport::ListReport(ReportContent content) : m_content(std::move(content)), m_layout(m_content.rows.count())
 {
 }
 

@@ -3,6 +3,8 @@
 #include "core/ReportLayout.h"
 
 #include <QString>
+#include "core/RowList.h"
+
 #include <QStringList>
 
 class QDate;
@@ -17,7 +19,7 @@ class QPrinter;
 /// band, so both the title's start and the name's end stay readable.
 struct ReportContent {
     QString title;
-    QStringList rows;
+    RowList rows;
     QString dateLine;
     QString titleName = {};
 };

@@ -83,7 +83,7 @@ bool AskPrinter(QWidget* owner, QPrinter& printer, const QString& reportName, in
 
 } // namespace
 
-void PrintList(QWidget* owner, const QString& reportName, const QString& title, const QStringList& rows,
+void PrintList(QWidget* owner, const QString& reportName, const QString& title, const RowList& rows,
                const QString& titleName)
 {
     const ListReport report({title, rows, ListReport::DateLine(QDate::currentDate()), titleName});

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include "core/RowList.h"
 
 class QWidget;
 
@@ -10,5 +10,5 @@ class QWidget;
 /// reportName is the print job's name. Shows the print dialog first.
 /// titleName, printed after title, is shortened in its middle if the whole
 /// title would not fit on its band.
-void PrintList(QWidget* owner, const QString& reportName, const QString& title, const QStringList& rows,
+void PrintList(QWidget* owner, const QString& reportName, const QString& title, const RowList& rows,
                const QString& titleName = QString());

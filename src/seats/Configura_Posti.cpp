@@ -52,7 +52,7 @@ TfrmConfigura_Posti::~TfrmConfigura_Posti() = default;
 void TfrmConfigura_Posti::FormShow()
 {
     const QString path = seatListPath();
-    std::optional<QStringList> loaded = Rows::LoadRows(path);
+    std::optional<RowList> loaded = Rows::LoadRows(path);
     if (loaded) {
         m_loaded = *loaded;
         m_loadedExisted = true;
@@ -151,7 +151,7 @@ void TfrmConfigura_Posti::btnStampaClick()
         return;
     }
     const QString title = QStringLiteral("Elenco posti a sedere");
-    PrintList(this, title, title, m_rows->rows());
+    PrintList(this, title, title, m_rows->list());
 }
 
 void TfrmConfigura_Posti::btnContaPostiClick()
@@ -168,7 +168,7 @@ void TfrmConfigura_Posti::btnChiudiClick()
     request.path = seatListPath();
     request.loaded = m_loaded;
     request.loadedExisted = m_loadedExisted;
-    request.shown = m_rows->rows();
+    request.shown = m_rows->list();
     for (;;) {
         const SharedSave::Result result = SharedSave::Save(request);
         switch (result.outcome) {

@@ -3,6 +3,8 @@
 #include "core/Presence.h"
 #include "kit/ScreenWindow.h"
 
+#include "core/RowList.h"
+
 #include <QStringList>
 
 class HintLine;
@@ -59,7 +61,7 @@ private:
     HintLine* m_hint = nullptr;
     // The list as loaded (or last saved), against which another
     // workstation's save is detected and merged; a missing file is empty.
-    QStringList m_loaded;
+    RowList m_loaded;
     bool m_loadedExisted = false;
     Presence::Mark m_presence;
 };

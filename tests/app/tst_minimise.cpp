@@ -86,7 +86,7 @@ void TestMinimise::printDialogComesBack()
         dialog.reject();
     });
     PrintList(nullptr, QStringLiteral("Elenco posti a sedere"), QStringLiteral("Elenco posti a sedere"),
-              {QStringLiteral("Posto 1")});
+              QStringList{QStringLiteral("Posto 1")});
     Modal::Seam::uninstall();
     QVERIFY(restored);
 }

@@ -2,6 +2,7 @@
 #include "core/IniFile.h"
 #include "core/PasswordStore.h"
 #include "core/Rows.h"
+#include "support/ListFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +190,7 @@ void TestFileStore::linksAreRefused()
     file.close();
     QVERIFY(QFile::link(target, path(u"s.eve"_s)));
 
-    QVERIFY(!Rows::LoadRows(path(u"s.eve"_s)).has_value());
+    QVERIFY(!LoadedRows(path(u"s.eve"_s)).has_value());
     QString error;
     QVERIFY(!Rows::SaveRows(path(u"s.eve"_s), {u"B1"_s}, &error));
     QVERIFY(!error.isEmpty());
@@ -204,7 +205,7 @@ void TestFileStore::danglingLinkCreatesNothingOutside()
     QVERIFY(QFile::link(target, path(u"Elenco_Posti.lst"_s)));
     QVERIFY(!Rows::SaveRows(path(u"Elenco_Posti.lst"_s), {u"A1"_s}));
     QVERIFY(!QFileInfo::exists(target));
-    QVERIFY(!Rows::LoadRows(path(u"Elenco_Posti.lst"_s)).has_value());
+    QVERIFY(!LoadedRows(path(u"Elenco_Posti.lst"_s)).has_value());
 }
 
 // A FIFO named like a data file would block a plain open for ever.
@@ -212,7 +213,7 @@ void TestFileStore::specialFilesDoNotHang()
 {
     QVERIFY(::mkfifo(QFile::encodeName(path(u"f.eve"_s)).constData(), 0644) == 0);
     QString error;
-    QVERIFY(!Rows::LoadRows(path(u"f.eve"_s), &error).has_value());
+    QVERIFY(!LoadedRows(path(u"f.eve"_s), &error).has_value());
     QVERIFY(!error.isEmpty());
     QVERIFY(!Rows::SaveRows(path(u"f.eve"_s), {u"A1"_s}));
     QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
@@ -261,7 +262,7 @@ void TestFileStore::markLikeFirstRowLoadsBack()
     QFETCH(QString, first);
     const QStringList rows{first, u"Posto 2 è"_s, u"Città"_s, u"Posto 4"_s};
     QVERIFY(Rows::SaveRows(path(u"Elenco_Posti.lst"_s), rows));
-    std::optional<QStringList> loaded = Rows::LoadRows(path(u"Elenco_Posti.lst"_s));
+    std::optional<QStringList> loaded = LoadedRows(path(u"Elenco_Posti.lst"_s));
     QVERIFY(loaded.has_value());
     QStringList expected;
     for (const QString& row : rows)
@@ -269,7 +270,7 @@ void TestFileStore::markLikeFirstRowLoadsBack()
     QCOMPARE(*loaded, expected);
     // And once more, as the next save writes it.
     QVERIFY(Rows::SaveRows(path(u"Elenco_Posti.lst"_s), *loaded));
-    QCOMPARE(*Rows::LoadRows(path(u"Elenco_Posti.lst"_s)), expected);
+    QCOMPARE(*LoadedRows(path(u"Elenco_Posti.lst"_s)), expected);
 }
 
 void TestFileStore::nulPaddingAcrossChunks_data()
@@ -294,7 +295,7 @@ void TestFileStore::nulPaddingAcrossChunks()
     if (textAt >= 0)
         bytes[textAt] = 'z';
     write(u"a.eve"_s, bytes);
-    QCOMPARE(Rows::LoadRows(path(u"a.eve"_s)).has_value(), readable);
+    QCOMPARE(LoadedRows(path(u"a.eve"_s)).has_value(), readable);
 }
 
 void TestFileStore::hugePasswordStoreIsUnreadable()

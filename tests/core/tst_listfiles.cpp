@@ -112,7 +112,7 @@ void TestListFiles::loadRefusesTextAfterNul()
 {
     QFETCH(QByteArray, bytes);
     QString error;
-    QVERIFY(!Rows::LoadRows(write(bytes), &error).has_value());
+    QVERIFY(!LoadedRows(write(bytes), &error).has_value());
     QVERIFY(!error.isEmpty());
 }
 
@@ -120,7 +120,7 @@ void TestListFiles::load()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, rows);
-    const auto loaded = Rows::LoadRows(write(bytes));
+    const auto loaded = LoadedRows(write(bytes));
     QVERIFY(loaded.has_value());
     QCOMPARE(*loaded, rows);
 }
@@ -135,7 +135,7 @@ void TestListFiles::loadAcrossChunks()
         bytes += " " + row + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
         expected.append(QString::fromLatin1(row));
     }
-    const auto loaded = Rows::LoadRows(write(bytes));
+    const auto loaded = LoadedRows(write(bytes));
     QVERIFY(loaded.has_value());
     QCOMPARE(loaded->size(), expected.size());
     QCOMPARE(*loaded, expected);
@@ -144,14 +144,14 @@ void TestListFiles::loadAcrossChunks()
 void TestListFiles::loadMissingFileFails()
 {
     QString error;
-    QVERIFY(!Rows::LoadRows(m_dir->filePath(QStringLiteral("none.lst")), &error).has_value());
+    QVERIFY(!LoadedRows(m_dir->filePath(QStringLiteral("none.lst")), &error).has_value());
     QVERIFY(!error.isEmpty());
 }
 
 void TestListFiles::loadFolderFails()
 {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.eve")));
-    QVERIFY(!Rows::LoadRows(m_dir->filePath(QStringLiteral("folder.eve"))).has_value());
+    QVERIFY(!LoadedRows(m_dir->filePath(QStringLiteral("folder.eve"))).has_value());
 }
 
 void TestListFiles::save_data()
@@ -191,7 +191,7 @@ void TestListFiles::saveThenLoadKeepsFields()
         Rows::MakeBookingRow(QStringLiteral("A1"), QStringLiteral("Rossi"), QStringLiteral("06 1"));
     const QString path = m_dir->filePath(QStringLiteral("e.eve"));
     QVERIFY(Rows::SaveRows(path, {booking, QString(), QStringLiteral("B2")}));
-    const auto loaded = Rows::LoadRows(path);
+    const auto loaded = LoadedRows(path);
     QVERIFY(loaded.has_value());
     QCOMPARE(loaded->size(), 3);
     QCOMPARE(loaded->at(0), Rows::Trim(booking));
@@ -205,7 +205,7 @@ void TestListFiles::saveUtf8FileWritesAnsi()
 {
     const QString path = write("\xEF\xBB\xBF"
                                "caff\xC3\xA8\r\n");
-    const auto loaded = Rows::LoadRows(path);
+    const auto loaded = LoadedRows(path);
     QVERIFY(loaded.has_value());
     QVERIFY(Rows::SaveRows(path, *loaded));
     QCOMPARE(read(path), QByteArray("caff\xe8\r\n"));

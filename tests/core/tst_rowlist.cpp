@@ -86,7 +86,7 @@ void TestRowList::rules()
     RowList list;
     list.setRows(fiveRows());
     run(list, script);
-    QCOMPARE(list.rows().join(QLatin1Char(' ')), rows);
+    QCOMPARE(list.toStrings().join(QLatin1Char(' ')), rows);
     QCOMPARE(list.selectedIndex(), selected);
 }
 
@@ -99,7 +99,7 @@ void TestRowList::modelFollowsTheSameRules()
     model.setRows(fiveRows());
     QSignalSpy selections(&model, &RowListModel::selectedIndexChanged);
     run(model, script);
-    QCOMPARE(model.rows().join(QLatin1Char(' ')), rows);
+    QCOMPARE(model.toStrings().join(QLatin1Char(' ')), rows);
     QCOMPARE(model.rowCount(), model.count());
     QCOMPARE(model.selectedIndex(), selected);
     if (!selections.isEmpty())

@@ -241,7 +241,7 @@ void TestRowMerge::merge()
     QFETCH(QString, merged);
     QFETCH(QString, contested);
     const RowMerge::Result result = RowMerge::Merge(list(base), list(mine), list(theirs));
-    QCOMPARE(notation(result.rows), merged);
+    QCOMPARE(notation(result.rows.toStrings()), merged);
     QCOMPARE(notation(result.contested), contested);
 }
 
@@ -256,7 +256,7 @@ void TestRowMerge::paddedAndTrimmedFormsAreOneRow()
     theirs.setRows({QStringLiteral("A1"), Rows::Trim(built), QStringLiteral("A3")});
     const RowMerge::Result result = RowMerge::Merge(base, mine, theirs);
     QVERIFY(result.contested.isEmpty());
-    QCOMPARE(notation(result.rows), QStringLiteral("A1=Neri|A2=Rossi|A3"));
+    QCOMPARE(notation(result.rows.toStrings()), QStringLiteral("A1=Neri|A2=Rossi|A3"));
 }
 
 // An event of 100,000 seats where each side booked 100 seats far apart,
@@ -286,7 +286,7 @@ void TestRowMerge::largeListsMergeEveryScatteredChange()
     theirs.setRows(theirRows);
     const RowMerge::Result result = RowMerge::Merge(base, mine, theirs);
     QVERIFY(result.contested.isEmpty());
-    QCOMPARE(result.rows, expected);
+    QCOMPARE(result.rows.toStrings(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRowMerge)

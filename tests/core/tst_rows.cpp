@@ -1,4 +1,5 @@
 #include "core/Rows.h"
+#include "support/ListFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,7 +234,7 @@ void TestRows::controlCharactersInsideFieldsBecomeSpaces()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("evento.eve"));
     QVERIFY(Rows::SaveRows(path, {bookingRow, seatRow, QStringLiteral("Z9")}));
-    const auto loaded = Rows::LoadRows(path);
+    const auto loaded = LoadedRows(path);
     QVERIFY(loaded);
     QCOMPARE(loaded->size(), 3);
     const Rows::BookingFields back = Rows::SplitBookingRow(loaded->at(0));

@@ -1,4 +1,5 @@
 #include "core/Rows.h"
+#include "support/ListFiles.h"
 #include "core/SharedSave.h"
 
 #include <QFile>
@@ -63,13 +64,13 @@ void TestSharedSave::unchangedOrChanged()
         file.write(bytes);
     };
     put(loadedFrom);
-    const QStringList loaded = *Rows::LoadRows(path);
+    const QStringList loaded = *LoadedRows(path);
     put(onDiskAtSave);
     QStringList shown = loaded;
     shown.append(QStringLiteral("Nuovo"));
     const SharedSave::Result result = SharedSave::Save({path, loaded, true, shown, false});
     QCOMPARE(int(result.outcome), int(changed ? SharedSave::Outcome::Merged : SharedSave::Outcome::Saved));
-    QCOMPARE(Rows::LoadRows(path)->last(), QStringLiteral("Nuovo"));
+    QCOMPARE(LoadedRows(path)->last(), QStringLiteral("Nuovo"));
 }
 
 void TestSharedSave::loadedAfterAMergeIsWhatWasWritten()
@@ -77,7 +78,7 @@ void TestSharedSave::loadedAfterAMergeIsWhatWasWritten()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Evento.eve"));
     QVERIFY(Rows::SaveRows(path, {QStringLiteral("A1"), QStringLiteral("A2")}));
-    const QStringList loaded = *Rows::LoadRows(path);
+    const QStringList loaded = *LoadedRows(path);
     QVERIFY(
         Rows::SaveRows(path, {QStringLiteral("A1"),
                               Rows::MakeBookingRow(QStringLiteral("A2"), QStringLiteral("Bianchi"), {})}));

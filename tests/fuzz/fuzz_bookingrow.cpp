@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = Fuzz::ScratchPath("built.eve");
     FUZZ_CHECK(Rows::SaveRows(path, {bookingRow, seatRow}), detail);
     const auto loaded = Rows::LoadRows(path);
-    FUZZ_CHECK(loaded && loaded->size() == 2, detail);
+    FUZZ_CHECK(loaded && loaded->count() == 2, detail);
     FUZZ_CHECK(loaded->at(1) == Rows::Trim(roundTrip(seatRow)), detail);
     // A character beyond 16 bits is saved as one '?' for its two units, so
     // the columns after it move; and a row without a seat loses its leading

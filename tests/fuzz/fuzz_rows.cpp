@@ -28,17 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString input = Fuzz::ScratchPath("input.lst");
     const QString saved = Fuzz::ScratchPath("saved.lst");
     Fuzz::WriteFile(input, Fuzz::Bytes(data, size));
-    const auto rows = Rows::LoadRows(input);
-    if (!rows)
+    const auto loaded = Rows::LoadRows(input);
+    if (!loaded)
         return 0;
+    const std::optional<QStringList> rows = loaded->toStrings();
+    for (int i = 0; i < loaded->count(); ++i)
+        FUZZ_CHECK(loaded->exactAt(i) != nullptr ||
+                       loaded->bytesAt(i) == QByteArrayView(Cp1252::Encode(rows->at(i))),
+                   describe({rows->at(i)}));
     for (const QString& row : *rows) {
         FUZZ_CHECK(row == Rows::Trim(row), describe({row}));
         FUZZ_CHECK(!row.contains(QLatin1Char('\r')) && !row.contains(QLatin1Char('\n')), describe({row}));
         FUZZ_CHECK(!row.contains(QChar(0)), describe({row}));
     }
 
-    FUZZ_CHECK(Rows::SaveRows(saved, *rows), describe(*rows));
-    const auto again = Rows::LoadRows(saved);
+    FUZZ_CHECK(Rows::SaveRows(saved, *loaded), describe(*rows));
+    const auto read = Rows::LoadRows(saved);
+    const std::optional<QStringList> again =
+        read ? std::optional<QStringList>(read->toStrings()) : std::nullopt;
     FUZZ_CHECK(again.has_value(), describe(*rows));
     QStringList expected;
     expected.reserve(rows->size());

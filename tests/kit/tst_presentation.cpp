@@ -230,7 +230,7 @@ void TestPresentation::hugeRowIsKeptWholeButShownBounded()
     m_model->insert(1, huge);
     m_view->setItemWidth(900);
     QCOMPARE(m_model->at(1), huge);
-    QCOMPARE(m_model->rows().at(1), huge);
+    QCOMPARE(m_model->at(1), huge);
 
     const QString shown = m_model->data(m_model->index(1)).toString();
     QVERIFY(shown.size() <= RowListModel::ShownLength);

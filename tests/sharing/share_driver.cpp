@@ -87,13 +87,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 6 && args[0] == QLatin1String("book")) {
-        std::optional<QStringList> loaded = Rows::LoadRows(args[1]);
+        std::optional<RowList> loaded = Rows::LoadRows(args[1]);
         if (!loaded || !meet(args[4], args[5]))
             return 2;
-        QStringList shown = *loaded;
+        RowList shown = *loaded;
         const int row = args[2].toInt();
-        shown[row] =
-            Rows::MakeBookingRow(Rows::SplitBookingRow(shown[row]).seat, args[3], QStringLiteral("555"));
+        shown.select(row);
+        shown.replaceSelected(
+            Rows::MakeBookingRow(Rows::SplitBookingRow(shown.at(row)).seat, args[3], QStringLiteral("555")));
         return save({args[1], *loaded, true, shown, false});
     }
     if (args.size() == 2 && args[0] == QLatin1String("present")) {
@@ -115,20 +116,22 @@ int main(int argc, char** argv)
             if (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
                 return 2;
         }
-        std::optional<QStringList> loaded = Rows::LoadRows(args[1]);
+        std::optional<RowList> loaded = Rows::LoadRows(args[1]);
         if (!loaded)
             return 2;
-        QStringList shown = *loaded;
+        RowList shown = *loaded;
         const int row = args[2].toInt();
-        shown[row] = Rows::MakeBookingRow(Rows::SplitBookingRow(shown[row]).seat, args[3], QString());
+        shown.select(row);
+        shown.replaceSelected(
+            Rows::MakeBookingRow(Rows::SplitBookingRow(shown.at(row)).seat, args[3], QString()));
         save({args[1], *loaded, true, shown, false});
         return 0;
     }
     if (args.size() == 5 && args[0] == QLatin1String("add")) {
-        std::optional<QStringList> loaded = Rows::LoadRows(args[1]);
+        std::optional<RowList> loaded = Rows::LoadRows(args[1]);
         if (!loaded || !meet(args[3], args[4]))
             return 2;
-        QStringList shown = *loaded;
+        RowList shown = *loaded;
         shown.append(Rows::MakeSeatRow(args[2]));
         return save({args[1], *loaded, true, shown, false});
     }
@@ -139,7 +142,7 @@ int main(int argc, char** argv)
         std::printf("started\n");
         std::fflush(stdout);
         for (;;) {
-            std::optional<QStringList> loaded = Rows::LoadRows(args[1]);
+            std::optional<RowList> loaded = Rows::LoadRows(args[1]);
             if (!loaded)
                 return 2;
             const bool wasFree = SharedSave::SameRows(*loaded, free);

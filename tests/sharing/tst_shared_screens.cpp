@@ -7,6 +7,7 @@
 #include "core/FileStore.h"
 #include "core/Presence.h"
 #include "core/Rows.h"
+#include "support/ListFiles.h"
 #include "core/SharedSave.h"
 #include "kit/ModalDialog.h"
 
@@ -85,7 +86,7 @@ void TestSharedScreens::bookingsOfBothWorkstationsAreMerged()
     m_fx->writeFile(u"Congresso.eve"_s, ListFile({u"A1"_s, u"A2"_s, Booked(u"A3"_s, u"Bianchi"_s)}));
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
 
-    QCOMPARE(*Rows::LoadRows(m_fx->path(u"Congresso.eve"_s)),
+    QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
              (QStringList{u"A1"_s, Booked(u"A2"_s, u"Rossi"_s), Booked(u"A3"_s, u"Bianchi"_s)}));
     QCOMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
@@ -132,7 +133,7 @@ void TestSharedScreens::secondSaveAfterAContestDoesNotMergeAgain()
     book(screen, 2, u"Rossi"_s);
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QVERIFY(m_fx->messages().isEmpty());
-    QCOMPARE(*Rows::LoadRows(m_fx->path(u"Congresso.eve"_s)),
+    QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
              (QStringList{u"A1"_s, Booked(u"A2"_s, u"Bianchi"_s), Booked(u"A3"_s, u"Rossi"_s)}));
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
 }
@@ -159,7 +160,7 @@ void TestSharedScreens::archiveDeletedElsewhereAsksBeforeCreatingIt()
     QVERIFY(m_fx->lastMessage().startsWith(u"Attenzione: "_s));
     QVERIFY(m_fx->lastMessage().contains(u"eliminato da un'altra postazione"_s));
     if (answer) {
-        QCOMPARE(*Rows::LoadRows(m_fx->path(u"Congresso.eve"_s)),
+        QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
                  (QStringList{Booked(u"A1"_s, u"Rossi"_s), u"A2"_s}));
         QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
     } else {
@@ -193,7 +194,7 @@ void TestSharedScreens::lockedArchiveNamesTheWorkstationAndRetries()
     Messages::Seam::clearShown();
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QVERIFY(m_fx->messages().isEmpty());
-    QCOMPARE(*Rows::LoadRows(m_fx->path(u"Congresso.eve"_s)),
+    QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
              (QStringList{Booked(u"A1"_s, u"Rossi"_s), u"A2"_s}));
 }
 
@@ -251,7 +252,7 @@ void TestSharedScreens::seatsAddedOnBothWorkstationsAreMerged()
     m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco\r\nLoggia\r\n");
     SeatScreen::Click(screen, "btnChiudi");
 
-    QCOMPARE(*Rows::LoadRows(m_fx->path(u"Elenco_Posti.lst"_s)),
+    QCOMPARE(*LoadedRows(m_fx->path(u"Elenco_Posti.lst"_s)),
              (QStringList{u"Palco"_s, u"Loggia"_s, u"Posto 1"_s}));
     QCOMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
@@ -265,7 +266,7 @@ void TestSharedScreens::seatListCreatedElsewhereMeanwhileIsMerged()
     screen->rows()->append(Rows::MakeSeatRow(u"Posto 1"_s));
     m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco\r\n");
     SeatScreen::Click(screen, "btnChiudi");
-    QCOMPARE(*Rows::LoadRows(m_fx->path(u"Elenco_Posti.lst"_s)), (QStringList{u"Palco"_s, u"Posto 1"_s}));
+    QCOMPARE(*LoadedRows(m_fx->path(u"Elenco_Posti.lst"_s)), (QStringList{u"Palco"_s, u"Posto 1"_s}));
 }
 
 void TestSharedScreens::seatRenamedDifferentlyIsContested()
@@ -373,7 +374,7 @@ void TestSharedScreens::fullDiskKeepsTheOldArchive()
     QStringList trimmed;
     for (const QString& row : shown)
         trimmed.append(Rows::Trim(row));
-    QCOMPARE(*Rows::LoadRows(m_fx->path(u"Congresso.eve"_s)), trimmed);
+    QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)), trimmed);
 }
 
 // Root may write anywhere, so the save runs in a child process that gives up

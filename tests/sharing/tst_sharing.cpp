@@ -1,5 +1,6 @@
 #include "core/FileStore.h"
 #include "core/Rows.h"
+#include "support/ListFiles.h"
 #include "core/SharedSave.h"
 
 #include <QDir>
@@ -100,7 +101,7 @@ void TestSharing::bookingsOfDifferentSeatsAllSurvive()
     for (int r = 0; r < rounds; ++r) {
         if (r % 20 == 0)
             QVERIFY(Rows::SaveRows(archive, freeSeats(seats)));
-        const QStringList before = *Rows::LoadRows(archive);
+        const QStringList before = *LoadedRows(archive);
         const int x = int(random.bounded(seats - 1));
         const int y = r % 2 == 0 ? x + 1 : (x + 1 + int(random.bounded(seats - 2))) % seats;
         const QString personA = QStringLiteral("Rossi %1").arg(r);
@@ -114,7 +115,7 @@ void TestSharing::bookingsOfDifferentSeatsAllSurvive()
             Rows::MakeBookingRow(Rows::SplitBookingRow(before[x]).seat, personA, QStringLiteral("555")));
         expected[y] = Rows::Trim(
             Rows::MakeBookingRow(Rows::SplitBookingRow(before[y]).seat, personB, QStringLiteral("555")));
-        QCOMPARE(*Rows::LoadRows(archive), expected);
+        QCOMPARE(*LoadedRows(archive), expected);
     }
     qInfo("%d rounds, every booking kept", rounds);
 }
@@ -131,7 +132,7 @@ void TestSharing::theSameSeatIsWonByTheFirstSave()
                     {QStringLiteral("book"), archive, QString::number(seat), QStringLiteral("Bianchi")});
         QVERIFY(round.finished);
         QCOMPARE(round.outcomes, (QStringList{QStringLiteral("contested"), QStringLiteral("saved")}));
-        const QStringList after = *Rows::LoadRows(archive);
+        const QStringList after = *LoadedRows(archive);
         const QString person = Rows::SplitBookingRow(after[seat]).person;
         QVERIFY2(person == QLatin1String("Rossi") || person == QLatin1String("Bianchi"), qPrintable(person));
         QStringList others = after;
@@ -156,7 +157,7 @@ void TestSharing::seatsAddedToTheMasterListAllSurvive()
             runPair({QStringLiteral("add"), list, seatA}, {QStringLiteral("add"), list, seatB});
         QVERIFY(round.finished);
         QCOMPARE(round.outcomes, (QStringList{QStringLiteral("merged"), QStringLiteral("saved")}));
-        const QStringList after = *Rows::LoadRows(list);
+        const QStringList after = *LoadedRows(list);
         QCOMPARE(after.size(), expected.size() + 2);
         QCOMPARE(after.mid(0, expected.size()), expected);
         QVERIFY(after.mid(expected.size()).contains(seatA));
@@ -189,7 +190,7 @@ void TestSharing::killedWhileSavingLeavesOneWholeVersion()
     // Kills land anywhere within about two saves of this machine.
     QElapsedTimer timer;
     timer.start();
-    const QStringList loaded = *Rows::LoadRows(archive);
+    const QStringList loaded = *LoadedRows(archive);
     QCOMPARE(int(SharedSave::Save({archive, loaded, true, booked, false}).outcome),
              int(SharedSave::Outcome::Saved));
     QVERIFY(Rows::SaveRows(archive, free));
@@ -210,7 +211,7 @@ void TestSharing::killedWhileSavingLeavesOneWholeVersion()
                  qPrintable(QStringLiteral("kill %1: %2 bytes").arg(k).arg(now.size())));
         saves += int(child.readAllStandardOutput().count("saved"));
         // Whatever the killed save left behind, the next save goes through.
-        const QStringList current = *Rows::LoadRows(archive);
+        const QStringList current = *LoadedRows(archive);
         const QStringList& same = now == bookedBytes ? booked : free;
         QCOMPARE(int(SharedSave::Save({archive, current, true, same, false}).outcome),
                  int(SharedSave::Outcome::Saved));
@@ -220,7 +221,7 @@ void TestSharing::killedWhileSavingLeavesOneWholeVersion()
           saves, span);
     // The lock of the last killed save is taken over at once.
     const SharedSave::Result result =
-        SharedSave::Save({archive, *Rows::LoadRows(archive), true, free, false});
+        SharedSave::Save({archive, *LoadedRows(archive), true, free, false});
     if (result.outcome != SharedSave::Outcome::Saved) {
         const QByteArray lock = fileBytes(SharedSave::LockPath(archive));
         const qint64 pid = lock.split('\n').first().toLongLong();

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/Rows.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 /// The bytes of a list file holding rows, as the program writes them: a row
 /// a line, each ended by "\r\n", a byte a character.
@@ -30,4 +34,13 @@ inline void WriteFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the test file %s", qPrintable(path));
+}
+
+/// A list file's rows as text, as the loader reads them.
+inline std::optional<QStringList> LoadedRows(const QString& path, QString* error = nullptr)
+{
+    const std::optional<RowList> rows = Rows::LoadRows(path, error);
+    if (!rows)
+        return std::nullopt;
+    return rows->toStrings();
 }
