@@ -207,7 +207,6 @@ bool SaveLock::tryLock(int waitMilliseconds)
             m_holder.clear();
             return false;
         case Attempt::Held:
-        case Attempt::Stale:
         case Attempt::Again:
             m_error = Error::Held;
             break;

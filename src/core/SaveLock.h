@@ -53,7 +53,7 @@ public:
     static QByteArray OwnLine();
 
 private:
-    enum class Attempt { Taken, Held, Stale, Failed, Again };
+    enum class Attempt { Taken, Held, Failed, Again };
     Attempt attempt();
     Attempt takeOver(const QByteArray& staleContent, ino_t staleInode);
 
