@@ -1,6 +1,8 @@
 #include "EventArchives.h"
 
 #include "core/Rows.h"
+#include "core/SaveLock.h"
+#include "core/SharedSave.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -145,8 +147,16 @@ QString EventName(const QString& fileName)
     return fileName.chopped(qMin<qsizetype>(4, fileName.size()));
 }
 
-DeleteResult DeleteArchive(const QString& path)
+DeleteResult DeleteArchive(const QString& path, QString* holder)
 {
+    // A lock that cannot be made at all stops no save either; the deletion
+    // then goes on and says why it failed, if it does.
+    SaveLock lock(SharedSave::LockPath(path), SharedSave::StaleLockMilliseconds);
+    if (!lock.tryLock(SharedSave::LockWaitMilliseconds) && lock.error() == SaveLock::Error::Held) {
+        if (holder)
+            *holder = lock.holder();
+        return DeleteResult::Busy;
+    }
     QFile file(path);
     if (file.remove())
         return DeleteResult::Deleted;

@@ -57,9 +57,12 @@ std::optional<QStringList> ListArchives(const QString& folder);
 /// The event name of an archive's file name: all but its last four characters.
 QString EventName(const QString& fileName);
 
-enum class DeleteResult { Deleted, AlreadyGone, ReadOnly, InUse };
+enum class DeleteResult { Deleted, AlreadyGone, ReadOnly, InUse, Busy };
 
-/// Deletes the archive at path and says why when it could not.
-DeleteResult DeleteArchive(const QString& path);
+/// Deletes the archive at path and says why when it could not. The deletion
+/// takes the lock a save takes, waiting as long as a save would: while another
+/// workstation saves the archive it is not deleted (Busy), and holder, when
+/// given, receives that workstation's name (empty when its lock does not say).
+DeleteResult DeleteArchive(const QString& path, QString* holder = nullptr);
 
 } // namespace EventArchives

@@ -49,7 +49,7 @@ QString deletedText()
     return QStringLiteral("L'evento selezionato è stato eliminato con successo.");
 }
 
-QString deletionFailedText(EventArchives::DeleteResult result)
+QString deletionFailedText(EventArchives::DeleteResult result, const QString& holder)
 {
     const QString lead = QStringLiteral("Attenzione: non è stato possibile eliminare l'evento selezionato ");
     switch (result) {
@@ -59,6 +59,10 @@ QString deletionFailedText(EventArchives::DeleteResult result)
     case EventArchives::DeleteResult::ReadOnly:
         return lead + QStringLiteral("perché il suo file di archivio, o la cartella del programma, è di sola "
                                      "lettura.");
+    case EventArchives::DeleteResult::Busy:
+        return lead + QStringLiteral("perché il suo file di archivio è in uso da %1, che lo sta salvando in "
+                                     "questo momento. Riprovare tra poco.")
+                          .arg(holder.isEmpty() ? QStringLiteral("un'altra postazione") : holder);
     case EventArchives::DeleteResult::InUse:
     case EventArchives::DeleteResult::Deleted:
         break;
@@ -232,11 +236,12 @@ void TfrmApriEvento::btnEliminaClick()
     if (!AskConfirmation(confirmDeletionText()))
         return;
     lblFile->setText(selectedPath());
-    const auto result = EventArchives::DeleteArchive(lblFile->text());
+    QString holder;
+    const auto result = EventArchives::DeleteArchive(lblFile->text(), &holder);
     if (result == EventArchives::DeleteResult::Deleted)
         ShowInformation(deletedText());
     else
-        ShowWarning(deletionFailedText(result));
+        ShowWarning(deletionFailedText(result, holder));
     lblMemory->setText(ModeAvvio);
     lblFile->clear();
     listArchives();

@@ -4,6 +4,8 @@
 #include "booking/Evento.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
+#include "core/SaveLock.h"
+#include "core/SharedSave.h"
 #include "events/ApriEvento.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowPresentation.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSysInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -34,6 +37,14 @@ const QString Deleted = QStringLiteral("L'evento selezionato è stato eliminato 
 const QString AlreadyGone =
     QStringLiteral("Attenzione: non è stato possibile eliminare l'evento selezionato perché il suo file di "
                    "archivio non esiste più: potrebbe essere stato eliminato da un'altra postazione.");
+
+QString busyText(const QString& holder)
+{
+    return QStringLiteral(
+               "Attenzione: non è stato possibile eliminare l'evento selezionato perché il suo file di "
+               "archivio è in uso da %1, che lo sta salvando in questo momento. Riprovare tra poco.")
+        .arg(holder);
+}
 
 QString countText(int n)
 {
@@ -67,6 +78,8 @@ private slots:
     void deletionLeavesNothingSelected_data();
     void deletionLeavesNothingSelected();
     void failedDeletionSaysWhyAndListsAgain();
+    void deletionWaitsForASave_data();
+    void deletionWaitsForASave();
     void opensTheChosenEvent_data();
     void opensTheChosenEvent();
     void listKeysAndDoubleClickOpen_data();
@@ -291,6 +304,71 @@ void TestApriEvento::failedDeletionSaysWhyAndListsAgain()
     QVERIFY(!lstFiles->rowModel()->toStrings().contains(chosen));
     QCOMPARE(lblCreati->text(), countText(1));
     QVERIFY(!lstFiles->rowModel()->hasSelection());
+}
+
+void TestApriEvento::deletionWaitsForASave_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<int>("age");
+    QTest::addColumn<QString>("warning"); // empty: deleted
+    const QByteArray cassa = "4242 PC-CASSA velmora\n";
+    QTest::newRow("another workstation saving") << cassa << 0 << busyText(QStringLiteral("PC-CASSA"));
+    QTest::newRow("a save of this workstation")
+        << QByteArray() << -1 << busyText(QSysInfo::machineHostName());
+    QTest::newRow("a lock that does not name its holder")
+        << QByteArray("?!") << 0 << busyText(QStringLiteral("un'altra postazione"));
+    QTest::newRow("no lock") << QByteArray() << -2 << QString();
+    QTest::newRow("left by a workstation that stopped")
+        << cassa << SharedSave::StaleLockMilliseconds + 5000 << QString();
+}
+
+// age -1: a lock this process holds; -2: no lock at all.
+void TestApriEvento::deletionWaitsForASave()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(int, age);
+    QFETCH(QString, warning);
+    fx->writeFile(QStringLiteral("uno.eve"), "Posto 1\r\n");
+    fx->writeFile(QStringLiteral("due.eve"), "Posto 2\r\n");
+    openChooser();
+    ClickRow(lstFiles, 0);
+    const QString chosen = lstFiles->rowModel()->at(0);
+    const QString lockPath = SharedSave::LockPath(fx->path(chosen));
+    SaveLock held(lockPath, SharedSave::StaleLockMilliseconds);
+    if (age == -1) {
+        QVERIFY(held.tryLock());
+        lock = SaveLock::OwnLine();
+    } else if (age >= 0) {
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(lock), lock.size());
+        QVERIFY(file.flush());
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addMSecs(-age), QFileDevice::FileModificationTime));
+    }
+
+    click("btnElimina");
+    const auto asked = Messages::Record{Messages::Kind::Confirmation, ConfirmDeletion};
+    if (warning.isEmpty()) {
+        QCOMPARE(ShownMessages(), MessageList({asked, {Messages::Kind::Information, Deleted}}));
+        QVERIFY(!QFileInfo::exists(fx->path(chosen)));
+        QVERIFY(!QFileInfo::exists(lockPath));
+        QCOMPARE(lblCreati->text(), countText(1));
+    } else {
+        QCOMPARE(ShownMessages(), MessageList({asked, {Messages::Kind::Warning, warning}}));
+        QCOMPARE(fx->readFile(chosen),
+                 chosen == QLatin1String("uno.eve") ? QByteArray("Posto 1\r\n") : QByteArray("Posto 2\r\n"));
+        QCOMPARE(ReadFile(lockPath), lock);
+        QCOMPARE(lstFiles->rowModel()->count(), 2);
+        QCOMPARE(lblCreati->text(), countText(2));
+    }
+    QVERIFY(!QFileInfo::exists(SaveLock::HelperPath(lockPath)));
+    QVERIFY(!lstFiles->rowModel()->hasSelection());
+    QCOMPARE(child<QLabel>(chooser, "lblFile")->text(), QString());
+    const QString other =
+        chosen == QLatin1String("uno.eve") ? QStringLiteral("due.eve") : QStringLiteral("uno.eve");
+    QCOMPARE(fx->readFile(other),
+             other == QLatin1String("uno.eve") ? QByteArray("Posto 1\r\n") : QByteArray("Posto 2\r\n"));
 }
 
 void TestApriEvento::opensTheChosenEvent_data()
