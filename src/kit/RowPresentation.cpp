@@ -73,6 +73,9 @@ RowListView::RowListView(RowListModel* model, int fontSize, QWidget* parent)
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Scrolling by items makes the list copy a position for every row each
+    // time it sets up its scroll bar; by pixels a scroll step is still a row.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     StyleRowItem(this, fontSize);
     connect(model, &RowListModel::selectedIndexChanged, this, &RowListView::followModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &RowListView::followView);
