@@ -78,29 +78,31 @@ struct Variant {
 QList<Variant> variants()
 {
     QList<Variant> list;
-    list.append({"listview", "QListView as the row list is set up today", [](QAbstractItemModel* model) {
+    list.append({"listview", "QListView set up as the row list was: per item, no grid",
+                 [](QAbstractItemModel* model) {
                      auto* view = new QListView;
                      rowListSettings(view);
-                     view->setModel(model);
-                     return view;
-                 }});
-    list.append({"listview_perpixel", "the same, scrolling per pixel", [](QAbstractItemModel* model) {
-                     auto* view = new QListView;
-                     rowListSettings(view);
-                     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
                      view->setModel(model);
                      return view;
                  }});
     list.append(
-        {"listview_grid", "the same, per pixel, with a fixed grid size", [](QAbstractItemModel* model) {
+        {"listview_perpixel", "the same, scrolling per pixel (no grid)", [](QAbstractItemModel* model) {
              auto* view = new QListView;
              rowListSettings(view);
              view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-             view->setGridSize(QSize(900, rowHeight(view)));
              view->setModel(model);
              return view;
          }});
-    list.append({"listview_batched", "the same, per pixel, laid out in batches of 1000",
+    list.append({"listview_grid", "the same, per pixel, with a fixed grid size (the row list now)",
+                 [](QAbstractItemModel* model) {
+                     auto* view = new QListView;
+                     rowListSettings(view);
+                     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+                     view->setGridSize(QSize(900, rowHeight(view)));
+                     view->setModel(model);
+                     return view;
+                 }});
+    list.append({"listview_batched", "per pixel, no grid, laid out in batches of 1000",
                  [](QAbstractItemModel* model) {
                      auto* view = new QListView;
                      rowListSettings(view);
