@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +41,14 @@ QString archive(int count)
     return path;
 }
 
+// Bytes read or written per second beside each time: every benchmark moves
+// the bytes of the archive of its row count.
+void countBytes(benchmark::State& state)
+{
+    const qint64 size = QFileInfo(archive(static_cast<int>(state.range(0)))).size();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
 void LoadRows(benchmark::State& state)
 {
     const QString path = archive(static_cast<int>(state.range(0)));
@@ -47,6 +56,7 @@ void LoadRows(benchmark::State& state)
         auto rows = Rows::LoadRows(path);
         benchmark::DoNotOptimize(rows);
     }
+    countBytes(state);
 }
 
 // The least a loader can do: the file read whole into one buffer and the
@@ -61,6 +71,7 @@ void ReadAllAndLineScan(benchmark::State& state)
         else
             benchmark::DoNotOptimize(RawFile::LineStarts(*bytes));
     }
+    countBytes(state);
 }
 
 void SaveRows(benchmark::State& state)
@@ -72,6 +83,7 @@ void SaveRows(benchmark::State& state)
         if (!Rows::SaveRows(path, rows))
             state.SkipWithError("save failed");
     }
+    countBytes(state);
 }
 
 // The bytes a save of these rows writes.
@@ -93,6 +105,7 @@ void RawWriteUnflushed(benchmark::State& state)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             state.SkipWithError("write failed");
     }
+    countBytes(state);
 }
 
 // The same bytes made as durable as a save makes them: a temporary file,
@@ -106,15 +119,16 @@ void RawWriteFlushed(benchmark::State& state)
         if (!RawFile::ReplaceFlushed(path, temporary, folder().path(), bytes))
             state.SkipWithError("write failed");
     }
+    countBytes(state);
 }
 
 } // namespace
 
-BENCHMARK(LoadRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadAllAndLineScan)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawWriteFlushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawWriteUnflushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadAllAndLineScan)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawWriteFlushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawWriteUnflushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
