@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,14 +53,12 @@ inline std::optional<QByteArray> ReadWhole(const QString& path)
 inline std::vector<qsizetype> LineStarts(QByteArrayView bytes)
 {
     std::vector<qsizetype> starts;
-    const qsizetype sample = qMin<qsizetype>(bytes.size(), 64 * 1024);
-    qsizetype sampleLines = 0;
-    for (const char* p = bytes.data();
-         (p = static_cast<const char*>(std::memchr(p, '\n', size_t(bytes.data() + sample - p)))) != nullptr;
-         ++p)
-        ++sampleLines;
-    starts.reserve(size_t(sample ? bytes.size() * (sampleLines + 1) / sample + 16 : 1));
+    if (bytes.isEmpty())
+        return starts;
     const char* const begin = bytes.data();
+    const qsizetype sample = qMin<qsizetype>(bytes.size(), 64 * 1024);
+    const qsizetype sampleLines = std::count(begin, begin + sample, '\n');
+    starts.reserve(size_t(bytes.size() * (sampleLines + 1) / sample + 16));
     const char* const end = begin + bytes.size();
     const char* line = begin;
     while (line < end) {
