@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QLabel>
 
-#include <sys/resource.h>
-
 BenchProgram::BenchProgram()
 {
     Rows::SetProgramFolderForTesting(m_dir.path());
@@ -69,11 +67,4 @@ TfrmEvento* BenchProgram::showEvent(const QString& path) const
     TfrmEvento* screen = m_windows->evento();
     QCoreApplication::processEvents();
     return screen;
-}
-
-double PeakRssMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }

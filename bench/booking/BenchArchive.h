@@ -30,6 +30,3 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<WindowSet> m_windows;
 };
-
-/// Peak resident memory of this process so far, in megabytes.
-double PeakRssMegabytes();

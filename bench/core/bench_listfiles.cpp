@@ -1,15 +1,16 @@
 // Loading and saving list files beside the plainest possible way of moving
 // the same bytes, measured in the same run.
-#include "core/Cp1252.h"
+#include "common/RawFile.h"
 #include "core/Rows.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,14 @@ QString archive(int count)
     return path;
 }
 
+// Bytes read or written per second beside each time: every benchmark moves
+// the bytes of the archive of its row count.
+void countBytes(benchmark::State& state)
+{
+    const qint64 size = QFileInfo(archive(static_cast<int>(state.range(0)))).size();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
 void LoadRows(benchmark::State& state)
 {
     const QString path = archive(static_cast<int>(state.range(0)));
@@ -47,71 +56,79 @@ void LoadRows(benchmark::State& state)
         auto rows = Rows::LoadRows(path);
         benchmark::DoNotOptimize(rows);
     }
+    countBytes(state);
 }
 
-void LoadBaseline(benchmark::State& state)
+// The least a loader can do: the file read whole into one buffer and the
+// start of every line found.
+void ReadAllAndLineScan(benchmark::State& state)
 {
     const QString path = archive(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            state.SkipWithError("cannot open");
-        const QString text = QString::fromLatin1(file.readAll());
-        benchmark::DoNotOptimize(text);
+        const std::optional<QByteArray> bytes = RawFile::ReadWhole(path);
+        if (!bytes)
+            state.SkipWithError("cannot read");
+        else
+            benchmark::DoNotOptimize(RawFile::LineStarts(*bytes));
     }
+    countBytes(state);
 }
 
 void SaveRows(benchmark::State& state)
 {
-    const QStringList rows = bookingRows(static_cast<int>(state.range(0)));
+    // auto: the row list type may change; the same rows save either way.
+    const auto rows = bookingRows(static_cast<int>(state.range(0)));
     const QString path = folder().filePath(QStringLiteral("save.eve"));
     for (auto _ : state) {
         if (!Rows::SaveRows(path, rows))
             state.SkipWithError("save failed");
     }
+    countBytes(state);
 }
 
-void SaveBaseline(benchmark::State& state)
+// The bytes a save of these rows writes.
+QByteArray savedBytes(int count)
 {
-    const QStringList rows = bookingRows(static_cast<int>(state.range(0)));
-    QByteArray bytes;
-    for (const QString& row : rows) {
-        Cp1252::EncodeAppend(row, bytes);
-        bytes.append("\r\n", 2);
-    }
+    const std::optional<QByteArray> bytes = RawFile::ReadWhole(archive(count));
+    if (!bytes)
+        qFatal("cannot read the benchmark archive");
+    return *bytes;
+}
+
+// The same bytes written straight to the file, left in the page cache.
+void RawWriteUnflushed(benchmark::State& state)
+{
+    const QByteArray bytes = savedBytes(static_cast<int>(state.range(0)));
     const QString path = folder().filePath(QStringLiteral("raw.eve"));
     for (auto _ : state) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             state.SkipWithError("write failed");
     }
+    countBytes(state);
 }
 
-// The same raw write made as durable as a save: flushed to the disk.
-void SaveBaselineSynced(benchmark::State& state)
+// The same bytes made as durable as a save makes them: a temporary file,
+// flushed, renamed over the target, the folder flushed.
+void RawWriteFlushed(benchmark::State& state)
 {
-    const QStringList rows = bookingRows(static_cast<int>(state.range(0)));
-    QByteArray bytes;
-    for (const QString& row : rows) {
-        Cp1252::EncodeAppend(row, bytes);
-        bytes.append("\r\n", 2);
-    }
-    const QString path = folder().filePath(QStringLiteral("raw_synced.eve"));
+    const QByteArray bytes = savedBytes(static_cast<int>(state.range(0)));
+    const QString path = folder().filePath(QStringLiteral("raw_flushed.eve"));
+    const QString temporary = folder().filePath(QStringLiteral("raw_flushed.tmp"));
     for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-            ::fdatasync(file.handle()) != 0)
+        if (!RawFile::ReplaceFlushed(path, temporary, folder().path(), bytes))
             state.SkipWithError("write failed");
     }
+    countBytes(state);
 }
 
 } // namespace
 
-BENCHMARK(LoadRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveBaseline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveBaselineSynced)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadAllAndLineScan)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawWriteFlushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawWriteUnflushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

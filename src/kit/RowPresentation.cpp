@@ -73,6 +73,9 @@ RowListView::RowListView(RowListModel* model, int fontSize, QWidget* parent)
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Scrolling by items makes the list copy a position for every row each
+    // time it sets up its scroll bar; by pixels a scroll step is still a row.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     StyleRowItem(this, fontSize);
     connect(model, &RowListModel::selectedIndexChanged, this, &RowListView::followModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &RowListView::followView);
@@ -87,8 +90,36 @@ void RowListView::setItemWidth(int width)
     static_cast<RowItemDelegate*>(itemDelegate())->width = width;
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    placeRowsOnGrid();
     // Uniform sizes are cached from the first item: make the view measure again.
     doItemsLayout();
+}
+
+// Laying out steps through every row even with uniform sizes; on a grid of
+// the row's own size it no longer asks the model and the delegate about each
+// one, which takes most of the layout time of a million rows off.
+void RowListView::placeRowsOnGrid()
+{
+    const int width = itemWidth();
+    if (width <= 0) {
+        // The rows are as wide as the first one: no size to set beforehand.
+        setGridSize(QSize());
+        return;
+    }
+    // What the delegate measures for any one-line row in this font.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("X");
+    const QSize row = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    setGridSize(QSize(width, row.height()));
+}
+
+void RowListView::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        placeRowsOnGrid();
 }
 
 void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -35,6 +35,7 @@ signals:
     void rowActivated(int position);
 
 protected:
+    void changeEvent(QEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,6 +44,7 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
 
 private:
+    void placeRowsOnGrid();
     void followModel(int position);
     void followView();
     void dropCurrentRow();

@@ -20,6 +20,8 @@ private slots:
     void replaceLeavesNothingHighlighted();
     void rowsLookAlikeWhateverTheirOrigin();
     void itemWidthSetsTheRowWidth();
+    void rowsWithAnItemWidthSitOneUnderTheOther_data();
+    void rowsWithAnItemWidthSitOneUnderTheOther();
     void firstMoveStartsFromTheTop_data();
     void firstMoveStartsFromTheTop();
     void nothingLooksSelectedWhenNothingIs();
@@ -144,6 +146,40 @@ void TestPresentation::itemWidthSetsTheRowWidth()
     QCOMPARE(m_view->visualRect(m_model->index(0)).width(), 900);
     QCOMPARE(m_view->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     QVERIFY(m_view->horizontalScrollBar()->maximum() > 0);
+}
+
+void TestPresentation::rowsWithAnItemWidthSitOneUnderTheOther_data()
+{
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<bool>("fontChangedAfterWidth");
+    QTest::newRow("12 px") << 12 << false;
+    QTest::newRow("14 px") << 14 << false;
+    QTest::newRow("font changed after the width") << 20 << true;
+}
+
+// A row is exactly as tall as the delegate measures it, with neither a gap
+// nor an overlap between rows, whatever the font.
+void TestPresentation::rowsWithAnItemWidthSitOneUnderTheOther()
+{
+    QFETCH(int, fontSize);
+    QFETCH(bool, fontChangedAfterWidth);
+    if (fontChangedAfterWidth) {
+        m_view->setItemWidth(420);
+        StyleRowItem(m_view, fontSize);
+    } else {
+        StyleRowItem(m_view, fontSize);
+        m_view->setItemWidth(420);
+    }
+    QCoreApplication::processEvents();
+    const int height = m_view->sizeHintForIndex(m_model->index(0)).height();
+    const int top = m_view->visualRect(m_model->index(0)).top();
+    for (int row = 0; row < 3; ++row) {
+        const QRect rect = m_view->visualRect(m_model->index(row));
+        QCOMPARE(rect.height(), height);
+        QCOMPARE(rect.top(), top + row * height);
+        QCOMPARE(m_view->indexAt(rect.center()).row(), row);
+    }
+    QCOMPARE(m_view->visualRect(m_model->index(0)).width(), qMax(420, m_view->viewport()->width()));
 }
 
 void TestPresentation::focusView()
