@@ -3,13 +3,9 @@
 #include "core/Cp1252.h"
 #include "core/FileStore.h"
 #include "core/Rows.h"
+#include "core/SaveLock.h"
 
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QThread>
 
 #include <atomic>
 #include <cstring>
@@ -18,7 +14,6 @@
 
 namespace {
 
-constexpr int EmptyLockMilliseconds = 1000;
 std::atomic<bool> s_checkEnabled{true};
 
 // Whether the file still holds bytes, compared piece by piece in one reused
@@ -41,13 +36,6 @@ bool fileHolds(const QString& path, QByteArrayView bytes)
             return false;
         compared += got;
     }
-}
-
-bool leftOver(const QString& path, bool onlyWhenEmpty)
-{
-    const QFileInfo info(path);
-    return info.exists() && (!onlyWhenEmpty || info.size() == 0) &&
-           info.lastModified().msecsTo(QDateTime::currentDateTime()) >= EmptyLockMilliseconds;
 }
 
 SharedSave::Result failed(const QString& error)
@@ -88,8 +76,8 @@ namespace SharedSave {
 
 QString LockPath(const QString& dataPath)
 {
-    // Short enough that the lock's own helper file (".rmlock" appended while
-    // a stale lock is taken over) still keeps within the side-file length.
+    // Short enough that the lock's helper file, held while a stale lock is
+    // taken over, still keeps within the side-file length.
     return FileStore::SideFilePath(dataPath, u".lk");
 }
 
@@ -110,36 +98,14 @@ Result Save(const Request& request)
     if (!s_checkEnabled)
         return write(request.path, request.shown, Outcome::Saved);
 
-    if (FileStore::Faults::Hit(FileStore::Faults::Operation::Lock))
-        return failed(QStringLiteral("blocco non ottenuto"));
-    QLockFile lock(LockPath(request.path));
-    lock.setStaleLockTime(StaleLockMilliseconds);
-    // Short steps: another workstation's save is over in a moment.
-    QDeadlineTimer deadline(LockWaitMilliseconds);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError)
-            return failed(QStringLiteral("blocco non creato"));
-        // A workstation stopped between creating the lock and writing who
-        // holds it leaves it empty, which only its age would free after the
-        // stale time; a lock being taken is filled at once, so one still
-        // empty after a second was left over.
-        // Likewise the lock's helper file, held only while a stale lock is
-        // taken over.
-        if (leftOver(lock.fileName(), true) && lock.removeStaleLockFile())
-            continue;
-        const QString helper = lock.fileName() + QStringLiteral(".rmlock");
-        if (leftOver(helper, false))
-            QFile::remove(helper);
-        if (deadline.hasExpired()) {
-            Result result;
-            result.outcome = Outcome::Busy;
-            qint64 pid = 0;
-            QString application;
-            if (!lock.getLockInfo(&pid, &result.holder, &application) || result.holder.isEmpty())
-                result.holder = QStringLiteral("un'altra postazione");
-            return result;
-        }
-        QThread::msleep(10);
+    SaveLock lock(LockPath(request.path), StaleLockMilliseconds);
+    if (!lock.tryLock(LockWaitMilliseconds)) {
+        if (lock.error() != SaveLock::Error::Held)
+            return failed(QStringLiteral("blocco non ottenuto"));
+        Result result;
+        result.outcome = Outcome::Busy;
+        result.holder = lock.holder().isEmpty() ? QStringLiteral("un'altra postazione") : lock.holder();
+        return result;
     }
 
     RowList onDisk;

@@ -1,17 +1,17 @@
 #include "booking/BookingTestSupport.h"
 #include "seats/SeatScreenDriver.h"
 
-#include "support/FileSizeLimit.h"
 #include "booking/Prenota_Posto.h"
 #include "core/EventArchives.h"
 #include "core/FileStore.h"
 #include "core/Presence.h"
 #include "core/Rows.h"
-#include "support/ListFiles.h"
+#include "core/SaveLock.h"
 #include "core/SharedSave.h"
 #include "kit/ModalDialog.h"
+#include "support/FileSizeLimit.h"
+#include "support/ListFiles.h"
 
-#include <QLockFile>
 #include <QProcess>
 
 using namespace Qt::StringLiterals;
@@ -174,8 +174,8 @@ void TestSharedScreens::lockedArchiveNamesTheWorkstationAndRetries()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
     book(screen, 0, u"Rossi"_s);
-    QLockFile other(SharedSave::LockPath(m_fx->path(u"Congresso.eve"_s)));
-    QVERIFY(other.tryLock(0));
+    SaveLock other(SharedSave::LockPath(m_fx->path(u"Congresso.eve"_s)), SharedSave::StaleLockMilliseconds);
+    QVERIFY(other.tryLock());
     Messages::Seam::queueAnswer(true);
     Messages::Seam::queueAnswer(false);
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);

@@ -1,7 +1,8 @@
 #include "core/FileStore.h"
 #include "core/Rows.h"
-#include "support/ListFiles.h"
+#include "core/SaveLock.h"
 #include "core/SharedSave.h"
+#include "support/ListFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -220,15 +221,14 @@ void TestSharing::killedWhileSavingLeavesOneWholeVersion()
     qInfo("%d kills, the archive always whole, %d saves completed between them (kill window %d ms)", kills,
           saves, span);
     // The lock of the last killed save is taken over at once.
-    const SharedSave::Result result =
-        SharedSave::Save({archive, *LoadedRows(archive), true, free, false});
+    const SharedSave::Result result = SharedSave::Save({archive, *LoadedRows(archive), true, free, false});
     if (result.outcome != SharedSave::Outcome::Saved) {
         const QByteArray lock = fileBytes(SharedSave::LockPath(archive));
-        const qint64 pid = lock.split('\n').first().toLongLong();
+        const qint64 pid = lock.split(' ').first().toLongLong();
         const int alive = ::kill(pid_t(pid), 0);
         qWarning(
-            "lock %s alive=%d errno=%d rmlock=%d dir=%s", lock.toPercentEncoding().constData(), alive, errno,
-            int(QFile::exists(SharedSave::LockPath(archive) + QStringLiteral(".rmlock"))),
+            "lock %s alive=%d errno=%d helper=%d dir=%s", lock.toPercentEncoding().constData(), alive, errno,
+            int(QFile::exists(SaveLock::HelperPath(SharedSave::LockPath(archive)))),
             qPrintable(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' '))));
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (status.open(QIODevice::ReadOnly))
