@@ -76,8 +76,15 @@ void ReadAllAndLineScan(benchmark::State& state)
 
 void SaveRows(benchmark::State& state)
 {
-    // auto: the row list type may change; the same rows save either way.
-    const auto rows = bookingRows(static_cast<int>(state.range(0)));
+    // As a screen saves: the rows it loaded, a hundred of them booked on it.
+    const int count = static_cast<int>(state.range(0));
+    RowList rows = *Rows::LoadRows(archive(count));
+    for (int k = 0; k < 100; ++k) {
+        const int at = int((qint64(k) * 7919) % count);
+        rows.select(at);
+        rows.replaceSelected(Rows::MakeBookingRow(Rows::SplitBookingRow(rows.at(at)).seat,
+                                                  QStringLiteral("Prenotato %1").arg(k), QStringLiteral("1")));
+    }
     const QString path = folder().filePath(QStringLiteral("save.eve"));
     for (auto _ : state) {
         if (!Rows::SaveRows(path, rows))

@@ -178,6 +178,15 @@ private:
     {
         while (begin < end && static_cast<unsigned char>(m_data[begin]) <= 0x20)
             ++begin;
+        // Fields are padded with spaces: a row may end in a hundred of them.
+        constexpr quint64 spaces = 0x2020202020202020ULL;
+        while (end - begin >= 8) {
+            quint64 word;
+            std::memcpy(&word, m_data + end - 8, 8);
+            if (word != spaces)
+                break;
+            end -= 8;
+        }
         while (end > begin && static_cast<unsigned char>(m_data[end - 1]) <= 0x20)
             --end;
         index.push_back({quint32(begin), quint32(end - begin)});
