@@ -37,7 +37,7 @@ QString BenchProgram::personOf(int seat)
     return QStringLiteral("Persona %1").arg(seat);
 }
 
-QString BenchProgram::writeArchive(const QString& name, int rows) const
+QString BenchProgram::writeArchive(const QString& name, int rows, int bookedPercent) const
 {
     const QString path = folder() + name + QStringLiteral(".eve");
     QFile file(path);
@@ -47,9 +47,10 @@ QString BenchProgram::writeArchive(const QString& name, int rows) const
     for (int seat = 1; seat <= rows; ++seat) {
         const QString seatName = QStringLiteral("Posto %1").arg(seat);
         // As an archive holds them after a save and a load: trimmed.
-        const QString row = seat % 5 == 0 ? Rows::Trim(Rows::MakeBookingRow(
-                                                seatName, personOf(seat), QStringLiteral("333 %1").arg(seat)))
-                                          : seatName;
+        const QString row = seat * bookedPercent / 100 != (seat - 1) * bookedPercent / 100
+                                ? Rows::Trim(Rows::MakeBookingRow(seatName, personOf(seat),
+                                                                  QStringLiteral("333 %1").arg(seat)))
+                                : seatName;
         chunk += row.toLatin1() + "\r\n";
         if (chunk.size() > (1 << 20)) {
             file.write(chunk);

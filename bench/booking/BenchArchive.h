@@ -18,7 +18,8 @@ public:
     QString folder() const;
     /// Writes an event archive of rows seats, every fifth one booked, and
     /// returns its full path.
-    QString writeArchive(const QString& name, int rows) const;
+    /// An archive of rows seats, bookedPercent of them booked, spread evenly.
+    QString writeArchive(const QString& name, int rows, int bookedPercent = 20) const;
     /// Shows the event screen on the archive, as the chooser does, and lets
     /// it lay out and paint once.
     TfrmEvento* showEvent(const QString& path) const;

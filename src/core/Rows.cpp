@@ -130,10 +130,16 @@ public:
     // False when something other than NULs follows a NUL.
     bool scan(std::vector<RowList::Span>& index)
     {
-        index.reserve(size_t(m_size / 48 + 16));
+        // Room for as many rows as the first ones promise, so that a million
+        // rows are rarely copied to a larger index, nor held twice meanwhile.
+        const qsizetype sample = qMin<qsizetype>(m_size, 256 * 1024);
+        const qsizetype sampleRows = qMax<qsizetype>(1, countLineEnds(sample));
+        index.reserve(size_t(qsizetype(double(m_size) / double(sample) * double(sampleRows) * 1.02) + 16));
         qsizetype start = 0;
         qsizetype i = 0;
         for (;;) {
+            if (index.size() == index.capacity())
+                index.reserve(index.size() + index.size() / 8 + 1024);
             i = nextControl(i);
             if (i >= m_size)
                 break;
@@ -157,6 +163,14 @@ public:
     }
 
 private:
+    qsizetype countLineEnds(qsizetype size) const
+    {
+        qsizetype lines = 0;
+        for (qsizetype i = 0; i < size; ++i)
+            lines += (m_data[i] == '\n' || (m_data[i] == '\r' && (i + 1 == size || m_data[i + 1] != '\n')));
+        return lines;
+    }
+
     qsizetype nextControl(qsizetype i) const
     {
 #if defined(__SSE2__)
