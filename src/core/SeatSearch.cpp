@@ -141,16 +141,18 @@ int firstMatch(const RowList& rows, int from, int to, const BytePattern& pattern
             const RowList::Span* end = stretch.spans + stretch.count;
             qsizetype at = 0;
             while ((at = pattern.nextCandidate(stretch.data, at, stretch.size)) < stretch.size) {
-                // The row holding the candidate: the last starting at or before it.
-                const quint32 offset = quint32(at + stretch.base);
-                const RowList::Span* row = std::upper_bound(begin, end, offset,
-                                                            [](quint32 value, const RowList::Span& span) {
-                                                                return value < span.start;
-                                                            }) -
-                                           1;
-                if (qsizetype(offset) + pattern.size() <= qsizetype(row->start) + row->length &&
-                    pattern.matchesAt(stretch.data + at))
-                    return stretch.first + int(row - stretch.spans);
+                // Most candidates fail within a few bytes; only a match is
+                // placed in its row (the last starting at or before it), and
+                // kept if it does not run past the row's end.
+                if (pattern.matchesAt(stretch.data + at)) {
+                    const quint32 offset = quint32(at + stretch.base);
+                    const auto startsAfter = [](quint32 value, const RowList::Span& span) {
+                        return value < span.start;
+                    };
+                    const RowList::Span* row = std::upper_bound(begin, end, offset, startsAfter) - 1;
+                    if (qsizetype(offset) + pattern.size() <= qsizetype(row->start) + row->length)
+                        return stretch.first + int(row - stretch.spans);
+                }
                 ++at;
             }
         }

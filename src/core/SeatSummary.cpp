@@ -38,7 +38,13 @@ SeatSummary SeatSummary::Of(const RowList& rows)
             ++position;
             continue;
         }
+        constexpr int ahead = 16; // rows whose person field is fetched before it is read
         for (int k = 0; k < stretch.count; ++k) {
+            if (k + ahead < stretch.count) {
+                const RowList::Span& later = stretch.spans[k + ahead];
+                if (later.length > 52)
+                    __builtin_prefetch(stretch.data + (later.start - stretch.base) + 52);
+            }
             const RowList::Span& span = stretch.spans[k];
             summary.booked += bookedBytes(stretch.data + (span.start - stretch.base), span.length) ? 1 : 0;
         }
