@@ -259,22 +259,33 @@ void RowList::removeAt(int position)
         m_selected = -1;
 }
 
+void RowList::put(int position, Entry e)
+{
+    const int loadedCount = m_loaded ? int(m_loaded->index.size()) : 0;
+    if (m_explicit)
+        m_entries[size_t(position)] = e;
+    else if (position >= loadedCount)
+        m_tail[size_t(position - loadedCount)] = e;
+    else
+        m_over[position] = e;
+}
+
 bool RowList::replaceSelected(const QString& row)
 {
     if (m_selected < 0)
         return false;
     // Same outcome as inserting at the selected place and removing the old
     // row after it, without moving a million rows twice.
-    const Entry e = addSide(row);
-    const int loadedCount = m_loaded ? int(m_loaded->index.size()) : 0;
-    if (m_explicit)
-        m_entries[size_t(m_selected)] = e;
-    else if (m_selected >= loadedCount)
-        m_tail[size_t(m_selected - loadedCount)] = e;
-    else
-        m_over[m_selected] = e;
+    put(m_selected, addSide(row));
     m_selected = -1;
     return true;
+}
+
+void RowList::setFrom(int position, const RowList& other, int otherPosition)
+{
+    if (position < 0 || position >= m_count)
+        return;
+    put(position, addSide(other.bytesAt(otherPosition), other.exactAt(otherPosition)));
 }
 
 void RowList::clear()

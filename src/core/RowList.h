@@ -83,6 +83,9 @@ public:
     void append(const QStringList& rows);
     /// Appends the row at position of other, bytes and exact text alike.
     void appendFrom(const RowList& other, int position);
+    /// Puts the row at position of other in place of the row at position;
+    /// the selection stays.
+    void setFrom(int position, const RowList& other, int otherPosition);
     void insert(int position, const QString& row);
     /// A position without a row changes nothing.
     void removeAt(int position);
@@ -109,6 +112,7 @@ private:
     };
 
     Entry entry(int position) const;
+    void put(int position, Entry e);
     void materialise();
     Entry addSide(const QString& row);
     Entry addSide(QByteArrayView bytes, const QString* exact);

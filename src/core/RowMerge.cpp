@@ -36,6 +36,16 @@ bool same(const RowList& a, int i, const RowList& b, int j)
     return withoutTrailingBlanks(a.at(i)) == withoutTrailingBlanks(b.at(j));
 }
 
+// The very same row, trailing blanks included.
+bool identical(const RowList& a, int i, const RowList& b, int j)
+{
+    const QString* exactA = a.exactAt(i);
+    const QString* exactB = b.exactAt(j);
+    if (exactA || exactB)
+        return exactA && exactB && *exactA == *exactB;
+    return a.bytesAt(i) == b.bytesAt(j);
+}
+
 // The seat name, characters 1-50 of any row shape, trimmed.
 bool sameSeat(const RowList& a, int i, const RowList& b, int j)
 {
@@ -225,18 +235,20 @@ bool onlyBookedInPlace(const RowList& base, const RowList& other)
 // The everyday case, row by row by position without a diff.
 RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const RowList& theirs)
 {
+    // Built on the other workstation's list, which shares its rows with the
+    // file just read: only rows taken from this screen are copied.
     RowMerge::Result result;
+    result.rows = theirs;
+    result.rows.select(-1);
     for (int i = 0; i < base.count(); ++i) {
         if (same(theirs, i, base, i) || same(mine, i, theirs, i)) {
-            result.rows.appendFrom(mine, i);
-        } else if (same(mine, i, base, i)) {
-            result.rows.appendFrom(theirs, i);
-        } else {
+            if (!identical(mine, i, theirs, i))
+                result.rows.setFrom(i, mine, i);
+        } else if (!same(mine, i, base, i)) {
             RowMerge::Contest contest;
             contest.position = i;
             contest.mine = mine.at(i);
             contest.theirs = theirs.at(i);
-            result.rows.appendFrom(theirs, i);
             result.contested.append(contest);
         }
     }
