@@ -1,9 +1,9 @@
 // Loading and saving list files beside the plainest possible way of moving
 // the same bytes, measured in the same run.
+#include "common/BenchMain.h"
 #include "common/RawFile.h"
 #include "core/Rows.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -83,7 +83,8 @@ void SaveRows(benchmark::State& state)
         const int at = int((qint64(k) * 7919) % count);
         rows.select(at);
         rows.replaceSelected(Rows::MakeBookingRow(Rows::SplitBookingRow(rows.at(at)).seat,
-                                                  QStringLiteral("Prenotato %1").arg(k), QStringLiteral("1")));
+                                                  QStringLiteral("Prenotato %1").arg(k),
+                                                  QStringLiteral("1")));
     }
     const QString path = folder().filePath(QStringLiteral("save.eve"));
     for (auto _ : state) {
@@ -139,9 +140,5 @@ BENCHMARK(RawWriteUnflushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,10 +1,10 @@
 // The list operations a screen runs on a million loaded rows, without the
 // screen: one full turn of the search, the summary, a booking written in place.
+#include "common/BenchMain.h"
 #include "core/Rows.h"
 #include "core/SeatSearch.h"
 #include "core/SeatSummary.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -93,9 +93,5 @@ BENCHMARK(BookInPlace)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,9 +1,9 @@
 // Taking and releasing the lock a save takes beside a data file: our own lock
 // file beside the one Qt offers, on the same folder in the same run.
+#include "common/BenchMain.h"
 #include "core/FileStore.h"
 #include "core/SaveLock.h"
 
-#include <QCoreApplication>
 #include <QLockFile>
 #include <QTemporaryDir>
 
@@ -49,9 +49,5 @@ BENCHMARK(QLockFileCycle)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // A row list holding one very long row beside ordinary ones: showing,
 // scrolling and repainting should cost the same whatever the row's length.
 //   QT_QPA_PLATFORM=offscreen bench_longrow
+#include "common/BenchMain.h"
 #include "core/RowListModel.h"
 #include "kit/RowPresentation.h"
 
@@ -75,9 +76,5 @@ BENCHMARK(BM_ReadOut)->Arg(0)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

@@ -32,22 +32,14 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
-// A system call interrupted by a signal is simply made again.
-template <class Call> auto retry(Call call)
-{
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
+using FileStore::Retry;
 
 bool writeFully(int fd, const char* data, qsizetype size, QString* error)
 {
     while (size > 0) {
         if (FileStore::Faults::Hit(FileStore::Faults::Operation::Write))
             return failErrno(error, ENOSPC);
-        const ssize_t done = retry([&] { return ::write(fd, data, size_t(size)); });
+        const ssize_t done = Retry([&] { return ::write(fd, data, size_t(size)); });
         if (done < 0)
             return failErrno(error, errno);
         if (done == 0)
@@ -119,7 +111,7 @@ bool writeTemporary(const QByteArray& temporary, const Existing& target,
     using FileStore::Faults::Operation;
     if (Hit(Operation::Open))
         return failErrno(error, EACCES);
-    const int fd = retry([&] {
+    const int fd = Retry([&] {
         return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
     if (fd < 0)
@@ -129,7 +121,7 @@ bool writeTemporary(const QByteArray& temporary, const Existing& target,
         produce([&](const char* data, qsizetype size) { return writeFully(fd, data, size, error); });
     if (written && Hit(Operation::Flush))
         written = failErrno(error, EIO);
-    if (written && retry([&] { return ::fdatasync(fd); }) != 0)
+    if (written && Retry([&] { return ::fdatasync(fd); }) != 0)
         written = failErrno(error, errno);
     if (::close(fd) != 0 && written)
         written = failErrno(error, errno);
@@ -169,7 +161,7 @@ bool Reader::open(const QString& path, QString* error)
 {
     const QByteArray name = native(path);
     // Not blocking: a FIFO must not hang the window that reads it.
-    m_fd = retry([&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
+    m_fd = Retry([&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
     if (m_fd < 0) {
         if (errno == ELOOP)
             return fail(error, QStringLiteral("il file è un collegamento a un altro file"));
@@ -189,7 +181,7 @@ bool Reader::open(const QString& path, QString* error)
 
 qint64 Reader::read(char* data, qint64 max, QString* error)
 {
-    const ssize_t got = retry([&] { return ::read(m_fd, data, size_t(max)); });
+    const ssize_t got = Retry([&] { return ::read(m_fd, data, size_t(max)); });
     if (got < 0)
         failErrno(error, errno);
     return got;
@@ -266,7 +258,7 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* error)
 bool CreateNew(const QString& path, QString* error)
 {
     const QByteArray name = native(path);
-    const int fd = retry(
+    const int fd = Retry(
         [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return failErrno(error, errno);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,16 @@ std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* 
 
 /// Whether anything (a file, a link, a folder) stands at path.
 bool Exists(const QString& path);
+
+/// Makes a system call again for as long as a signal interrupts it.
+template <class Call> auto Retry(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
 
 /// Hands the writer one piece of the new content after another; false when
 /// a piece could not be written.

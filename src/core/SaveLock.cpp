@@ -29,14 +29,7 @@ constexpr int MaxLockBytes = 512;
 // releasing the lock between our looks at it.
 constexpr int MaxRounds = 100;
 
-template <class Call> auto retry(Call call)
-{
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
+using FileStore::Retry;
 
 QString ownHost()
 {
@@ -54,7 +47,7 @@ qint64 ageMilliseconds(const struct stat& info)
 
 bool createExclusive(const QByteArray& path, int* fd)
 {
-    *fd = retry(
+    *fd = Retry(
         [&] { return ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644); });
     return *fd >= 0;
 }
@@ -64,7 +57,7 @@ bool writeFully(int fd, const QByteArray& bytes)
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t done = retry([&] { return ::write(fd, data, size_t(left)); });
+        const ssize_t done = Retry([&] { return ::write(fd, data, size_t(left)); });
         if (done <= 0)
             return false;
         data += done;
@@ -120,7 +113,7 @@ Look look(const QByteArray& path, int staleMilliseconds)
         return result;
     }
     const int fd =
-        retry([&] { return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+        Retry([&] { return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) {
         result.state = errno == ENOENT ? Look::Missing : Look::Refused;
         return result;
@@ -135,7 +128,7 @@ Look look(const QByteArray& path, int staleMilliseconds)
     qsizetype filled = 0;
     for (;;) {
         const ssize_t got =
-            retry([&] { return ::read(fd, buffer + filled, sizeof buffer - size_t(filled)); });
+            Retry([&] { return ::read(fd, buffer + filled, sizeof buffer - size_t(filled)); });
         if (got <= 0)
             break;
         filled += got;
