@@ -290,7 +290,7 @@ void RowList::setFrom(int position, const RowList& other, int otherPosition)
 
 void RowList::clear()
 {
-    setRows(RowList());
+    *this = RowList();
 }
 
 void RowList::setRows(RowList rows)
