@@ -132,7 +132,7 @@ public:
     {
         // Room for as many rows as the first ones promise, so that a million
         // rows are rarely copied to a larger index, nor held twice meanwhile.
-        const qsizetype sample = qMin<qsizetype>(m_size, 256 * 1024);
+        const qsizetype sample = qMin<qsizetype>(m_size, 64 * 1024);
         if (sample > 0) {
             const double sampleRows = double(countLineEnds(sample) + 1);
             index.reserve(size_t(double(m_size) / double(sample) * sampleRows * 1.02) + 16);
