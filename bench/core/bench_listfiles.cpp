@@ -41,12 +41,16 @@ QString archive(int count)
     return path;
 }
 
-// Bytes read or written per second beside each time: every benchmark moves
-// the bytes of the archive of its row count.
+// Bytes read or written per second beside each time: a load reads the
+// archive of its row count, a save writes what a save of it writes.
+void countBytes(benchmark::State& state, qint64 size)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
 void countBytes(benchmark::State& state)
 {
-    const qint64 size = QFileInfo(archive(static_cast<int>(state.range(0)))).size();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+    countBytes(state, QFileInfo(archive(static_cast<int>(state.range(0)))).size());
 }
 
 void LoadRows(benchmark::State& state)
@@ -74,10 +78,9 @@ void ReadAllAndLineScan(benchmark::State& state)
     countBytes(state);
 }
 
-void SaveRows(benchmark::State& state)
+// As a screen saves: the rows it loaded, a hundred of them booked on it.
+RowList screenRows(int count)
 {
-    // As a screen saves: the rows it loaded, a hundred of them booked on it.
-    const int count = static_cast<int>(state.range(0));
     RowList rows = *Rows::LoadRows(archive(count));
     for (int k = 0; k < 100; ++k) {
         const int at = int((qint64(k) * 7919) % count);
@@ -86,20 +89,30 @@ void SaveRows(benchmark::State& state)
                                                   QStringLiteral("Prenotato %1").arg(k),
                                                   QStringLiteral("1")));
     }
+    return rows;
+}
+
+void SaveRows(benchmark::State& state)
+{
+    const RowList rows = screenRows(static_cast<int>(state.range(0)));
     const QString path = folder().filePath(QStringLiteral("save.eve"));
     for (auto _ : state) {
         if (!Rows::SaveRows(path, rows))
             state.SkipWithError("save failed");
     }
-    countBytes(state);
+    countBytes(state, QFileInfo(path).size());
 }
 
-// The bytes a save of these rows writes.
+// The bytes a save of those rows writes (the loader trims the rows, so they
+// are fewer than the archive's).
 QByteArray savedBytes(int count)
 {
-    const std::optional<QByteArray> bytes = RawFile::ReadWhole(archive(count));
+    const QString path = folder().filePath(QStringLiteral("saved_%1.eve").arg(count));
+    if (!Rows::SaveRows(path, screenRows(count)))
+        qFatal("cannot save the benchmark rows");
+    const std::optional<QByteArray> bytes = RawFile::ReadWhole(path);
     if (!bytes)
-        qFatal("cannot read the benchmark archive");
+        qFatal("cannot read the saved rows");
     return *bytes;
 }
 
@@ -113,7 +126,7 @@ void RawWriteUnflushed(benchmark::State& state)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             state.SkipWithError("write failed");
     }
-    countBytes(state);
+    countBytes(state, bytes.size());
 }
 
 // The same bytes made as durable as a save makes them: a temporary file,
@@ -127,7 +140,7 @@ void RawWriteFlushed(benchmark::State& state)
         if (!RawFile::ReplaceFlushed(path, temporary, folder().path(), bytes))
             state.SkipWithError("write failed");
     }
-    countBytes(state);
+    countBytes(state, bytes.size());
 }
 
 } // namespace

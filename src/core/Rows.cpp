@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -218,6 +219,111 @@ bool startsLikeMark(QByteArrayView bytes)
     return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
+// Hands a list's rows to a file writer as their own bytes, each followed by
+// CR LF: loaded rows already joined by CR LF go out as the block they lie in,
+// the others are gathered into pieces of a megabyte.
+class RowWriter {
+public:
+    explicit RowWriter(const FileStore::Sink& sink) : m_sink(sink), m_buffer(PieceSize) {}
+
+    bool write(const RowList& rows)
+    {
+        const int count = rows.count();
+        int position = 0;
+        if (count > 0) {
+            // The loader would take the row's first bytes for a byte-order
+            // mark; a space keeps the file Windows-1252 and is trimmed on load.
+            const QByteArrayView first = rows.bytesAt(0);
+            if (startsLikeMark(first) && !put(" ", 1))
+                return false;
+            if (!putRow(first.data(), first.size()))
+                return false;
+            position = 1;
+        }
+        while (position < count) {
+            const RowList::Stretch stretch = rows.stretchAt(position, count);
+            if (stretch.count == 0) {
+                const QByteArrayView row = rows.bytesAt(position);
+                if (!putRow(row.data(), row.size()))
+                    return false;
+                ++position;
+                continue;
+            }
+            if (!writeStretch(stretch))
+                return false;
+            position += stretch.count;
+        }
+        return flush();
+    }
+
+private:
+    static constexpr size_t PieceSize = 1024 * 1024;
+    // A block shorter than this is cheaper gathered than handed over alone.
+    static constexpr int BlockRows = 16;
+
+    bool writeStretch(const RowList::Stretch& stretch)
+    {
+        const auto begin = [&](int k) { return stretch.data + (stretch.spans[k].start - stretch.base); };
+        int k = 0;
+        while (k < stretch.count) {
+            int last = k; // rows k..last are joined by CR LF
+            while (last + 1 < stretch.count) {
+                const char* end = begin(last) + stretch.spans[last].length;
+                if (begin(last + 1) != end + 2 || end[0] != '\r' || end[1] != '\n')
+                    break;
+                ++last;
+            }
+            if (last - k + 1 >= BlockRows) {
+                const qsizetype size = begin(last) + stretch.spans[last].length - begin(k);
+                if (!flush() || !m_sink(begin(k), size) || !put("\r\n", 2))
+                    return false;
+            } else {
+                for (int m = k; m <= last; ++m)
+                    if (!putRow(begin(m), stretch.spans[m].length))
+                        return false;
+            }
+            k = last + 1;
+        }
+        return true;
+    }
+
+    bool putRow(const char* data, qsizetype size)
+    {
+        if (m_used + size_t(size) + 2 <= m_buffer.size()) {
+            std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+            m_buffer[m_used + size_t(size)] = '\r';
+            m_buffer[m_used + size_t(size) + 1] = '\n';
+            m_used += size_t(size) + 2;
+            return true;
+        }
+        return put(data, size) && put("\r\n", 2);
+    }
+
+    bool put(const char* data, qsizetype size)
+    {
+        if (m_used + size_t(size) > m_buffer.size()) {
+            if (!flush())
+                return false;
+            if (size_t(size) > m_buffer.size())
+                return m_sink(data, size);
+        }
+        std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+        m_used += size_t(size);
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool written = m_used == 0 || m_sink(m_buffer.data(), qsizetype(m_used));
+        m_used = 0;
+        return written;
+    }
+
+    const FileStore::Sink& m_sink;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+};
+
 } // namespace
 
 namespace Rows {
@@ -359,60 +465,7 @@ bool SaveRows(const QString& path, const RowList& rows, QString* error)
     if (!checkPathLength(path, error))
         return false;
     return FileStore::Replace(
-        path,
-        [&rows](const FileStore::Sink& sink) {
-            // Rows go out as their own bytes: a block of loaded rows already
-            // joined by CR LF is handed over as it lies, the rest gathered.
-            constexpr qsizetype flushAt = 1024 * 1024;
-            QByteArray buffer;
-            buffer.reserve(flushAt + 4096);
-            const auto flush = [&] {
-                const bool written = buffer.isEmpty() || sink(buffer.constData(), buffer.size());
-                buffer.resize(0);
-                return written;
-            };
-            const int count = rows.count();
-            int position = 0;
-            if (count > 0) {
-                const QByteArrayView first = rows.bytesAt(0);
-                // The loader would take the row's first bytes for a
-                // byte-order mark; a space keeps the file Windows-1252 and is
-                // trimmed on load.
-                if (startsLikeMark(first))
-                    buffer.append(' ');
-            }
-            while (position < count) {
-                const RowList::Stretch stretch = rows.stretchAt(position, count);
-                int joined = 0; // rows of the stretch joined by CR LF
-                if (stretch.count > 1 && position > 0) {
-                    while (joined + 1 < stretch.count) {
-                        const RowList::Span& row = stretch.spans[joined];
-                        const qsizetype end = qsizetype(row.start) + row.length - stretch.base;
-                        if (qsizetype(stretch.spans[joined + 1].start) - stretch.base != end + 2 ||
-                            stretch.data[end] != '\r' || stretch.data[end + 1] != '\n')
-                            break;
-                        ++joined;
-                    }
-                }
-                if (joined >= 16) {
-                    const RowList::Span& last = stretch.spans[joined];
-                    if (!flush() || !sink(stretch.data, qsizetype(last.start) + last.length - stretch.base))
-                        return false;
-                    buffer.append("\r\n", 2);
-                    position += joined + 1;
-                    continue;
-                }
-                for (const int end = position + joined + 1; position < end; ++position) {
-                    const QByteArrayView row = rows.bytesAt(position);
-                    buffer.append(row.data(), row.size());
-                    buffer.append("\r\n", 2);
-                    if (buffer.size() >= flushAt && !flush())
-                        return false;
-                }
-            }
-            return flush();
-        },
-        error);
+        path, [&rows](const FileStore::Sink& sink) { return RowWriter(sink).write(rows); }, error);
 }
 
 bool CreateEmptyFile(const QString& path, QString* error)
