@@ -78,6 +78,32 @@ const QString* RowList::exactAt(int position) const
     return side.exact < 0 ? nullptr : &m_sideExact.at(side.exact);
 }
 
+RowList::Row RowList::rowAt(int position) const
+{
+    const Entry e = entry(position);
+    if (e >= 0) {
+        const Span span = m_loaded->index[size_t(e)];
+        Row row{QByteArrayView(m_loaded->bytes.constData() + span.start, span.length), nullptr};
+        if (!m_loaded->exact.empty()) {
+            const auto found = m_loaded->exact.find(int(e));
+            if (found != m_loaded->exact.end())
+                row.exact = &found->second;
+        }
+        return row;
+    }
+    const Side& side = m_side[size_t(~e)];
+    return {QByteArrayView(m_sideBytes.constData() + side.start, side.length),
+            side.exact < 0 ? nullptr : &m_sideExact.at(side.exact)};
+}
+
+bool RowList::sharesRowWith(int position, const RowList& other, int otherPosition) const
+{
+    if (!m_loaded || m_loaded != other.m_loaded)
+        return false;
+    const Entry e = entry(position);
+    return e >= 0 && e == other.entry(otherPosition);
+}
+
 QString RowList::at(int position) const
 {
     if (const QString* exact = exactAt(position))

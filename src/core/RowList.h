@@ -47,6 +47,15 @@ public:
     /// else nullptr (the bytes are then the whole truth).
     const QString* exactAt(int position) const;
     QStringList toStrings() const;
+    /// bytesAt() and exactAt() at once, for loops over many rows.
+    struct Row {
+        QByteArrayView bytes;
+        const QString* exact = nullptr;
+    };
+    Row rowAt(int position) const;
+    /// The row at position is the very row of the loaded block that other
+    /// holds at otherPosition (equal without comparing a byte).
+    bool sharesRowWith(int position, const RowList& other, int otherPosition) const;
 
     /// Rows [first, first + count) of the loaded block whose bytes lie in
     /// this order in one stretch of memory (with the file's line ends and

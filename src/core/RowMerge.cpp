@@ -31,19 +31,25 @@ QByteArrayView withoutTrailingBlanks(QByteArrayView row)
 // in their text where one of them holds a character outside the code page.
 bool same(const RowList& a, int i, const RowList& b, int j)
 {
-    if (a.exactAt(i) == nullptr && b.exactAt(j) == nullptr)
-        return withoutTrailingBlanks(a.bytesAt(i)) == withoutTrailingBlanks(b.bytesAt(j));
+    if (a.sharesRowWith(i, b, j))
+        return true;
+    const RowList::Row x = a.rowAt(i);
+    const RowList::Row y = b.rowAt(j);
+    if (x.exact == nullptr && y.exact == nullptr)
+        return withoutTrailingBlanks(x.bytes) == withoutTrailingBlanks(y.bytes);
     return withoutTrailingBlanks(a.at(i)) == withoutTrailingBlanks(b.at(j));
 }
 
 // The very same row, trailing blanks included.
 bool identical(const RowList& a, int i, const RowList& b, int j)
 {
-    const QString* exactA = a.exactAt(i);
-    const QString* exactB = b.exactAt(j);
-    if (exactA || exactB)
-        return exactA && exactB && *exactA == *exactB;
-    return a.bytesAt(i) == b.bytesAt(j);
+    if (a.sharesRowWith(i, b, j))
+        return true;
+    const RowList::Row x = a.rowAt(i);
+    const RowList::Row y = b.rowAt(j);
+    if (x.exact || y.exact)
+        return x.exact && y.exact && *x.exact == *y.exact;
+    return x.bytes == y.bytes;
 }
 
 // The seat name, characters 1-50 of any row shape, trimmed.
