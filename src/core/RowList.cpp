@@ -54,30 +54,6 @@ RowList::Entry RowList::entry(int position) const
     return position;
 }
 
-QByteArrayView RowList::bytesAt(int position) const
-{
-    const Entry e = entry(position);
-    if (e >= 0) {
-        const Span span = m_loaded->index[size_t(e)];
-        return QByteArrayView(m_loaded->bytes.constData() + span.start, span.length);
-    }
-    const Side& side = m_side[size_t(~e)];
-    return QByteArrayView(m_sideBytes.constData() + side.start, side.length);
-}
-
-const QString* RowList::exactAt(int position) const
-{
-    const Entry e = entry(position);
-    if (e >= 0) {
-        if (m_loaded->exact.empty())
-            return nullptr;
-        const auto found = m_loaded->exact.find(int(e));
-        return found == m_loaded->exact.end() ? nullptr : &found->second;
-    }
-    const Side& side = m_side[size_t(~e)];
-    return side.exact < 0 ? nullptr : &m_sideExact.at(side.exact);
-}
-
 RowList::Row RowList::rowAt(int position) const
 {
     const Entry e = entry(position);
@@ -104,12 +80,20 @@ bool RowList::sharesRowWith(int position, const RowList& other, int otherPositio
     return e >= 0 && e == other.entry(otherPosition);
 }
 
+QByteArrayView RowList::bytesAt(int position) const
+{
+    return rowAt(position).bytes;
+}
+
+const QString* RowList::exactAt(int position) const
+{
+    return rowAt(position).exact;
+}
+
 QString RowList::at(int position) const
 {
-    if (const QString* exact = exactAt(position))
-        return *exact;
-    const QByteArrayView bytes = bytesAt(position);
-    return Cp1252::Decode(bytes.data(), bytes.size());
+    const Row row = rowAt(position);
+    return row.exact ? *row.exact : Cp1252::Decode(row.bytes.data(), row.bytes.size());
 }
 
 QStringList RowList::toStrings() const
@@ -227,14 +211,18 @@ void RowList::materialise()
     m_explicit = true;
 }
 
-void RowList::append(const QString& row)
+void RowList::pushBack(Entry e)
 {
-    const Entry e = addSide(row);
     if (m_explicit)
         m_entries.push_back(e);
     else
         m_tail.push_back(e);
     ++m_count;
+}
+
+void RowList::append(const QString& row)
+{
+    pushBack(addSide(row));
 }
 
 void RowList::append(const QStringList& rows)
@@ -245,12 +233,8 @@ void RowList::append(const QStringList& rows)
 
 void RowList::appendFrom(const RowList& other, int position)
 {
-    const Entry e = addSide(other.bytesAt(position), other.exactAt(position));
-    if (m_explicit)
-        m_entries.push_back(e);
-    else
-        m_tail.push_back(e);
-    ++m_count;
+    const Row row = other.rowAt(position);
+    pushBack(addSide(row.bytes, row.exact));
 }
 
 void RowList::insert(int position, const QString& row)
@@ -311,7 +295,8 @@ void RowList::setFrom(int position, const RowList& other, int otherPosition)
 {
     if (position < 0 || position >= m_count)
         return;
-    put(position, addSide(other.bytesAt(otherPosition), other.exactAt(otherPosition)));
+    const Row row = other.rowAt(otherPosition);
+    put(position, addSide(row.bytes, row.exact));
 }
 
 void RowList::clear()

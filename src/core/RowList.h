@@ -122,6 +122,7 @@ private:
 
     Entry entry(int position) const;
     void put(int position, Entry e);
+    void pushBack(Entry e);
     void materialise();
     Entry addSide(const QString& row);
     Entry addSide(QByteArrayView bytes, const QString* exact);
