@@ -16,9 +16,8 @@ public:
     ~BenchProgram();
 
     QString folder() const;
-    /// Writes an event archive of rows seats, every fifth one booked, and
-    /// returns its full path.
-    /// An archive of rows seats, bookedPercent of them booked, spread evenly.
+    /// Writes an event archive of rows seats, bookedPercent of them booked
+    /// and spread evenly, and returns its full path.
     QString writeArchive(const QString& name, int rows, int bookedPercent = 20) const;
     /// Shows the event screen on the archive, as the chooser does, and lets
     /// it lay out and paint once.

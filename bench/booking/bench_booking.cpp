@@ -1,6 +1,7 @@
 // The seat assignment screen with large events, driven offscreen:
 //   QT_QPA_PLATFORM=offscreen bench_booking
 #include "BenchArchive.h"
+#include "common/BenchMain.h"
 
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
@@ -173,12 +174,5 @@ BENCHMARK(BM_SaveRowsOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    BenchProgram run;
-    program = &run;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    program = nullptr;
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, program);
 }

@@ -4,6 +4,7 @@
 // read), with the check and nothing changed elsewhere, and with a merge of
 // 100 bookings saved meanwhile by another workstation.
 #include "BenchArchive.h"
+#include "common/BenchMain.h"
 
 #include "booking/Evento.h"
 #include "core/RowListModel.h"
@@ -82,12 +83,5 @@ BENCHMARK(BM_SharedSaveAndClose)->Arg(100000)->Iterations(20)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    BenchProgram run;
-    program = &run;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    program = nullptr;
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv, program);
 }

@@ -15,7 +15,6 @@ public:
     int count() const { return m_list.count(); }
     bool isEmpty() const { return m_list.isEmpty(); }
     QString at(int position) const { return m_list.at(position); }
-    QStringList toStrings() const { return m_list.toStrings(); }
     int selectedIndex() const { return m_list.selectedIndex(); }
     bool hasSelection() const { return m_list.hasSelection(); }
 

@@ -55,9 +55,11 @@ bool identical(const RowList& a, int i, const RowList& b, int j)
 // The seat name, characters 1-50 of any row shape, trimmed.
 bool sameSeat(const RowList& a, int i, const RowList& b, int j)
 {
-    if (a.exactAt(i) == nullptr && b.exactAt(j) == nullptr)
-        return Rows::TrimLine(a.bytesAt(i).first(qMin<qsizetype>(50, a.bytesAt(i).size()))) ==
-               Rows::TrimLine(b.bytesAt(j).first(qMin<qsizetype>(50, b.bytesAt(j).size())));
+    const RowList::Row x = a.rowAt(i);
+    const RowList::Row y = b.rowAt(j);
+    if (x.exact == nullptr && y.exact == nullptr)
+        return Rows::TrimLine(x.bytes.first(qMin<qsizetype>(Rows::SeatWidth, x.bytes.size()))) ==
+               Rows::TrimLine(y.bytes.first(qMin<qsizetype>(Rows::SeatWidth, y.bytes.size())));
     return Rows::Trim(QStringView(a.at(i)).left(50)) == Rows::Trim(QStringView(b.at(j)).left(50));
 }
 

@@ -193,20 +193,8 @@ private:
 
     void add(std::vector<RowList::Span>& index, qsizetype begin, qsizetype end) const
     {
-        while (begin < end && static_cast<unsigned char>(m_data[begin]) <= 0x20)
-            ++begin;
-        // Fields are padded with spaces: a row may end in a hundred of them.
-        constexpr quint64 spaces = 0x2020202020202020ULL;
-        while (end - begin >= 8) {
-            quint64 word;
-            std::memcpy(&word, m_data + end - 8, 8);
-            if (word != spaces)
-                break;
-            end -= 8;
-        }
-        while (end > begin && static_cast<unsigned char>(m_data[end - 1]) <= 0x20)
-            --end;
-        index.push_back({quint32(begin), quint32(end - begin)});
+        const QByteArrayView row = Rows::TrimLine(QByteArrayView(m_data + begin, end - begin));
+        index.push_back({quint32(row.data() - m_data), quint32(row.size())});
     }
 
     const char* m_data;

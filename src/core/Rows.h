@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <optional>
 
 /// Seat rows, booking rows and the list files that hold them.
@@ -25,6 +26,15 @@ inline QByteArrayView TrimLine(QByteArrayView line)
     qsizetype e = line.size();
     while (b < e && static_cast<unsigned char>(line[b]) <= 0x20)
         ++b;
+    // Fields are padded with spaces: a row may end in a hundred of them.
+    constexpr quint64 spaces = 0x2020202020202020ULL;
+    while (e - b >= 8) {
+        quint64 word;
+        std::memcpy(&word, line.data() + e - 8, 8);
+        if (word != spaces)
+            break;
+        e -= 8;
+    }
     while (e > b && static_cast<unsigned char>(line[e - 1]) <= 0x20)
         --e;
     return line.sliced(b, e - b);
@@ -50,6 +60,16 @@ struct BookingFields {
 BookingFields SplitBookingRow(QStringView row);
 /// A row is booked when its person field (characters 53-82) is not blank.
 bool IsBooked(QStringView row);
+/// The same test on a row's Windows-1252 bytes (a byte is a character);
+/// inline, since a summary makes it once for every row.
+inline bool IsBooked(QByteArrayView row)
+{
+    const qsizetype end = row.size() < 52 + PersonWidth ? row.size() : 52 + PersonWidth;
+    for (qsizetype i = 52; i < end; ++i)
+        if (static_cast<unsigned char>(row[i]) > 0x20)
+            return true;
+    return false;
+}
 
 /// The folder of the running executable, ending with '/'. Found afresh at
 /// every call so a relocated folder keeps working.

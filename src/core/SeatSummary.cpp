@@ -2,23 +2,6 @@
 
 #include "core/Rows.h"
 
-namespace {
-
-// The person field (characters 53-82) of a row's bytes holds something
-// other than blanks. Bytes up to 0x20 are exactly the blank characters.
-bool bookedBytes(const char* row, qsizetype length)
-{
-    if (length <= 52)
-        return false;
-    const qsizetype end = std::min<qsizetype>(length, 52 + Rows::PersonWidth);
-    for (qsizetype i = 52; i < end; ++i)
-        if (static_cast<unsigned char>(row[i]) > 0x20)
-            return true;
-    return false;
-}
-
-} // namespace
-
 SeatSummary SeatSummary::Of(const RowList& rows)
 {
     SeatSummary summary;
@@ -33,7 +16,7 @@ SeatSummary SeatSummary::Of(const RowList& rows)
                 summary.booked += Rows::IsBooked(*exact) ? 1 : 0;
             else {
                 const QByteArrayView row = rows.bytesAt(position);
-                summary.booked += bookedBytes(row.data(), row.size()) ? 1 : 0;
+                summary.booked += Rows::IsBooked(row) ? 1 : 0;
             }
             ++position;
             continue;
@@ -46,7 +29,9 @@ SeatSummary SeatSummary::Of(const RowList& rows)
                     __builtin_prefetch(stretch.data + (later.start - stretch.base) + 52);
             }
             const RowList::Span& span = stretch.spans[k];
-            summary.booked += bookedBytes(stretch.data + (span.start - stretch.base), span.length) ? 1 : 0;
+            summary.booked +=
+                Rows::IsBooked(QByteArrayView(stretch.data + (span.start - stretch.base), span.length)) ? 1
+                                                                                                        : 0;
         }
         position += stretch.count;
     }

@@ -1,6 +1,5 @@
 #include "SharedSave.h"
 
-#include "core/Cp1252.h"
 #include "core/FileStore.h"
 #include "core/Rows.h"
 #include "core/SaveLock.h"

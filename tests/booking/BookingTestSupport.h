@@ -31,7 +31,7 @@ inline TfrmEvento* OpenEvent(const ProgramFixture& fx, const QString& name, cons
 
 inline QStringList ShownRows()
 {
-    return Windows()->evento()->records()->toStrings();
+    return Windows()->evento()->records()->list().toStrings();
 }
 
 inline int SelectedRow()

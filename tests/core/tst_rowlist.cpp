@@ -99,7 +99,7 @@ void TestRowList::modelFollowsTheSameRules()
     model.setRows(fiveRows());
     QSignalSpy selections(&model, &RowListModel::selectedIndexChanged);
     run(model, script);
-    QCOMPARE(model.toStrings().join(QLatin1Char(' ')), rows);
+    QCOMPARE(model.list().toStrings().join(QLatin1Char(' ')), rows);
     QCOMPARE(model.rowCount(), model.count());
     QCOMPARE(model.selectedIndex(), selected);
     if (!selections.isEmpty())

@@ -134,7 +134,7 @@ void TestApriEvento::listsOnlyTheArchivesOfTheFolder()
     QVERIFY(folder.mkdir(QStringLiteral("sotto")));
     fx->writeFile(QStringLiteral("sotto/interno.eve"), {});
     openChooser();
-    QCOMPARE(sorted(lstFiles->rowModel()->toStrings()),
+    QCOMPARE(sorted(lstFiles->rowModel()->list().toStrings()),
              (QStringList{QStringLiteral(".riservato.eve"), QStringLiteral("Convegno 2015.eve"),
                           QStringLiteral("GALA.EVE")}));
     QCOMPARE(lblCreati->text(), countText(3));
@@ -150,7 +150,7 @@ void TestApriEvento::listsByNameLeavingOutLinksSpecialAndSideFiles()
     QVERIFY(QFile::link(fx->path(QStringLiteral("fuori.txt")), fx->path(QStringLiteral("testo.eve"))));
     QCOMPARE(::mkfifo(QFile::encodeName(fx->path(QStringLiteral("coda.eve"))).constData(), 0600), 0);
     openChooser();
-    QCOMPARE(lstFiles->rowModel()->toStrings(),
+    QCOMPARE(lstFiles->rowModel()->list().toStrings(),
              (QStringList{QStringLiteral("Alfa.eve"), QStringLiteral("alfa.EVE"), QStringLiteral("Beta.eve"),
                           QStringLiteral("zeta.eve")}));
     QCOMPARE(lblCreati->text(), countText(4));
@@ -241,13 +241,13 @@ void TestApriEvento::noToDeletionKeepsEverything()
     fx->writeFile(QStringLiteral("uno.eve"), "Posto 1\r\n");
     fx->writeFile(QStringLiteral("due.eve"), "Posto 2\r\n");
     openChooser();
-    const QStringList rows = lstFiles->rowModel()->toStrings();
+    const QStringList rows = lstFiles->rowModel()->list().toStrings();
     ClickRow(lstFiles, 1);
     QCOMPARE(lstFiles->rowModel()->selectedIndex(), 1);
     Messages::Seam::queueAnswer(false);
     click("btnElimina");
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation, ConfirmDeletion));
-    QCOMPARE(lstFiles->rowModel()->toStrings(), rows);
+    QCOMPARE(lstFiles->rowModel()->list().toStrings(), rows);
     QCOMPARE(lstFiles->rowModel()->selectedIndex(), 1);
     QVERIFY(lstFiles->selectionModel()->isRowSelected(1, {}));
     QCOMPARE(fx->readFile(rows.at(1)),
@@ -277,7 +277,7 @@ void TestApriEvento::deletionLeavesNothingSelected()
     const auto deleted = Messages::Record{Messages::Kind::Information, Deleted};
     QCOMPARE(ShownMessages(), MessageList({asked, deleted}));
     QVERIFY(!QFileInfo::exists(fx->path(chosen)));
-    QVERIFY(!lstFiles->rowModel()->toStrings().contains(chosen));
+    QVERIFY(!lstFiles->rowModel()->list().toStrings().contains(chosen));
     QCOMPARE(lblCreati->text(), countText(int(archives.size()) - 1));
     QVERIFY(!lstFiles->rowModel()->hasSelection());
     QVERIFY(!lstFiles->selectionModel()->hasSelection());
@@ -301,7 +301,7 @@ void TestApriEvento::failedDeletionSaysWhyAndListsAgain()
     QCOMPARE(ShownMessages(), MessageList({{Messages::Kind::Confirmation, ConfirmDeletion},
                                            {Messages::Kind::Warning, AlreadyGone}}));
     QCOMPARE(lstFiles->rowModel()->count(), 1);
-    QVERIFY(!lstFiles->rowModel()->toStrings().contains(chosen));
+    QVERIFY(!lstFiles->rowModel()->list().toStrings().contains(chosen));
     QCOMPARE(lblCreati->text(), countText(1));
     QVERIFY(!lstFiles->rowModel()->hasSelection());
 }
@@ -417,7 +417,7 @@ void TestApriEvento::listKeysAndDoubleClickOpen()
     fx->writeFile(QStringLiteral("Beta.eve"), {});
     openChooser();
     // The folder's own order: sort it, so Down and the double-click know where they land.
-    lstFiles->rowModel()->setRows(sorted(lstFiles->rowModel()->toStrings()));
+    lstFiles->rowModel()->setRows(sorted(lstFiles->rowModel()->list().toStrings()));
     chooser->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(chooser));
     lstFiles->setFocus(Qt::TabFocusReason);

@@ -37,7 +37,7 @@ inline void Click(TfrmConfigura_Posti* screen, const char* command,
 
 inline QStringList ShownRows(TfrmConfigura_Posti* screen)
 {
-    return screen->rows()->toStrings();
+    return screen->rows()->list().toStrings();
 }
 
 inline int Selected(TfrmConfigura_Posti* screen)

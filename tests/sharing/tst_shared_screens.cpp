@@ -65,6 +65,14 @@ QString Booked(const QString& seat, const QString& person)
     return Rows::Trim(Rows::MakeBookingRow(seat, person, QString()));
 }
 
+// Another workstation's process that has path open on a screen, until its
+// input is closed or it is killed. False when it never said so.
+bool OpenElsewhere(QProcess& other, const QString& path)
+{
+    other.start(QStringLiteral(SHARE_DRIVER), {u"present"_s, path});
+    return other.waitForReadyRead(10000);
+}
+
 } // namespace
 
 void TestSharedScreens::book(TfrmEvento* screen, int row, const QString& person)
@@ -405,8 +413,7 @@ void TestSharedScreens::openingTellsWhoElseHasTheEventOpen()
     const QString archive = m_fx->path(u"Congresso.eve"_s);
     m_fx->writeFile(u"Congresso.eve"_s, "A1\r\n");
     QProcess other;
-    other.start(QStringLiteral(SHARE_DRIVER), {u"present"_s, archive});
-    QVERIFY(other.waitForReadyRead(10000));
+    QVERIFY(OpenElsewhere(other, archive));
 
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\n");
     QTRY_COMPARE(m_fx->messages().size(), 1);
@@ -435,8 +442,7 @@ void TestSharedScreens::openingTellsWhoElseHasTheSeatListOpen()
 {
     m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco\r\n");
     QProcess other;
-    other.start(QStringLiteral(SHARE_DRIVER), {u"present"_s, m_fx->path(u"Elenco_Posti.lst"_s)});
-    QVERIFY(other.waitForReadyRead(10000));
+    QVERIFY(OpenElsewhere(other, m_fx->path(u"Elenco_Posti.lst"_s)));
     SeatScreen::Open();
     QTRY_COMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
@@ -452,8 +458,7 @@ void TestSharedScreens::marksLeftBehindAreIgnored()
     const QString archive = m_fx->path(u"Congresso.eve"_s);
     m_fx->writeFile(u"Congresso.eve"_s, "A1\r\n");
     QProcess killed;
-    killed.start(QStringLiteral(SHARE_DRIVER), {u"present"_s, archive});
-    QVERIFY(killed.waitForReadyRead(10000));
+    QVERIFY(OpenElsewhere(killed, archive));
     killed.kill();
     QVERIFY(killed.waitForFinished(10000));
     const QString marker = FileStore::SideFilePath(archive, u"-abcdef.p");
