@@ -156,6 +156,15 @@ void TestRowStorage::readsLikeStrings_data()
                                                          12)
                                            << QStringList{u"A\u0101"_s, u"B"_s};
     QTest::newRow("nothing at all") << QByteArray() << QStringList{};
+    // Two bytes between rows that are not CR LF: a save must not copy them
+    // as a block of joined rows.
+    QByteArray spaced;
+    QStringList spacedRows;
+    for (int i = 0; i < 40; ++i) {
+        spaced += "Posto " + QByteArray::number(i) + (i % 2 ? " \n" : "\n\t");
+        spacedRows.append(u"Posto "_s + QString::number(i));
+    }
+    QTest::newRow("a blank and a line end between many rows") << spaced << spacedRows;
 }
 
 void TestRowStorage::readsLikeStrings()
