@@ -92,7 +92,15 @@ void TfrmPrenota_Posto::btnApplicaClick()
         txtNomePosto->setFocus();
         return;
     }
-    const QString row = Rows::MakeBookingRow(seat, Rows::Trim(txtPersona->text()), txtRecapito->text());
+    if (!m_list.hasSelection())
+        return;
+    // The control-character rule is for what the operator types: a seat name
+    // left as it was keeps its own bytes, so the booking stays on that seat.
+    const QString shown = m_list.at(m_list.selectedIndex());
+    const QString person = Rows::Trim(txtPersona->text());
+    const QString row = seat == Rows::SplitBookingRow(shown).seat
+                            ? Rows::MakeBookingRowOnSeatOf(shown, person, txtRecapito->text())
+                            : Rows::MakeBookingRow(seat, person, txtRecapito->text());
     if (!m_list.replaceSelected(row))
         return;
     accept();

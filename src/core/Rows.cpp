@@ -356,9 +356,10 @@ QString MakeSeatRow(const QString& seat)
     return Fit(seat, SeatWidth);
 }
 
-QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone)
+namespace {
+
+QString bookingRowOnSeatField(QString row, const QString& person, const QString& phone)
 {
-    QString row = Fit(seat, SeatWidth);
     row.reserve(BookingRowWidth);
     // Judged after fitting: a person made only of control characters is no
     // person once they have become spaces.
@@ -369,6 +370,20 @@ QString MakeBookingRow(const QString& seat, const QString& person, const QString
     }
     row += QStringLiteral("  ") + fittedPerson + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
     return row;
+}
+
+} // namespace
+
+QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone)
+{
+    return bookingRowOnSeatField(Fit(seat, SeatWidth), person, phone);
+}
+
+QString MakeBookingRowOnSeatOf(QStringView row, const QString& person, const QString& phone)
+{
+    QString seat = row.left(SeatWidth).toString();
+    seat.append(QString(SeatWidth - seat.size(), QLatin1Char(' ')));
+    return bookingRowOnSeatField(std::move(seat), person, phone);
 }
 
 BookingFields SplitBookingRow(QStringView row)

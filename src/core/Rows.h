@@ -50,6 +50,10 @@ QString MakeSeatRow(const QString& seat);
 /// The booking row, or the free-seat row (telephone dropped) when the
 /// fitted person is blank. Always 119 characters.
 QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone);
+/// The same for a seat the operator left as it was: the seat field of row
+/// (its first 50 characters) is kept as it stands, bytes the control-character
+/// rule would blank included, so booking never renames a seat.
+QString MakeBookingRowOnSeatOf(QStringView row, const QString& person, const QString& phone);
 
 struct BookingFields {
     QString seat;

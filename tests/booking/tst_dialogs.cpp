@@ -46,6 +46,8 @@ private slots:
     void bookingPrefilledFromRow();
     void bookingSavedByteExact_data();
     void bookingSavedByteExact();
+    void bookingKeepsTheSeatFieldAsLoaded_data();
+    void bookingKeepsTheSeatFieldAsLoaded();
     void bookingByEnterKeys();
     void bookingFirstAndLastRowInPlace_data();
     void bookingFirstAndLastRowInPlace();
@@ -219,6 +221,36 @@ void TestDialogs::bookingSavedByteExact()
 
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), "A1\r\n" + saved + "\r\nA3\r\n");
+}
+
+// The control-character rule is for what the operator types: booking a
+// seat whose name holds such bytes (a tab, DEL, the code page's undefined
+// bytes, UTF-8 read as Windows-1252) must not rename it.
+void TestDialogs::bookingKeepsTheSeatFieldAsLoaded_data()
+{
+    QTest::addColumn<QByteArray>("seat");
+    QTest::newRow("tab") << QByteArray("Posto\x09" "1");
+    QTest::newRow("delete") << QByteArray("Posto\x7F" "1");
+    QTest::newRow("undefined bytes") << QByteArray("P\x81\x8D\x8F\x90\x9D" "1");
+    QTest::newRow("UTF-8 read as the code page") << QByteArray("Posto \xC3\x81 1");
+    QTest::newRow("fifty characters") << QByteArray(49, 'x') + '\x7F';
+}
+
+void TestDialogs::bookingKeepsTheSeatFieldAsLoaded()
+{
+    QFETCH(QByteArray, seat);
+    TfrmEvento* screen = open(seat + "\r\nA2\r\n");
+    ClickRow(screen->lstRecords, 0);
+    Modal::Seam::push([&](QDialog& d) {
+        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+        Retype(dialog.txtPersona, u"Rossi"_s);
+        QTest::mouseClick(dialog.btnApplica, Qt::LeftButton);
+    });
+    QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
+    QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
+    const QByteArray booked = seat + QByteArray(50 - seat.size(), ' ') + "  Rossi" + QByteArray(25, ' ') +
+                              "  Tel. " + QByteArray(30, ' ');
+    QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), booked + "\r\nA2\r\n");
 }
 
 void TestDialogs::bookingByEnterKeys()
