@@ -5,7 +5,7 @@
 #
 #   bash scripts/run-fuzzers.sh SECONDS [TARGET...]
 #
-# Targets: rows bookingrow password inifile (all when none is named). New
+# Targets: rows bookingrow password inifile merge (all when none is named). New
 # inputs collect in build-fuzz/corpus/<target>; a crash leaves its input in
 # build-fuzz/artifacts and ends the script with a failure. With
 # VELMORA_FUZZ_MERGE=1 each committed corpus is replaced afterwards by the
@@ -20,7 +20,7 @@ install_missing $BUILD_PACKAGES clang-14 libclang-rt-14-dev
 seconds=${1:?usage: run-fuzzers.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(rows bookingrow password inifile)
+[ ${#targets[@]} -eq 0 ] && targets=(rows bookingrow password inifile merge)
 
 build=build-fuzz
 launcher=()

@@ -39,6 +39,20 @@ RowList RowList::FromBytes(QByteArray bytes, std::vector<Span> index, bool fromF
     return list;
 }
 
+RowList RowList::EmptySharing(const RowList& source)
+{
+    RowList list;
+    list.m_loaded = source.m_loaded;
+    list.m_explicit = true;
+    return list;
+}
+
+void RowList::reserve(int rows)
+{
+    if (m_explicit)
+        m_entries.reserve(size_t(rows));
+}
+
 RowList::Entry RowList::entry(int position) const
 {
     if (m_explicit)
@@ -233,6 +247,13 @@ void RowList::append(const QStringList& rows)
 
 void RowList::appendFrom(const RowList& other, int position)
 {
+    if (m_loaded && m_loaded == other.m_loaded) {
+        const Entry e = other.entry(position);
+        if (e >= 0) {
+            pushBack(e);
+            return;
+        }
+    }
     const Row row = other.rowAt(position);
     pushBack(addSide(row.bytes, row.exact));
 }

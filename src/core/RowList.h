@@ -35,6 +35,9 @@ public:
         quint32 length;
     };
     static RowList FromBytes(QByteArray bytes, std::vector<Span> index, bool fromFile);
+    /// An empty list that shares source's loaded block: rows appended from
+    /// source's loaded rows cost an index entry each, not a copy of their bytes.
+    static RowList EmptySharing(const RowList& source);
 
     int count() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
@@ -92,6 +95,8 @@ public:
     void append(const QStringList& rows);
     /// Appends the row at position of other, bytes and exact text alike.
     void appendFrom(const RowList& other, int position);
+    /// Room for rows appended one by one.
+    void reserve(int rows);
     /// Puts the row at position of other in place of the row at position;
     /// the selection stays.
     void setFrom(int position, const RowList& other, int otherPosition);

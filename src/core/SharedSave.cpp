@@ -131,7 +131,7 @@ Result Save(const Request& request)
     if (SameRows(onDisk, request.loaded))
         return write(request.path, request.shown, Outcome::Saved);
 
-    RowMerge::Result merged = RowMerge::Merge(request.loaded, request.shown, onDisk);
+    RowMerge::Result merged = RowMerge::Merge(request.loaded, request.shown, onDisk, request.identity);
     if (!merged.contested.isEmpty()) {
         Result result;
         result.outcome = Outcome::Contested;
@@ -199,24 +199,22 @@ const RowList& DiskWatch::rows()
 }
 
 std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const RowList& shown, int position,
-                                                  const RowList& onDisk)
+                                                  const RowList& onDisk, RowMerge::Identity identity)
 {
     if (position < 0 || position >= shown.count() || SameRows(loaded, onDisk))
         return std::nullopt;
-    // Any change of this screen's own at the row makes the merge report the
-    // other workstation's change there, if it made one.
-    RowList probe = shown;
-    const QString marked = QStringLiteral("\u0001") + shown.at(position);
-    probe.select(position);
-    probe.replaceSelected(marked);
-    const RowMerge::Result merged = RowMerge::Merge(loaded, probe, onDisk);
-    for (const RowMerge::Contest& contest : merged.contested)
-        if (!contest.mineDeleted && contest.mine == marked) {
-            RowMerge::Contest found = contest;
-            found.mine = shown.at(position);
-            return found;
-        }
-    return std::nullopt;
+    const RowMerge::Key seat = RowMerge::KeyOf(shown, position, identity);
+    const int before = RowMerge::Index(loaded, identity).find(seat);
+    const int now = RowMerge::Index(onDisk, identity).find(seat);
+    if (now < 0 ? before < 0 : before >= 0 && RowMerge::SameRow(loaded, before, onDisk, now))
+        return std::nullopt;
+    RowMerge::Contest found;
+    found.position = position;
+    found.mine = shown.at(position);
+    found.theirsDeleted = now < 0;
+    if (now >= 0)
+        found.theirs = onDisk.at(now);
+    return found;
 }
 
 namespace Seam {

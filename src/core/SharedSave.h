@@ -55,6 +55,9 @@ struct Request {
     RowList shown;
     /// The user agreed to create again a file deleted meanwhile.
     bool recreate = false;
+    /// What names a seat in this list: an event's seat field, or the seat
+    /// list's whole row.
+    RowMerge::Identity identity = RowMerge::Identity::SeatField;
 };
 
 Result Save(const Request& request);
@@ -84,11 +87,12 @@ private:
     RowList m_rows;
 };
 
-/// What another workstation saved for the row at position of shown, when it
-/// differs from what both this screen loaded and would save there: the
-/// contest a save would meet on that row.
+/// What another workstation saved for the seat of the row at position of
+/// shown, when it differs from what this screen loaded for that seat: the
+/// contest a save would meet if this screen changed the seat.
 std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const RowList& shown, int position,
-                                                  const RowList& onDisk);
+                                                  const RowList& onDisk,
+                                                  RowMerge::Identity identity = RowMerge::Identity::SeatField);
 
 /// Lets a benchmark measure a save without the check (lock, read, compare).
 namespace Seam {

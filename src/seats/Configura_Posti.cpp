@@ -169,6 +169,7 @@ void TfrmConfigura_Posti::btnChiudiClick()
     request.loaded = m_loaded;
     request.loadedExisted = m_loadedExisted;
     request.shown = m_rows->list();
+    request.identity = RowMerge::Identity::WholeRow;
     for (;;) {
         const SharedSave::Result result = SharedSave::Save(request);
         switch (result.outcome) {

@@ -133,7 +133,7 @@ int main(int argc, char** argv)
             return 2;
         RowList shown = *loaded;
         shown.append(Rows::MakeSeatRow(args[2]));
-        return save({args[1], *loaded, true, shown, false});
+        return save({args[1], *loaded, true, shown, false, RowMerge::Identity::WholeRow});
     }
     if (args.size() == 3 && args[0] == QLatin1String("alternate")) {
         const int rows = args[2].toInt();

@@ -40,7 +40,7 @@ private slots:
     void bookingDialogTellsEarly();
     void seatsAddedOnBothWorkstationsAreMerged();
     void seatListCreatedElsewhereMeanwhileIsMerged();
-    void seatRenamedDifferentlyIsContested();
+    void seatRenamedDifferentlyKeepsBothNames();
     void everyFailingFileOperationKeepsTheOldArchive();
     void everyFailingFileOperationKeepsTheOldSeatList();
     void fullDiskKeepsTheOldArchive();
@@ -277,7 +277,9 @@ void TestSharedScreens::seatListCreatedElsewhereMeanwhileIsMerged()
     QCOMPARE(*LoadedRows(m_fx->path(u"Elenco_Posti.lst"_s)), (QStringList{u"Palco"_s, u"Posto 1"_s}));
 }
 
-void TestSharedScreens::seatRenamedDifferentlyIsContested()
+// A row of the seat list is a seat name: renaming a seat on both
+// workstations deletes it on both and adds two seats, both kept.
+void TestSharedScreens::seatRenamedDifferentlyKeepsBothNames()
 {
     m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco\r\nLoggia\r\n");
     TfrmConfigura_Posti* screen = SeatScreen::Open();
@@ -286,14 +288,11 @@ void TestSharedScreens::seatRenamedDifferentlyIsContested()
     m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco centrale\r\nLoggia\r\n");
     SeatScreen::Click(screen, "btnChiudi");
 
-    QCOMPARE(m_fx->readFile(u"Elenco_Posti.lst"_s), QByteArray("Palco centrale\r\nLoggia\r\n"));
-    QVERIFY(screen->isVisible());
+    QCOMPARE(*LoadedRows(m_fx->path(u"Elenco_Posti.lst"_s)),
+             (QStringList{u"Palco centrale"_s, u"Palco reale"_s, u"Loggia"_s}));
+    QVERIFY(!screen->isVisible());
     QCOMPARE(m_fx->messages().size(), 1);
-    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Warning);
-    QVERIFY2(
-        m_fx->lastMessage().contains(u"Riga 1: qui «Palco reale», sull'altra postazione «Palco centrale»."_s),
-        qPrintable(m_fx->lastMessage()));
-    QCOMPARE(SeatScreen::ShownRows(screen), (QStringList{u"Palco centrale"_s, u"Loggia"_s}));
+    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
 }
 
 // Every operation of a save (lock, open, write, flush, rename) fails in
