@@ -7,6 +7,9 @@
 //   share_driver alternate ARCHIVE ROWS      (saves two versions in turn until killed)
 //   share_driver present FILE                (has FILE open until its input closes)
 //   share_driver unprivileged ARCHIVE ROW PERSON
+//   share_driver desk LIST event|seats ID SAVES SEED RESULT
+//                                            (a desk working on its own seats and
+//                                             on shared ones, saving SAVES times)
 
 #include "core/Presence.h"
 #include "core/Rows.h"
@@ -17,6 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <cstdio>
 #include <pwd.h>
@@ -80,6 +87,197 @@ QStringList versionOf(int rows, bool booked)
     return list;
 }
 
+// A registration desk at work. It owns some seats (the event's seats
+// "Posto n" with n % 3 == ID, and the seats it adds, named "D<ID>-<n>"): it
+// books, cancels, adds, renames and deletes them, and no other desk touches
+// them. It also books seats every desk books ("Comune n"), where the first
+// save wins. After every save that wrote, what it wrote holds no seat twice;
+// at the end RESULT holds its own seats as it last saved them, for the test
+// to find in the file.
+class Desk {
+public:
+    Desk(const QStringList& args)
+        : m_path(args[1]), m_seatList(args[2] == QLatin1String("seats")), m_id(args[3]),
+          m_saves(args[4].toInt()), m_random(quint32(args[5].toUInt() * 7919 + args[3].toUInt())),
+          m_result(args[6])
+    {
+    }
+
+    int run()
+    {
+        std::optional<RowList> loaded;
+        RowList shown;
+        bool reload = true;
+        for (int save = 0; save < m_saves || !m_lastWrote; ++save) {
+            if (save > m_saves + 50)
+                return fail("never saved after a contest");
+            if (reload) {
+                loaded = Rows::LoadRows(m_path);
+                if (!loaded)
+                    return fail("unreadable list");
+                shown = *loaded;
+            }
+            const int edits = int(m_random.bounded(1, 4));
+            for (int e = 0; e < edits; ++e)
+                edit(shown);
+            // The operator at work between opening and saving: the other
+            // desks' saves fall in between.
+            QThread::usleep(m_random.bounded(3000));
+            SharedSave::Request request{m_path, *loaded, true, shown, false,
+                                        m_seatList ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField};
+            SharedSave::Result result;
+            for (;;) {
+                result = SharedSave::Save(request);
+                if (result.outcome != SharedSave::Outcome::Busy)
+                    break;
+                ++m_busy;
+            }
+            switch (result.outcome) {
+            case SharedSave::Outcome::Saved:
+            case SharedSave::Outcome::Merged:
+                ++(result.outcome == SharedSave::Outcome::Saved ? m_saved : m_merged);
+                if (const QString twice = doubled(result.rows); !twice.isEmpty())
+                    return fail(qPrintable(QStringLiteral("seat written twice: ") + twice));
+                m_own = own(result.rows);
+                m_lastWrote = true;
+                reload = true;
+                break;
+            case SharedSave::Outcome::Contested:
+                ++m_contested;
+                for (const RowMerge::Contest& contest : result.contested)
+                    if (isOwn(seatOf(contest.mineDeleted ? contest.theirs : contest.mine)))
+                        return fail("a seat of this desk contested");
+                if (const QString twice = doubled(result.rows); !twice.isEmpty())
+                    return fail(qPrintable(QStringLiteral("seat twice after a contest: ") + twice));
+                // As the screen does: the other desk's version shown, saved again later.
+                loaded = result.loaded;
+                shown = result.rows;
+                m_lastWrote = false;
+                reload = false;
+                break;
+            default:
+                return fail("save failed");
+            }
+        }
+        QFile file(m_result);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail("cannot write the result");
+        for (auto it = m_own.begin(); it != m_own.end(); ++it)
+            file.write((it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8());
+        std::printf("desk %s: %d saved, %d merged, %d contested, %d busy\n", qPrintable(m_id), m_saved, m_merged,
+                    m_contested, m_busy);
+        return 0;
+    }
+
+private:
+    int fail(const char* why)
+    {
+        std::printf("desk %s: %s\n", qPrintable(m_id), why);
+        return 3;
+    }
+
+    QString seatOf(const QString& row) const
+    {
+        return m_seatList ? Rows::Trim(row) : Rows::SplitBookingRow(row).seat;
+    }
+
+    bool isOwn(const QString& seat) const
+    {
+        if (seat.startsWith(QLatin1Char('D')))
+            return seat.startsWith(QStringLiteral("D%1-").arg(m_id));
+        if (!seat.startsWith(QLatin1String("Posto ")))
+            return false;
+        return seat.mid(6).toInt() % 3 == m_id.toInt();
+    }
+
+    QMap<QString, QString> own(const RowList& rows) const
+    {
+        QMap<QString, QString> seats;
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString row = rows.at(i);
+            if (isOwn(seatOf(row)))
+                seats.insert(seatOf(row), Rows::Trim(row));
+        }
+        return seats;
+    }
+
+    QString doubled(const RowList& rows) const
+    {
+        QSet<QString> seen;
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString seat = seatOf(rows.at(i));
+            if (seen.contains(seat))
+                return seat;
+            seen.insert(seat);
+        }
+        return {};
+    }
+
+    // The rows of this desk's seats, by position.
+    QList<int> mineIn(const RowList& rows, bool added) const
+    {
+        QList<int> found;
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString seat = seatOf(rows.at(i));
+            if (isOwn(seat) && seat.startsWith(QLatin1Char('D')) == added)
+                found.append(i);
+        }
+        return found;
+    }
+
+    QString newSeat() { return QStringLiteral("D%1-%2").arg(m_id).arg(++m_counter); }
+    QString person() { return QStringLiteral("D%1 persona %2").arg(m_id).arg(++m_counter); }
+
+    void put(RowList& rows, int at, const QString& row)
+    {
+        rows.select(at);
+        rows.replaceSelected(row);
+    }
+
+    void edit(RowList& rows)
+    {
+        const QList<int> seats = mineIn(rows, false);
+        const QList<int> added = mineIn(rows, true);
+        const int kind = int(m_random.bounded(m_seatList ? 3 : 6));
+        const auto pick = [this](const QList<int>& from) { return from[int(m_random.bounded(int(from.size())))]; };
+        if (kind == 0 || added.isEmpty()) {
+            const QString seat = newSeat();
+            rows.insert(int(m_random.bounded(rows.count() + 1)),
+                        m_seatList ? Rows::MakeSeatRow(seat) : Rows::MakeBookingRow(seat, person(), QStringLiteral("1")));
+        } else if (kind == 1) {
+            const int at = pick(added);
+            const Rows::BookingFields fields = Rows::SplitBookingRow(rows.at(at));
+            put(rows, at, m_seatList ? Rows::MakeSeatRow(newSeat())
+                                     : Rows::MakeBookingRow(newSeat(), fields.person, fields.phone));
+        } else if (kind == 2) {
+            rows.removeAt(pick(added));
+        } else if (kind == 3 && !seats.isEmpty()) {
+            const int at = pick(seats);
+            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), person(), QStringLiteral("555")));
+        } else if (kind == 4 && !seats.isEmpty()) {
+            const int at = pick(seats);
+            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), QString(), QString()));
+        } else {
+            for (int i = 0; i < rows.count(); ++i)
+                if (seatOf(rows.at(i)) == QStringLiteral("Comune %1").arg(m_random.bounded(3) + 1)) {
+                    put(rows, i, Rows::MakeBookingRow(seatOf(rows.at(i)), person(), QStringLiteral("0")));
+                    break;
+                }
+        }
+    }
+
+    QString m_path;
+    bool m_seatList;
+    QString m_id;
+    int m_saves;
+    QRandomGenerator m_random;
+    QString m_result;
+    QMap<QString, QString> m_own;
+    bool m_lastWrote = false;
+    int m_counter = 0;
+    int m_saved = 0, m_merged = 0, m_contested = 0, m_busy = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +333,8 @@ int main(int argc, char** argv)
         shown.append(Rows::MakeSeatRow(args[2]));
         return save({args[1], *loaded, true, shown, false, RowMerge::Identity::WholeRow});
     }
+    if (args.size() == 7 && args[0] == QLatin1String("desk"))
+        return Desk(args).run();
     if (args.size() == 3 && args[0] == QLatin1String("alternate")) {
         const int rows = args[2].toInt();
         const QStringList free = versionOf(rows, false);

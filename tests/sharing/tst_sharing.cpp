@@ -5,6 +5,7 @@
 #include "support/ListFiles.h"
 
 #include <QDir>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -26,6 +27,8 @@ private slots:
     void theSameSeatIsWonByTheFirstSave();
     void seatsAddedToTheMasterListAllSurvive();
     void killedWhileSavingLeavesOneWholeVersion();
+    void threeDesksKeepEveryChangeTheySaved_data();
+    void threeDesksKeepEveryChangeTheySaved();
 
 private:
     struct Round {
@@ -236,6 +239,76 @@ void TestSharing::killedWhileSavingLeavesOneWholeVersion()
     }
     QCOMPARE(int(result.outcome), int(SharedSave::Outcome::Saved));
     QCOMPARE(fileBytes(archive), freeBytes);
+}
+
+void TestSharing::threeDesksKeepEveryChangeTheySaved_data()
+{
+    QTest::addColumn<bool>("seatList");
+    QTest::addColumn<int>("saves");
+    QTest::newRow("event") << false << 300;
+    QTest::newRow("seat list") << true << 150;
+}
+
+// Three desks on one folder, each saving hundreds of times: bookings,
+// cancellations, seats added, renamed and deleted, and seats every desk
+// books. Each desk checks that what it wrote holds no seat twice and that
+// no seat of its own was ever contested; at the end every change a desk
+// saved is in the file, as that desk last saved it.
+void TestSharing::threeDesksKeepEveryChangeTheySaved()
+{
+    QFETCH(bool, seatList);
+    QFETCH(int, saves);
+    saves = scaled(saves);
+    const QString list = m_dir->filePath(seatList ? QStringLiteral("Elenco_Posti.lst") : QStringLiteral("Fiera.eve"));
+    QStringList rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.append(QStringLiteral("Posto %1").arg(i));
+    if (!seatList)
+        rows << QStringLiteral("Comune 1") << QStringLiteral("Comune 2") << QStringLiteral("Comune 3");
+    QVERIFY(Rows::SaveRows(list, rows));
+
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (int id = 0; id < 3; ++id) {
+        desks.push_back(std::make_unique<QProcess>());
+        desks.back()->start(Driver, {QStringLiteral("desk"), list, seatList ? QStringLiteral("seats") : QStringLiteral("event"),
+                                     QString::number(id), QString::number(saves), QStringLiteral("17"),
+                                     m_dir->filePath(QStringLiteral("desk-%1").arg(id))});
+    }
+    for (auto& desk : desks) {
+        QVERIFY(desk->waitForFinished(240000));
+        const QByteArray said = desk->readAllStandardOutput().trimmed();
+        QVERIFY2(desk->exitStatus() == QProcess::NormalExit && desk->exitCode() == 0, said.constData());
+        qInfo("%s", said.constData());
+    }
+
+    const QStringList final = *LoadedRows(list);
+    const auto seatOf = [seatList](const QString& row) {
+        return seatList ? Rows::Trim(row) : Rows::SplitBookingRow(row).seat;
+    };
+    QMap<QString, QString> inFile;
+    for (const QString& row : final) {
+        QVERIFY2(!inFile.contains(seatOf(row)), qPrintable(QStringLiteral("seat twice: ") + seatOf(row)));
+        inFile.insert(seatOf(row), row);
+    }
+    for (int id = 0; id < 3; ++id) {
+        QFile result(m_dir->filePath(QStringLiteral("desk-%1").arg(id)));
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QMap<QString, QString> saved;
+        for (const QByteArray& line : result.readAll().split('\n'))
+            if (!line.isEmpty())
+                saved.insert(QString::fromUtf8(line.split('\t').at(0)), QString::fromUtf8(line.split('\t').at(1)));
+        QMap<QString, QString> found;
+        for (auto it = inFile.begin(); it != inFile.end(); ++it) {
+            const bool added = it.key().startsWith(QStringLiteral("D%1-").arg(id));
+            const bool owned = it.key().startsWith(QLatin1String("Posto ")) && it.key().mid(6).toInt() % 3 == id;
+            if (added || owned)
+                found.insert(it.key(), it.value());
+        }
+        QCOMPARE(found, saved);
+    }
+    if (!seatList)
+        for (const QString& common : {QStringLiteral("Comune 1"), QStringLiteral("Comune 2"), QStringLiteral("Comune 3")})
+            QVERIFY(inFile.contains(common));
 }
 
 QTEST_GUILESS_MAIN(TestSharing)
