@@ -1,0 +1,245 @@
+#include "ServerTestSupport.h"
+
+#include "server/Pg.h"
+#include "server/ServerSchema.h"
+
+#include <QSignalSpy>
+#include <QSqlDriver>
+
+class TestServerConnection : public QObject {
+    Q_OBJECT
+
+private:
+    PgCluster m_cluster;
+    const QString m_database = QStringLiteral("velmora");
+
+    QString scalar(const QString& database, const QString& sql)
+    {
+        QString output;
+        if (!m_cluster.psql(database, sql, &output))
+            qFatal("psql failed: %s", qPrintable(output));
+        return output.trimmed();
+    }
+
+private slots:
+    void initTestCase() { START_CLUSTER(m_cluster, m_database); }
+
+    void connectsThroughSocketAndTcp_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("Unix socket") << false;
+        QTest::newRow("127.0.0.1") << true;
+    }
+
+    void connectsThroughSocketAndTcp()
+    {
+        QFETCH(bool, tcp);
+        Server::Settings settings = ClusterSettings(m_cluster, m_database);
+        if (tcp)
+            settings.hosts = QStringList{QStringLiteral("127.0.0.1")};
+        Server::Connection connection;
+        QString error;
+        QVERIFY2(connection.open(settings, &error), qPrintable(error));
+        QVERIFY(connection.isOpen());
+        QCOMPARE(connection.connectedHost(), settings.hosts.first());
+        const Server::Pg::Result result = Server::Pg::Exec(
+            connection.pg(), "SELECT current_setting('statement_timeout'), current_setting('lock_timeout'),"
+                             " current_setting('application_name'), current_database()");
+        QVERIFY2(result.ok(), qPrintable(result.message()));
+        QCOMPARE(result.text(0, 0), QStringLiteral("1min"));
+        QCOMPARE(result.text(0, 1), QStringLiteral("10s"));
+        QCOMPARE(result.text(0, 2), QStringLiteral("Velmora"));
+        QCOMPARE(result.text(0, 3), m_database);
+    }
+
+    void failureNamesServerAndCause_data()
+    {
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<bool>("deadPort");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("nothing listens") << QStringList{QStringLiteral("127.0.0.1")} << true << m_database
+                                         << QStringLiteral("Connection refused");
+        QTest::newRow("no such database") << QStringList() << false << QStringLiteral("assente")
+                                          << QStringLiteral("\"assente\" does not exist");
+        // Quoted by libpq's rules: the name stays one name, and no user
+        // option slips in with it.
+        QTest::newRow("database name with an option")
+            << QStringList() << false << QStringLiteral("velmora' user='nessuno")
+            << QStringLiteral("database \"velmora' user='nessuno\" does not exist");
+    }
+
+    void failureNamesServerAndCause()
+    {
+        QFETCH(QStringList, hosts);
+        QFETCH(bool, deadPort);
+        QFETCH(QString, database);
+        QFETCH(QString, cause);
+        Server::Settings settings = ClusterSettings(m_cluster, database);
+        if (!hosts.isEmpty())
+            settings.hosts = hosts;
+        if (deadPort)
+            settings.ports = QList<int>{PgCluster::FreePort()};
+        Server::Connection connection;
+        QString error;
+        QVERIFY(!connection.open(settings, &error));
+        QVERIFY(!connection.isOpen());
+        const QString expected =
+            QStringLiteral("Attenzione: non è stato possibile collegarsi al server PostgreSQL %1: ")
+                .arg(settings.hosts.join(QStringLiteral(", ")));
+        QVERIFY2(error.startsWith(expected), qPrintable(error));
+        QVERIFY2(error.contains(cause), qPrintable(error));
+        QVERIFY(error.endsWith(QLatin1Char('.')));
+    }
+
+    // The first host is down: the desk goes on to the second.
+    void deadHostThenLiveHost()
+    {
+        Server::Settings settings = ClusterSettings(m_cluster, m_database);
+        settings.hosts = QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1")};
+        settings.ports = QList<int>{m_cluster.port()};
+        QVERIFY(settings.connectOptions().contains(QStringLiteral("target_session_attrs='read-write'")));
+        Server::Connection connection;
+        QString error;
+        QVERIFY2(connection.open(settings, &error), qPrintable(error));
+        QCOMPARE(connection.connectedHost(), QStringLiteral("127.0.0.1"));
+
+        settings.hosts = QStringList{QStringLiteral("127.0.0.1"), m_cluster.socketFolder()};
+        settings.ports = QList<int>{PgCluster::FreePort(), m_cluster.port()};
+        QVERIFY2(connection.open(settings, &error), qPrintable(error));
+        QCOMPARE(connection.connectedHost(), m_cluster.socketFolder());
+    }
+
+    // A standby takes no saves: with target_session_attrs=read-write the desk
+    // passes over a host whose sessions are read-only.
+    void readOnlyHostIsPassedOver()
+    {
+        QVERIFY(m_cluster.psql(
+            QStringLiteral("postgres"),
+            QStringLiteral("CREATE ROLE standby_user LOGIN;"
+                           "ALTER ROLE standby_user SET default_transaction_read_only = on;")));
+        Server::Settings settings = ClusterSettings(m_cluster, m_database, QStringLiteral("standby_user"));
+        Server::Connection connection;
+        QString error;
+        QVERIFY(!connection.open(settings, &error));
+        QVERIFY2(error.contains(QStringLiteral("read-only")), qPrintable(error));
+    }
+
+    // The seam a later step builds on: the driver's notifications, and a
+    // connection made again after the server went away.
+    void notificationsAndReopen()
+    {
+        Server::Connection connection;
+        QString error;
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &error), qPrintable(error));
+        QSqlDriver* driver = connection.driver();
+        QVERIFY(driver);
+        QVERIFY(driver->subscribeToNotification(QStringLiteral("velmora_test")));
+        QSignalSpy spy(driver, qOverload<const QString&, QSqlDriver::NotificationSource, const QVariant&>(
+                                   &QSqlDriver::notification));
+        QVERIFY(m_cluster.psql(m_database, QStringLiteral("NOTIFY velmora_test, 'evento'")));
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("velmora_test"));
+        QCOMPARE(spy.at(0).at(2).toString(), QStringLiteral("evento"));
+
+        QVERIFY2(m_cluster.stop(&error), qPrintable(error));
+        QVERIFY2(m_cluster.start(&error), qPrintable(error));
+        const Server::Pg::Result lost = Server::Pg::Exec(connection.pg(), "SELECT 1");
+        QVERIFY2(lost.message().contains(QStringLiteral("closed the connection")),
+                 qPrintable(lost.message()));
+        // libpq gives the connection up at the next attempt.
+        QVERIFY(!Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
+        QVERIFY(!connection.isOpen());
+        QVERIFY2(connection.reopen(&error), qPrintable(error));
+        QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
+    }
+
+    void schemaCreatedOnceThenChecked()
+    {
+        QVERIFY(m_cluster.createDatabase(QStringLiteral("schema_once")));
+        Server::Connection connection;
+        QString error;
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &error),
+                 qPrintable(error));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &error), std::optional<int>(0));
+        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &error),
+                 std::optional<int>(Server::Schema::LatestVersion()));
+        const QString tables =
+            QStringLiteral("SELECT string_agg(relname || ':' || xmin::text, ',' ORDER BY relname)"
+                           " FROM pg_class WHERE relnamespace = 'velmora'::regnamespace");
+        const QString before = scalar(QStringLiteral("schema_once"), tables);
+        QVERIFY(before.contains(QStringLiteral("lists:")));
+        QVERIFY(before.contains(QStringLiteral("rows_by_seat:")));
+        const QString stamp =
+            QStringLiteral("SELECT xmin::text || '/' || version FROM velmora.schema_version");
+        const QString stampBefore = scalar(QStringLiteral("schema_once"), stamp);
+
+        // A second start changes nothing, from this desk or another.
+        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        Server::Connection other;
+        QVERIFY(other.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &error));
+        QVERIFY2(Server::Schema::Prepare(other, &error), qPrintable(error));
+        QCOMPARE(scalar(QStringLiteral("schema_once"), tables), before);
+        QCOMPARE(scalar(QStringLiteral("schema_once"), stamp), stampBefore);
+    }
+
+    // A desk's role may use the tables but not create them.
+    void roleThatMayNotCreateTables()
+    {
+        QVERIFY(m_cluster.createDatabase(QStringLiteral("desk_only")));
+        QVERIFY(
+            m_cluster.psql(QStringLiteral("desk_only"),
+                           QStringLiteral("CREATE ROLE desk LOGIN; REVOKE CREATE ON DATABASE desk_only FROM "
+                                          "PUBLIC; REVOKE CREATE ON SCHEMA public FROM PUBLIC;")));
+        Server::Connection desk;
+        QString error;
+        QVERIFY2(desk.open(ClusterSettings(m_cluster, QStringLiteral("desk_only"), QStringLiteral("desk")),
+                           &error),
+                 qPrintable(error));
+        QVERIFY(!Server::Schema::Prepare(desk, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Attenzione: sul server PostgreSQL ")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("mancano le tabelle di Velmora alla versione 1 (presente: 0; "
+                                               "mancano i passi 1 (elenchi, righe e versioni))")),
+                 qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("l'utente desk non può crearle")), qPrintable(error));
+        QCOMPARE(scalar(QStringLiteral("desk_only"),
+                        QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'velmora'")),
+                 QStringLiteral("0"));
+
+        // The owner creates them once; the desk, without rights on them yet,
+        // is told so; with the rights of the README it goes on.
+        QVERIFY(m_cluster.psql(QStringLiteral("desk_only"),
+                               QStringLiteral("CREATE ROLE velmora_owner LOGIN;"
+                                              "CREATE SCHEMA velmora AUTHORIZATION velmora_owner;")));
+        Server::Connection owner;
+        QVERIFY2(owner.open(
+                     ClusterSettings(m_cluster, QStringLiteral("desk_only"), QStringLiteral("velmora_owner")),
+                     &error),
+                 qPrintable(error));
+        QVERIFY2(Server::Schema::Prepare(owner, &error), qPrintable(error));
+        QVERIFY(!Server::Schema::Prepare(desk, &error));
+        QVERIFY2(error.contains(QStringLiteral("l'utente desk non ha i permessi")), qPrintable(error));
+        QVERIFY(m_cluster.psql(QStringLiteral("desk_only"),
+                               QStringLiteral("GRANT USAGE ON SCHEMA velmora TO desk;"
+                                              "GRANT SELECT ON velmora.schema_version TO desk;")));
+        QVERIFY2(Server::Schema::Prepare(desk, &error), qPrintable(error));
+    }
+
+    void tablesOfANewerProgram()
+    {
+        QVERIFY(m_cluster.createDatabase(QStringLiteral("newer")));
+        Server::Connection connection;
+        QString error;
+        QVERIFY(connection.open(ClusterSettings(m_cluster, QStringLiteral("newer")), &error));
+        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        QVERIFY(m_cluster.psql(QStringLiteral("newer"),
+                               QStringLiteral("UPDATE velmora.schema_version SET version = 7")));
+        QVERIFY(!Server::Schema::Prepare(connection, &error));
+        QVERIFY2(error.contains(QStringLiteral("versione 7, più recente di questo programma (versione 1)")),
+                 qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerConnection)
+#include "tst_connection.moc"
