@@ -1,6 +1,7 @@
 #include "ServerTestSupport.h"
 
 #include "server/Pg.h"
+#include "server/ServerLists.h"
 #include "server/ServerSchema.h"
 
 #include <QSignalSpy>
@@ -184,46 +185,72 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("schema_once"), stamp), stampBefore);
     }
 
-    // A desk's role may use the tables but not create them.
-    void roleThatMayNotCreateTables()
+    // The least-privilege setup of the README: the owner's role creates the
+    // tables, a desk's role may use them but not create them.
+    void leastPrivilegeRoles()
     {
-        QVERIFY(m_cluster.createDatabase(QStringLiteral("desk_only")));
-        QVERIFY(
-            m_cluster.psql(QStringLiteral("desk_only"),
-                           QStringLiteral("CREATE ROLE desk LOGIN; REVOKE CREATE ON DATABASE desk_only FROM "
-                                          "PUBLIC; REVOKE CREATE ON SCHEMA public FROM PUBLIC;")));
+        const QString database = QStringLiteral("least");
+        QVERIFY(m_cluster.psql(
+            QStringLiteral("postgres"),
+            QStringLiteral("CREATE ROLE velmora_owner LOGIN;"
+                           "CREATE ROLE velmora_desk LOGIN;"
+                           "CREATE ROLE visitor LOGIN;"
+                           "CREATE DATABASE least;"
+                           "REVOKE ALL ON DATABASE least FROM PUBLIC;"
+                           "GRANT CONNECT ON DATABASE least TO velmora_owner, velmora_desk, visitor;")));
+        QVERIFY(m_cluster.psql(database, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;")));
+        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 1 (presente: 0; "
+                                               "mancano i passi 1 (elenchi, righe e versioni)) e l'utente "
+                                               "velmora_desk non può crearle");
         Server::Connection desk;
         QString error;
-        QVERIFY2(desk.open(ClusterSettings(m_cluster, QStringLiteral("desk_only"), QStringLiteral("desk")),
-                           &error),
+        QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &error),
                  qPrintable(error));
         QVERIFY(!Server::Schema::Prepare(desk, &error));
         QVERIFY2(error.startsWith(QStringLiteral("Attenzione: sul server PostgreSQL ")), qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("mancano le tabelle di Velmora alla versione 1 (presente: 0; "
-                                               "mancano i passi 1 (elenchi, righe e versioni))")),
-                 qPrintable(error));
-        QVERIFY2(error.contains(QStringLiteral("l'utente desk non può crearle")), qPrintable(error));
-        QCOMPARE(scalar(QStringLiteral("desk_only"),
-                        QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'velmora'")),
+        QVERIFY2(error.contains(missing), qPrintable(error));
+
+        QVERIFY(m_cluster.psql(
+            database, QStringLiteral("CREATE SCHEMA velmora AUTHORIZATION velmora_owner;"
+                                     "GRANT USAGE ON SCHEMA velmora TO velmora_desk;"
+                                     "ALTER DEFAULT PRIVILEGES FOR ROLE velmora_owner IN SCHEMA velmora"
+                                     " GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO velmora_desk;"
+                                     "ALTER DEFAULT PRIVILEGES FOR ROLE velmora_owner IN SCHEMA velmora"
+                                     " GRANT USAGE ON SEQUENCES TO velmora_desk;")));
+        QVERIFY(!Server::Schema::Prepare(desk, &error));
+        QVERIFY2(error.contains(missing), qPrintable(error));
+        QCOMPARE(scalar(database, QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = "
+                                                 "'velmora'::regnamespace")),
                  QStringLiteral("0"));
 
-        // The owner creates them once; the desk, without rights on them yet,
-        // is told so; with the rights of the README it goes on.
-        QVERIFY(m_cluster.psql(QStringLiteral("desk_only"),
-                               QStringLiteral("CREATE ROLE velmora_owner LOGIN;"
-                                              "CREATE SCHEMA velmora AUTHORIZATION velmora_owner;")));
         Server::Connection owner;
-        QVERIFY2(owner.open(
-                     ClusterSettings(m_cluster, QStringLiteral("desk_only"), QStringLiteral("velmora_owner")),
-                     &error),
+        QVERIFY2(owner.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_owner")), &error),
                  qPrintable(error));
         QVERIFY2(Server::Schema::Prepare(owner, &error), qPrintable(error));
-        QVERIFY(!Server::Schema::Prepare(desk, &error));
-        QVERIFY2(error.contains(QStringLiteral("l'utente desk non ha i permessi")), qPrintable(error));
-        QVERIFY(m_cluster.psql(QStringLiteral("desk_only"),
-                               QStringLiteral("GRANT USAGE ON SCHEMA velmora TO desk;"
-                                              "GRANT SELECT ON velmora.schema_version TO desk;")));
         QVERIFY2(Server::Schema::Prepare(desk, &error), qPrintable(error));
+
+        // The desk's rights are enough for everything a desk does.
+        Server::Lists lists(desk);
+        QCOMPARE(lists.createEvent(QStringLiteral("Festa"), &error), Server::Lists::Created::Created);
+        QVERIFY2(lists.write(Server::ListRef::Event(QStringLiteral("Festa")),
+                             RowList(QStringList{QStringLiteral("A1")}), &error),
+                 qPrintable(error));
+        QVERIFY2(lists.write(Server::ListRef::Seats(), RowList(QStringList{QStringLiteral("A1")}), &error),
+                 qPrintable(error));
+        QCOMPARE(lists.import(Server::ListRef::Event(QStringLiteral("Gita")), RowList(), &error),
+                 Server::Lists::Imported::Imported);
+        QCOMPARE(lists.load(Server::ListRef::Event(QStringLiteral("Festa")), &error)->rows.count(), 1);
+        QCOMPARE(lists.deleteEvent(QStringLiteral("Gita"), &error), Server::Lists::Deleted::Deleted);
+        QVERIFY(!Server::Pg::Exec(desk.pg(), "DROP TABLE velmora.rows").ok());
+
+        // A role without rights on the tables is told so.
+        Server::Connection visitor;
+        QVERIFY2(visitor.open(ClusterSettings(m_cluster, database, QStringLiteral("visitor")), &error),
+                 qPrintable(error));
+        QVERIFY(!Server::Schema::Prepare(visitor, &error));
+        QVERIFY2(
+            error.contains(QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
+            qPrintable(error));
     }
 
     void tablesOfANewerProgram()
