@@ -121,6 +121,13 @@ QSqlDriver* Connection::driver() const
     return database(m_name).driver();
 }
 
+void Connection::deliverNotifications() const
+{
+    QSqlDriver* sqlDriver = driver();
+    if (sqlDriver && !sqlDriver->subscribedToNotifications().isEmpty())
+        QMetaObject::invokeMethod(sqlDriver, "_q_handleNotification", Qt::QueuedConnection);
+}
+
 QString Connection::connectedHost() const
 {
     PGconn* connection = pg();

@@ -45,6 +45,10 @@ public:
     PGconn* pg() const;
     /// The Qt driver: subscribeToNotification() and its notification signal.
     QSqlDriver* driver() const;
+    /// Hands the driver the notifications a statement of one's own (through
+    /// pg()) read off the connection: the driver looks for them only when
+    /// the connection has more to read, or after a statement of its own.
+    void deliverNotifications() const;
     /// The host the connection reached (one of several, for a standby pair).
     QString connectedHost() const;
 
