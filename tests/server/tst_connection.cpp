@@ -4,8 +4,11 @@
 #include "server/ServerLists.h"
 #include "server/ServerSchema.h"
 
+#include "support/ListFiles.h"
+
 #include <QSignalSpy>
 #include <QSqlDriver>
+#include <QTemporaryDir>
 
 class TestServerConnection : public QObject {
     Q_OBJECT
@@ -94,21 +97,41 @@ private slots:
     }
 
     // The first host is down: the desk goes on to the second.
+    void deadHostThenLiveHost_data()
+    {
+        QTest::addColumn<QString>("hosts");
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<QString>("reached");
+        const QString live = QString::number(m_cluster.port());
+        // Nothing listens on 127.0.0.2: the server listens on 127.0.0.1 only.
+        QTest::newRow("dead address first")
+            << QStringLiteral("127.0.0.2,127.0.0.1") << live << QStringLiteral("127.0.0.1");
+        QTest::newRow("dead port first")
+            << QStringLiteral("127.0.0.1,") + m_cluster.socketFolder()
+            << QString::number(PgCluster::FreePort()) + QLatin1Char(',') + live << m_cluster.socketFolder();
+    }
+
+    // The first host is down: the desk goes on to the next, from a settings
+    // file as an installation writes it.
     void deadHostThenLiveHost()
     {
-        Server::Settings settings = ClusterSettings(m_cluster, m_database);
-        settings.hosts = QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1")};
-        settings.ports = QList<int>{m_cluster.port()};
-        QVERIFY(settings.connectOptions().contains(QStringLiteral("target_session_attrs='read-write'")));
-        Server::Connection connection;
+        QFETCH(QString, hosts);
+        QFETCH(QString, ports);
+        QFETCH(QString, reached);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Velmora_Server.ini"));
+        // The test server has no certificate: TLS is asked for, not required.
+        WriteFile(path, QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=postgres\r\n"
+                                       "TLS=prefer\r\n")
+                            .arg(hosts, ports, m_database)
+                            .toUtf8());
         QString error;
-        QVERIFY2(connection.open(settings, &error), qPrintable(error));
-        QCOMPARE(connection.connectedHost(), QStringLiteral("127.0.0.1"));
-
-        settings.hosts = QStringList{QStringLiteral("127.0.0.1"), m_cluster.socketFolder()};
-        settings.ports = QList<int>{PgCluster::FreePort(), m_cluster.port()};
-        QVERIFY2(connection.open(settings, &error), qPrintable(error));
-        QCOMPARE(connection.connectedHost(), m_cluster.socketFolder());
+        const std::optional<Server::Settings> settings = Server::ReadSettings(path, &error);
+        QVERIFY2(settings, qPrintable(error));
+        QVERIFY(settings->connectOptions().contains(QStringLiteral("target_session_attrs='read-write'")));
+        Server::Connection connection;
+        QVERIFY2(connection.open(*settings, &error), qPrintable(error));
+        QCOMPARE(connection.connectedHost(), reached);
     }
 
     // A standby takes no saves: with target_session_attrs=read-write the desk
@@ -142,6 +165,14 @@ private slots:
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("velmora_test"));
         QCOMPARE(spy.at(0).at(2).toString(), QStringLiteral("evento"));
+
+        // A notification that arrives while a statement of Velmora's own
+        // runs is read by libpq with its answer; handed over, it arrives.
+        QVERIFY(m_cluster.psql(m_database, QStringLiteral("NOTIFY velmora_test, 'seconda'")));
+        QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT pg_sleep(0.2)").ok());
+        connection.deliverNotifications();
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(2).toString(), QStringLiteral("seconda"));
 
         QVERIFY2(m_cluster.stop(&error), qPrintable(error));
         QVERIFY2(m_cluster.start(&error), qPrintable(error));

@@ -1,6 +1,7 @@
 #include "core/Rows.h"
 #include "server/ServerSettings.h"
 #include "support/ListFiles.h"
+#include "support/PgCluster.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -220,6 +221,24 @@ private slots:
         const Options fromSettings = parsed(settings.connectOptions());
         QCOMPARE(fromSettings.at(QStringLiteral("sslkey")), value);
         QCOMPARE(fromSettings.at(QStringLiteral("sslmode")), QStringLiteral("verify-full"));
+    }
+
+    // Tests that need a server fail, and say why, on a machine without one.
+    void clusterWithoutServerBinaries()
+    {
+        QTemporaryDir empty;
+        const QByteArray kept = qgetenv("VELMORA_PG_BIN");
+        qputenv("VELMORA_PG_BIN", QFile::encodeName(empty.path()));
+        QString error;
+        {
+            PgCluster cluster;
+            QVERIFY(!cluster.start(&error));
+        }
+        if (kept.isNull())
+            qunsetenv("VELMORA_PG_BIN");
+        else
+            qputenv("VELMORA_PG_BIN", kept);
+        QVERIFY2(error.contains(QStringLiteral("postgresql-15")), qPrintable(error));
     }
 
     void fileThatIsNoSettings()
