@@ -16,9 +16,14 @@ namespace {
 // numeric, so no other row is ever rewritten to make room.
 //
 // A row is known by its seat (characters 1-50 of an event row as loaded,
-// trimmed; the whole loaded row of the seat list) and, where a seat name repeats, by its
-// occurrence: rows_by_seat finds it without reading the list. The seat list
-// may hold rows longer than an index entry can be, hence the hash.
+// trimmed; the whole loaded row of the seat list) and, where a seat name
+// repeats, by its occurrence: rows_by_seat finds it without reading the list.
+// A seat list row may be longer than an index entry can be, so the index
+// holds the first 200 bytes (every event seat whole) and a look-up compares
+// the whole seat too: ... AND substring(seat FROM 1 FOR 200) =
+// substring($2 FROM 1 FOR 200) AND occurrence = $3 AND seat = $2. A hash of
+// the seat would scatter the entries over the index and make writing a
+// large list nearly twice as long.
 //
 // lists.version grows by one with every commit to a list; rows.changed is the
 // version at which the row last changed, so a save can tell whether another
@@ -50,7 +55,7 @@ const std::vector<Migration> migrations = {
          " bytes bytea NOT NULL,"
          " changed bigint NOT NULL,"
          " PRIMARY KEY (list_id, sort_key))",
-         "CREATE INDEX rows_by_seat ON velmora.rows (list_id, sha256(seat), occurrence)",
+         "CREATE INDEX rows_by_seat ON velmora.rows (list_id, substring(seat FROM 1 FOR 200), occurrence)",
      }},
 };
 

@@ -379,7 +379,8 @@ private slots:
         // A seat is found by its name through the index, whatever the list's size.
         const QString plan =
             sql(QStringLiteral("SET enable_seqscan = off; EXPLAIN SELECT bytes, changed FROM velmora.rows"
-                               " WHERE list_id = %1 AND sha256(seat) = sha256('\\x4131'::bytea)"
+                               " WHERE list_id = %1 AND substring(seat FROM 1 FOR 200) = "
+                               "substring('\\x4131'::bytea FROM 1 FOR 200)"
                                " AND seat = '\\x4131'::bytea AND occurrence = 2")
                     .arg(id));
         QVERIFY2(plan.contains(QStringLiteral("rows_by_seat")), qPrintable(plan));
