@@ -103,9 +103,10 @@ bool PgCluster::create(QString* error)
     if (isRoot() && !account)
         return fail(error, QStringLiteral("running as root, and there is no \"postgres\" account to run the "
                                           "server as (the postgresql-15 package creates it)"));
-    // A Unix socket path has room for about a hundred bytes: keep it short.
+    // A Unix socket path has room for about a hundred bytes, and the folder
+    // goes into pg_ctl's option string and a shell script: short and plain.
     QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/velmora-pg-XXXXXX";
-    if (pattern.size() > 60)
+    if (pattern.size() > 60 || pattern.contains(' ') || pattern.contains('\''))
         pattern = "/tmp/velmora-pg-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return fail(error, QStringLiteral("cannot make a temporary folder for the cluster"));
