@@ -1,7 +1,8 @@
 // Opening a 1,000,000-row event kept on a PostgreSQL server on this machine,
 // beside psql copying the same rows to standard output, measured in the same
 // run on a throwaway cluster. The other ways of reading the rows through Qt
-// SQL are measured too, to show why the program reads them with COPY.
+// SQL are measured too, to show why the program reads them with COPY, and so
+// is writing such an event whole, as an import does.
 #include "common/BenchMain.h"
 #include "core/Rows.h"
 #include "server/ServerConnection.h"
@@ -9,14 +10,11 @@
 #include "server/ServerSchema.h"
 #include "support/PgCluster.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -60,14 +58,9 @@ struct Context {
         if (!connection.open(settings, &error) || !Server::Schema::Prepare(connection, &error))
             qFatal("%s", qPrintable(error));
         Server::Lists lists(connection);
-        const RowList rows = eventRows();
-        QElapsedTimer timer;
-        timer.start();
         if (lists.createEvent(EventName) != Server::Lists::Created::Created ||
-            !lists.write(Server::ListRef::Event(EventName), rows, &error))
+            !lists.write(Server::ListRef::Event(EventName), eventRows(), &error))
             qFatal("cannot write the benchmark event: %s", qPrintable(error));
-        std::printf("Writing the %d-row event (one transaction, binary COPY): %lld ms\n", EventRows,
-                    static_cast<long long>(timer.elapsed()));
         cluster.psql(Database, QStringLiteral("VACUUM ANALYZE velmora.rows"));
         cluster.psql(Database, QStringLiteral("SELECT id FROM velmora.lists WHERE kind = 1"), &listId);
         listId = listId.trimmed();
@@ -109,6 +102,33 @@ void OpenEvent(benchmark::State& state)
     }
 }
 BENCHMARK(OpenEvent)->Apply(setUp);
+
+// Writing a whole event of a million rows in one transaction, as an import
+// does; each run writes a new event, deleted afterwards outside the timing.
+void WriteEvent(benchmark::State& state)
+{
+    Server::Lists lists(context->connection);
+    const RowList rows = eventRows();
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString name = QStringLiteral("Scrittura %1").arg(++run);
+        if (lists.createEvent(name) != Server::Lists::Created::Created)
+            state.SkipWithError("cannot create the event");
+        state.ResumeTiming();
+        QString error;
+        if (!lists.write(Server::ListRef::Event(name), rows, &error))
+            state.SkipWithError(qPrintable(error));
+        state.PauseTiming();
+        lists.deleteEvent(name);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WriteEvent)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void PsqlCopyText(benchmark::State& state)
 {
