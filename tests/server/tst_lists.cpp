@@ -386,6 +386,30 @@ private slots:
         QVERIFY2(plan.contains(QStringLiteral("rows_by_seat")), qPrintable(plan));
     }
 
+    // Sort keys are sent in numeric's binary form: their digits in base
+    // 10000, inner and trailing zero digits included, keep every row in place.
+    void largeListKeepsItsOrder()
+    {
+        Lists lists(m_connection);
+        const ListRef list = ListRef::Event(QStringLiteral("Grande"));
+        QCOMPARE(lists.createEvent(list.name), Lists::Created::Created);
+        QStringList rows;
+        for (int i = 0; i < 30000; ++i)
+            rows.append(QStringLiteral("Posto %1").arg(29999 - i));
+        QString error;
+        QVERIFY2(lists.write(list, RowList(rows), &error), qPrintable(error));
+        QCOMPARE(lists.load(list)->rows.toStrings(), rows);
+        const QString id = sql(QStringLiteral("SELECT id FROM velmora.lists WHERE name = 'Grande'"));
+        QCOMPARE(
+            sql(QStringLiteral("SELECT string_agg(sort_key::text, ',' ORDER BY sort_key) FROM velmora.rows"
+                               " WHERE list_id = %1 AND sort_key IN (1024, 10240000, 10241024, 30720000)")
+                    .arg(id)),
+            QStringLiteral("1024,10240000,10241024,30720000"));
+        QCOMPARE(sql(QStringLiteral("SELECT count(DISTINCT sort_key) FROM velmora.rows WHERE list_id = %1")
+                         .arg(id)),
+                 QStringLiteral("30000"));
+    }
+
     void importNeverOverwrites()
     {
         Lists lists(m_connection);
