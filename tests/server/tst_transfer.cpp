@@ -166,6 +166,8 @@ private slots:
         // case, a file left by hand, and files that are no archives.
         WriteFile(m_source.filePath(QStringLiteral("festa.eve")), saved({QStringLiteral("diverso")}));
         WriteFile(m_source.filePath(QStringLiteral("Grezzo.eve")), "  G1   \nG2\rG3");
+        WriteFile(m_source.filePath(QStringLiteral("Unicode.eve")),
+                  "\xEF\xBB\xBF" + QStringLiteral("  Città Ω  \r\nB1").toUtf8());
         WriteFile(m_source.filePath(QStringLiteral(".~vlm-0123456789abcdef.tmp")), "non un evento");
         WriteFile(m_source.filePath(QStringLiteral("note.txt")), "non un evento");
 
@@ -178,7 +180,7 @@ private slots:
         QVERIFY(imported.output.contains(
             QStringLiteral("Saltato festa.eve: sul server c'è già un elenco con questo nome.\n")));
         QVERIFY2(imported.output.endsWith(QStringLiteral(
-                     "Importazione terminata: 7 elenchi importati, 1 saltati, 0 non riusciti.\n")),
+                     "Importazione terminata: 8 elenchi importati, 1 saltati, 0 non riusciti.\n")),
                  qPrintable(imported.output));
 
         QTemporaryDir target;
@@ -186,8 +188,10 @@ private slots:
         QVERIFY2(exported.exitCode == 0, qPrintable(exported.output));
         QVERIFY(exported.output.contains(QStringLiteral("Esportato Festa.eve: 2 righe.\n")));
         Files expected = source;
-        // The file left by hand comes back with the program's line ends.
+        // Files left by hand come back with the program's line ends, and in
+        // its code page.
         expected[QStringLiteral("Grezzo.eve")] = "  G1   \r\nG2\r\nG3\r\n";
+        expected[QStringLiteral("Unicode.eve")] = "Citt\xE0 ?\r\nB1\r\n";
         QCOMPARE(filesOf(target.path()), expected);
 
         // Neither way ever overwrites.
@@ -197,11 +201,11 @@ private slots:
                      QStringLiteral("Saltato Elenco_Posti.lst: il file è già nella cartella.\n")),
                  qPrintable(again.output));
         QVERIFY(again.output.endsWith(
-            QStringLiteral("Esportazione terminata: 0 elenchi esportati, 7 saltati, 0 non riusciti.\n")));
+            QStringLiteral("Esportazione terminata: 0 elenchi esportati, 8 saltati, 0 non riusciti.\n")));
         QCOMPARE(filesOf(target.path()), expected);
         const Run reimported = run({QStringLiteral("--server-import"), target.path()});
         QVERIFY2(reimported.output.endsWith(QStringLiteral(
-                     "Importazione terminata: 0 elenchi importati, 7 saltati, 0 non riusciti.\n")),
+                     "Importazione terminata: 0 elenchi importati, 8 saltati, 0 non riusciti.\n")),
                  qPrintable(reimported.output));
     }
 
