@@ -1,10 +1,17 @@
 #include "app/Program.h"
 #include "app/WindowSet.h"
+#include "server/ServerCommand.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // Moving lists to or from the server needs no screen: it runs before any
+    // window, on machines without a display too.
+    if (Server::Command::Requested(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return Server::Command::Main(QCoreApplication::arguments());
+    }
     // Qt draws widgets in software already: nothing to choose before start.
     QApplication app(argc, argv);
     Program::Setup(app);

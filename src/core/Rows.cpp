@@ -463,6 +463,20 @@ std::optional<RowList> LoadRows(const QString& path, QString* error)
     return RowList::FromBytes(std::move(bytes), std::move(index), true);
 }
 
+std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error)
+{
+    if (bytes.size() >= qsizetype(std::numeric_limits<qint32>::max())) {
+        setError(error, QStringLiteral("l'elenco è troppo grande"));
+        return std::nullopt;
+    }
+    std::vector<RowList::Span> index;
+    if (!LineScanner(bytes).scan(index)) {
+        setError(error, QStringLiteral("l'elenco contiene altro testo dopo un carattere nullo"));
+        return std::nullopt;
+    }
+    return RowList::FromBytes(std::move(bytes), std::move(index), false);
+}
+
 bool SaveRows(const QString& path, const RowList& rows, QString* error)
 {
     if (!checkPathLength(path, error))

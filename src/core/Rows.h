@@ -91,6 +91,13 @@ void SetProgramFolderForTesting(const QString& folder);
 /// rows (see RowList).
 std::optional<RowList> LoadRows(const QString& path, QString* error = nullptr);
 
+/// Rows of Windows-1252 bytes held in memory (a list read from a server),
+/// checked and trimmed as LoadRows checks and trims a file's: CR LF, LF and
+/// CR end rows, a NUL ends the text and only more NULs may follow it. The
+/// bytes are Windows-1252 whatever they start with (no byte-order mark is
+/// looked for), and the list is no file's content (isSource() is false).
+std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error = nullptr);
+
 /// Writes every row in Windows-1252 followed by CR LF. The file is replaced
 /// only once everything was written, so a failed save leaves the old file.
 /// A first row whose bytes would read as a byte-order mark is written after

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/RowList.h"
+
+#include <QByteArrayView>
+#include <QLatin1StringView>
+
+#include <vector>
+
+namespace Server {
+
+/// The seat list of the venue, or one event.
+enum class ListKind { Seats = 0, Event = 1 };
+
+/// The seat list's file name, as an export writes it.
+inline constexpr QLatin1StringView SeatListFileName("Elenco_Posti.lst");
+
+/// The name a row is known by, taken from the row as the loader reads it
+/// (trimmed): its characters 1-50, trimmed, for an event; the whole row for
+/// the seat list. A row kept with its blanks has the key of its loaded form.
+QByteArrayView SeatOf(ListKind kind, QByteArrayView row);
+
+/// A row's identity in its list: its seat and, since a name may repeat, which
+/// occurrence of that name it is (1 for the first).
+struct RowKey {
+    QByteArrayView seat; // into the list's own bytes
+    int occurrence = 1;
+};
+/// The keys of every row, in order; valid while rows is.
+std::vector<RowKey> RowKeys(ListKind kind, const RowList& rows);
+
+} // namespace Server

@@ -1,0 +1,112 @@
+#include "ServerCommand.h"
+
+#include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
+#include "server/ServerSettings.h"
+#include "server/ServerTransfer.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace Server {
+
+namespace {
+
+constexpr char Prefix[] = "--server-";
+
+QString usage()
+{
+    return QStringLiteral("uso: velmora --server-import CARTELLA | velmora --server-export CARTELLA");
+}
+
+} // namespace
+
+bool Command::Requested(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], Prefix, sizeof(Prefix) - 1) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<Command> Command::Parse(const QStringList& arguments, QString* error)
+{
+    const auto refuse = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    QStringList rest = arguments.mid(1);
+    // "--option=FOLDER" is the same as "--option FOLDER".
+    if (rest.size() == 1 && rest[0].contains(QLatin1Char('='))) {
+        const qsizetype equals = rest[0].indexOf(QLatin1Char('='));
+        rest = QStringList{rest[0].left(equals), rest[0].mid(equals + 1)};
+    }
+    if (rest.size() != 2 || rest[1].isEmpty())
+        return refuse(usage());
+    Action action;
+    if (rest[0] == QLatin1String("--server-import"))
+        action = Action::Import;
+    else if (rest[0] == QLatin1String("--server-export"))
+        action = Action::Export;
+    else
+        return refuse(QStringLiteral("opzione sconosciuta %1; %2").arg(rest[0], usage()));
+    return Command(action, QDir(rest[1]).absolutePath());
+}
+
+int Command::Main(const QStringList& arguments)
+{
+    QString error;
+    const std::optional<Command> command = Parse(arguments, &error);
+    if (!command) {
+        QTextStream(stderr) << error << Qt::endl;
+        return 2;
+    }
+    QTextStream out(stdout);
+    return command->run(out);
+}
+
+int Command::run(QTextStream& out) const
+{
+    if (!Configured()) {
+        out << QStringLiteral(
+                   "Attenzione: questa installazione non usa un server PostgreSQL: nella cartella del "
+                   "programma manca il file %1.")
+                   .arg(SettingsFileName)
+            << Qt::endl;
+        return 2;
+    }
+    QString error;
+    const std::optional<Settings> settings = ReadSettings(SettingsPath(), &error);
+    if (!settings) {
+        out << QStringLiteral("Attenzione: %1.").arg(error) << Qt::endl;
+        return 2;
+    }
+    Connection connection;
+    if (!connection.open(*settings, &error) || !Schema::Prepare(connection, &error)) {
+        out << error << Qt::endl;
+        return 2;
+    }
+    const Transfer::Progress progress = [&out](const QString& line) { out << line << Qt::endl; };
+    const bool importing = m_action == Action::Import;
+    out << (importing ? QStringLiteral("Importazione da %1 al server PostgreSQL %2.")
+                      : QStringLiteral("Esportazione dal server PostgreSQL %2 in %1."))
+               .arg(QDir::toNativeSeparators(m_folder), settings->serverName())
+        << Qt::endl;
+    const Transfer::Summary summary = importing ? Transfer::Import(connection, m_folder, progress)
+                                                : Transfer::Export(connection, m_folder, progress);
+    out << QStringLiteral("%1 terminata: %2 elenchi %3, %4 saltati, %5 non riusciti.")
+               .arg(importing ? QStringLiteral("Importazione") : QStringLiteral("Esportazione"))
+               .arg(summary.done)
+               .arg(importing ? QStringLiteral("importati") : QStringLiteral("esportati"))
+               .arg(summary.skipped)
+               .arg(summary.failed)
+        << Qt::endl;
+    return summary.failed == 0 ? 0 : 1;
+}
+
+} // namespace Server

@@ -1,0 +1,465 @@
+#include "ServerLists.h"
+
+#include "core/EventArchives.h"
+#include "core/Rows.h"
+#include "server/Pg.h"
+#include "server/ServerConnection.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace Server {
+
+namespace {
+
+// Every statement is a constant; the list a COPY reads is named by a setting
+// of the transaction, so not even its number is ever written into SQL.
+constexpr char FindList[] = "SELECT id, version FROM velmora.lists WHERE kind = $1 AND name_key = $2";
+constexpr char ChooseList[] = "SELECT set_config('velmora.list', $1, true)";
+constexpr char CopyOut[] = "COPY (SELECT bytes FROM velmora.rows"
+                           " WHERE list_id = current_setting('velmora.list')::bigint ORDER BY sort_key)"
+                           " TO STDOUT (FORMAT binary)";
+constexpr char CopyIn[] = "COPY velmora.rows (list_id, sort_key, seat, occurrence, bytes, changed)"
+                          " FROM STDIN (FORMAT binary)";
+
+// The gap between two rows of a list written whole.
+constexpr quint64 SortKeyStep = 1024;
+
+constexpr char CopySignature[] = "PGCOPY\n\377\r\n";
+constexpr qsizetype CopySignatureSize = 11; // the signature's NUL included
+constexpr qsizetype CopyHeaderSize = CopySignatureSize + 8;
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString describe(const ListRef& list)
+{
+    return list.kind == ListKind::Seats ? QStringLiteral("l'elenco dei posti")
+                                        : QStringLiteral("l'evento %1").arg(list.name);
+}
+
+// The rows of a binary COPY of one bytea column, each followed by CR LF as
+// a file holds them, with where each row lies. Pieces may end anywhere: what
+// does not make a whole field yet waits for the next piece.
+class CopyReader {
+public:
+    bool feed(const char* data, qsizetype size)
+    {
+        if (m_carry.isEmpty()) {
+            const qsizetype used = parse(data, size);
+            if (used < 0)
+                return false;
+            m_carry.append(data + used, size - used);
+            return true;
+        }
+        m_carry.append(data, size);
+        const qsizetype used = parse(m_carry.constData(), m_carry.size());
+        if (used < 0)
+            return false;
+        m_carry.remove(0, used);
+        return true;
+    }
+
+    bool finished() const { return m_ended && m_carry.isEmpty(); }
+    QByteArray takeBytes() { return std::move(m_bytes); }
+    std::vector<RowList::Span> takeSpans() { return std::move(m_spans); }
+
+private:
+    static qint32 int32At(const char* p) { return qFromBigEndian<qint32>(p); }
+    static qint16 int16At(const char* p) { return qFromBigEndian<qint16>(p); }
+
+    qsizetype parse(const char* p, qsizetype size)
+    {
+        qsizetype at = 0;
+        if (!m_headerRead) {
+            if (size < CopyHeaderSize)
+                return 0;
+            if (std::memcmp(p, CopySignature, size_t(CopySignatureSize)) != 0)
+                return -1;
+            const qint32 extension = int32At(p + CopySignatureSize + 4);
+            if (extension < 0)
+                return -1;
+            if (size < CopyHeaderSize + extension)
+                return 0;
+            at = CopyHeaderSize + extension;
+            m_headerRead = true;
+        }
+        while (!m_ended && size - at >= 2) {
+            const qint16 fields = int16At(p + at);
+            if (fields == -1) {
+                m_ended = true;
+                at += 2;
+                break;
+            }
+            if (fields != 1)
+                return -1;
+            if (size - at < 6)
+                break;
+            const qint32 length = int32At(p + at + 2);
+            if (length < 0)
+                return -1;
+            if (size - at - 6 < length)
+                break;
+            // Row positions are kept in 32 bits, as for a file.
+            if (m_bytes.size() + length + 2 >= qsizetype(std::numeric_limits<qint32>::max()))
+                return -1;
+            m_spans.push_back({quint32(m_bytes.size()), quint32(length)});
+            m_bytes.append(p + at + 6, length);
+            m_bytes.append("\r\n", 2);
+            at += 6 + length;
+        }
+        if (m_ended && at != size)
+            return -1;
+        return at;
+    }
+
+    QByteArray m_carry;
+    QByteArray m_bytes;
+    std::vector<RowList::Span> m_spans;
+    bool m_headerRead = false;
+    bool m_ended = false;
+};
+
+// A binary COPY of rows into velmora.rows, sent a megabyte at a time.
+class CopyWriter {
+public:
+    explicit CopyWriter(PGconn* pg) : m_pg(pg)
+    {
+        m_buffer.reserve(Piece + 4096);
+        m_buffer.append(CopySignature, CopySignatureSize);
+        putInt32(0); // flags
+        putInt32(0); // header extension
+    }
+
+    bool write(qint64 listId, qint64 version, ListKind kind, const RowList& rows)
+    {
+        const std::vector<RowKey> keys = RowKeys(kind, rows);
+        for (int i = 0; i < rows.count(); ++i) {
+            const QByteArrayView bytes = rows.bytesAt(i);
+            putInt16(6);
+            putInt32(8);
+            putInt64(listId);
+            putNumeric(quint64(i + 1) * SortKeyStep);
+            putInt32(qint32(keys[size_t(i)].seat.size()));
+            m_buffer.append(keys[size_t(i)].seat.data(), keys[size_t(i)].seat.size());
+            putInt32(4);
+            putInt32(keys[size_t(i)].occurrence);
+            putInt32(qint32(bytes.size()));
+            m_buffer.append(bytes.data(), bytes.size());
+            putInt32(8);
+            putInt64(version);
+            if (m_buffer.size() >= Piece && !flush())
+                return false;
+        }
+        putInt16(-1);
+        return flush();
+    }
+
+private:
+    static constexpr qsizetype Piece = 1024 * 1024;
+
+    template <class T> void put(T value)
+    {
+        char bytes[sizeof(T)];
+        qToBigEndian(value, bytes);
+        m_buffer.append(bytes, sizeof(T));
+    }
+    void putInt16(qint16 value) { put(value); }
+    void putInt32(qint32 value) { put(value); }
+    void putInt64(qint64 value) { put(value); }
+
+    // numeric's binary form: digits in base 10000, most significant first,
+    // none trailing that is zero; a whole number has no decimals.
+    void putNumeric(quint64 value)
+    {
+        qint16 digits[5] = {}; // least significant first
+        int count = 0;
+        for (; value != 0; value /= 10000)
+            digits[count++] = qint16(value % 10000);
+        int low = 0;
+        while (low < count && digits[low] == 0)
+            ++low;
+        putInt32(qint32(8 + 2 * (count - low)));
+        putInt16(qint16(count - low));
+        putInt16(qint16(count > 0 ? count - 1 : 0)); // weight
+        putInt16(0);                                 // positive
+        putInt16(0);                                 // no decimals
+        for (int i = count - 1; i >= low; --i)
+            putInt16(digits[i]);
+    }
+
+    bool flush()
+    {
+        if (m_buffer.isEmpty())
+            return true;
+        const bool sent = PQputCopyData(m_pg, m_buffer.constData(), int(m_buffer.size())) == 1;
+        m_buffer.clear();
+        return sent;
+    }
+
+    PGconn* m_pg;
+    QByteArray m_buffer;
+};
+
+// Runs a COPY into velmora.rows inside the caller's transaction.
+bool copyIn(PGconn* pg, qint64 listId, qint64 version, const ListRef& list, const RowList& rows,
+            QString* reason)
+{
+    const Pg::Result started(PQexec(pg, CopyIn));
+    if (started.status() != PGRES_COPY_IN)
+        return fail(reason, started.message());
+    CopyWriter writer(pg);
+    const bool written = writer.write(listId, version, list.kind, rows);
+    if (PQputCopyEnd(pg, written ? nullptr : "interrotto") != 1)
+        return fail(reason, Pg::ConnectionMessage(pg));
+    bool ok = true;
+    QString message;
+    while (PGresult* next = PQgetResult(pg)) {
+        const Pg::Result result(next);
+        if (!result.ok() && ok) {
+            ok = false;
+            message = result.message();
+        }
+    }
+    if (!written || !ok)
+        return fail(reason, message.isEmpty() ? Pg::ConnectionMessage(pg) : message);
+    return true;
+}
+
+struct StoredRows {
+    QByteArray bytes; // every row followed by CR LF
+    std::vector<RowList::Span> spans;
+};
+
+// Reads the rows of the list chosen in the caller's transaction.
+std::optional<StoredRows> copyOut(PGconn* pg, QString* reason)
+{
+    const Pg::Result started(PQexec(pg, CopyOut));
+    if (started.status() != PGRES_COPY_OUT) {
+        fail(reason, started.message());
+        return std::nullopt;
+    }
+    CopyReader reader;
+    bool sound = true;
+    for (;;) {
+        char* piece = nullptr;
+        const int size = PQgetCopyData(pg, &piece, 0);
+        if (size < 0)
+            break;
+        if (sound)
+            sound = reader.feed(piece, size);
+        PQfreemem(piece);
+    }
+    bool ok = true;
+    QString message;
+    while (PGresult* next = PQgetResult(pg)) {
+        const Pg::Result result(next);
+        if (!result.ok() && ok) {
+            ok = false;
+            message = result.message();
+        }
+    }
+    if (!ok) {
+        fail(reason, message);
+        return std::nullopt;
+    }
+    if (!sound || !reader.finished()) {
+        fail(reason, QStringLiteral("la risposta del server non è nella forma attesa"));
+        return std::nullopt;
+    }
+    return StoredRows{reader.takeBytes(), reader.takeSpans()};
+}
+
+} // namespace
+
+QString ListRef::fileName() const
+{
+    return kind == ListKind::Seats ? QString(SeatListFileName) : name + EventArchives::Extension;
+}
+
+QString NameKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+std::optional<QStringList> Lists::events(QString* error)
+{
+    PGconn* pg = m_connection.pg();
+    const Pg::Result result =
+        Pg::Exec(pg, "SELECT name FROM velmora.lists WHERE kind = $1", {Pg::Int(int(ListKind::Event))});
+    if (!result.ok()) {
+        fail(error, m_connection.serverFailure(pg ? result.message() : Pg::ConnectionMessage(pg)));
+        return std::nullopt;
+    }
+    QStringList names;
+    names.reserve(result.rows());
+    for (int i = 0; i < result.rows(); ++i)
+        names.append(result.text(i, 0));
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = QString::compare(a, b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return names;
+}
+
+Lists::Created Lists::createEvent(const QString& name, QString* error)
+{
+    if (!EventArchives::IsPlainName(name))
+        return Created::Refused;
+    PGconn* pg = m_connection.pg();
+    const Pg::Result result =
+        Pg::Exec(pg,
+                 "INSERT INTO velmora.lists (kind, name, name_key) VALUES ($1, $2, $3)"
+                 " ON CONFLICT (kind, name_key) DO NOTHING RETURNING id",
+                 {Pg::Int(int(ListKind::Event)), Pg::Text(name), Pg::Text(NameKey(name))});
+    if (!result.ok()) {
+        fail(error, m_connection.serverFailure(pg ? result.message() : Pg::ConnectionMessage(pg)));
+        return Created::Failed;
+    }
+    return result.rows() == 1 ? Created::Created : Created::AlreadyUsed;
+}
+
+Lists::Deleted Lists::deleteEvent(const QString& name, QString* error)
+{
+    PGconn* pg = m_connection.pg();
+    const Pg::Result result = Pg::Exec(pg, "DELETE FROM velmora.lists WHERE kind = $1 AND name_key = $2",
+                                       {Pg::Int(int(ListKind::Event)), Pg::Text(NameKey(name))});
+    if (!result.ok()) {
+        fail(error, m_connection.serverFailure(pg ? result.message() : Pg::ConnectionMessage(pg)));
+        return Deleted::Failed;
+    }
+    return qstrcmp(PQcmdTuples(result.get()), "0") == 0 ? Deleted::AlreadyGone : Deleted::Deleted;
+}
+
+std::optional<ServerList> Lists::read(const ListRef& list, bool stored, QString* error)
+{
+    PGconn* pg = m_connection.pg();
+    const auto failed = [&](const QString& reason) {
+        fail(error, m_connection.serverFailure(reason));
+        return std::nullopt;
+    };
+    // One snapshot: the version read is the version of the rows read.
+    Pg::Transaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    QString reason;
+    if (!transaction.begun(&reason))
+        return failed(reason);
+    const Pg::Result found = Pg::Exec(
+        pg, FindList,
+        {Pg::Int(int(list.kind)), Pg::Text(list.kind == ListKind::Seats ? QString() : NameKey(list.name))});
+    if (!found.ok())
+        return failed(found.message());
+    if (found.rows() == 0) {
+        if (list.kind == ListKind::Seats)
+            return ServerList{};
+        fail(error, QStringLiteral("Attenzione: l'evento %1 non è sul server PostgreSQL %2.")
+                        .arg(list.name, m_connection.settings().serverName()));
+        return std::nullopt;
+    }
+    const qint64 version = found.integer(0, 1);
+    const Pg::Result chosen = Pg::Exec(pg, ChooseList, {Pg::Int(found.integer(0, 0))});
+    if (!chosen.ok())
+        return failed(chosen.message());
+    std::optional<StoredRows> rows = copyOut(pg, &reason);
+    if (!rows)
+        return failed(reason);
+    if (!transaction.commit(&reason))
+        return failed(reason);
+    if (stored)
+        return ServerList{RowList::FromBytes(std::move(rows->bytes), std::move(rows->spans), false), version};
+    // The rows as a file of them would be read: same trimming, same checks.
+    rows->spans = {};
+    std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(rows->bytes), &reason);
+    if (!loaded) {
+        fail(error, QStringLiteral("Attenzione: %1 sul server PostgreSQL %2 non è leggibile: %3.")
+                        .arg(describe(list), m_connection.settings().serverName(), reason));
+        return std::nullopt;
+    }
+    return ServerList{std::move(*loaded), version};
+}
+
+std::optional<ServerList> Lists::load(const ListRef& list, QString* error)
+{
+    return read(list, false, error);
+}
+
+std::optional<ServerList> Lists::loadStored(const ListRef& list, QString* error)
+{
+    return read(list, true, error);
+}
+
+bool Lists::write(const ListRef& list, const RowList& rows, QString* error)
+{
+    PGconn* pg = m_connection.pg();
+    const auto failed = [&](const QString& reason) {
+        return fail(error, m_connection.serverFailure(reason));
+    };
+    Pg::Transaction transaction(pg);
+    QString reason;
+    if (!transaction.begun(&reason))
+        return failed(reason);
+    const QString key = list.kind == ListKind::Seats ? QString() : NameKey(list.name);
+    if (list.kind == ListKind::Seats) {
+        const Pg::Result made =
+            Pg::Exec(pg,
+                     "INSERT INTO velmora.lists (kind, name, name_key, version) VALUES ($1, '', '', 0)"
+                     " ON CONFLICT (kind, name_key) DO NOTHING",
+                     {Pg::Int(int(ListKind::Seats))});
+        if (!made.ok())
+            return failed(made.message());
+    }
+    const Pg::Result bumped = Pg::Exec(pg,
+                                       "UPDATE velmora.lists SET version = version + 1"
+                                       " WHERE kind = $1 AND name_key = $2 RETURNING id, version",
+                                       {Pg::Int(int(list.kind)), Pg::Text(key)});
+    if (!bumped.ok())
+        return failed(bumped.message());
+    if (bumped.rows() == 0) {
+        return fail(error, QStringLiteral("Attenzione: l'evento %1 non è sul server PostgreSQL %2.")
+                               .arg(list.name, m_connection.settings().serverName()));
+    }
+    const qint64 id = bumped.integer(0, 0);
+    const qint64 version = bumped.integer(0, 1);
+    const Pg::Result cleared = Pg::Exec(pg, "DELETE FROM velmora.rows WHERE list_id = $1", {Pg::Int(id)});
+    if (!cleared.ok())
+        return failed(cleared.message());
+    if (!copyIn(pg, id, version, list, rows, &reason) || !transaction.commit(&reason))
+        return failed(reason);
+    return true;
+}
+
+Lists::Imported Lists::import(const ListRef& list, const RowList& rows, QString* error)
+{
+    if (list.kind == ListKind::Event && !EventArchives::IsPlainName(list.name))
+        return Imported::Refused;
+    PGconn* pg = m_connection.pg();
+    const auto failed = [&](const QString& reason) {
+        fail(error, m_connection.serverFailure(reason));
+        return Imported::Failed;
+    };
+    Pg::Transaction transaction(pg);
+    QString reason;
+    if (!transaction.begun(&reason))
+        return failed(reason);
+    const Pg::Result made =
+        Pg::Exec(pg,
+                 "INSERT INTO velmora.lists (kind, name, name_key) VALUES ($1, $2, $3)"
+                 " ON CONFLICT (kind, name_key) DO NOTHING RETURNING id, version",
+                 {Pg::Int(int(list.kind)), Pg::Text(list.name), Pg::Text(NameKey(list.name))});
+    if (!made.ok())
+        return failed(made.message());
+    if (made.rows() == 0)
+        return Imported::AlreadyThere;
+    if (!copyIn(pg, made.integer(0, 0), made.integer(0, 1), list, rows, &reason) ||
+        !transaction.commit(&reason))
+        return failed(reason);
+    return Imported::Imported;
+}
+
+} // namespace Server

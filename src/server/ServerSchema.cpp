@@ -1,0 +1,218 @@
+#include "ServerSchema.h"
+
+#include "server/Pg.h"
+#include "server/ServerConnection.h"
+
+#include <QStringList>
+
+namespace Server::Schema {
+
+namespace {
+
+// Lists (the seat list and the events) and their rows.
+//
+// A row's place is sort_key, a numeric with gaps: a whole list is written
+// 1024, 2048, ...; a row goes between two others at (a + b) * 0.5, exact in
+// numeric, so no other row is ever rewritten to make room.
+//
+// A row is known by its seat (characters 1-50 of an event row as loaded,
+// trimmed; the whole loaded row of the seat list) and, where a seat name
+// repeats, by its occurrence: rows_by_seat finds it without reading the list.
+// A seat list row may be longer than an index entry can be, so the index
+// holds the first 200 bytes (every event seat whole) and a look-up compares
+// the whole seat too: ... AND substring(seat FROM 1 FOR 200) =
+// substring($2 FROM 1 FOR 200) AND occurrence = $3 AND seat = $2. A hash of
+// the seat would scatter the entries over the index and make writing a
+// large list nearly twice as long.
+//
+// lists.version grows by one with every commit to a list; rows.changed is the
+// version at which the row last changed, so a save can tell whether another
+// desk committed the same seat since it loaded.
+//
+// Rows are the Windows-1252 bytes of a file's line, blanks and all, so an
+// export gives back the very file; they are checked and trimmed as a file's
+// are whenever a list is read.
+const std::vector<Migration> migrations = {
+    {1,
+     "elenchi, righe e versioni",
+     {
+         "CREATE TABLE velmora.schema_version (version integer NOT NULL)",
+         "CREATE UNIQUE INDEX schema_version_one_row ON velmora.schema_version ((true))",
+         "INSERT INTO velmora.schema_version (version) VALUES (0)",
+         "CREATE TABLE velmora.lists ("
+         " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+         " kind smallint NOT NULL CHECK (kind IN (0, 1)),"
+         " name text NOT NULL,"
+         " name_key text NOT NULL,"
+         " version bigint NOT NULL DEFAULT 1 CHECK (version >= 0),"
+         " CHECK ((kind = 0) = (name = '')),"
+         " UNIQUE (kind, name_key))",
+         "CREATE TABLE velmora.rows ("
+         " list_id bigint NOT NULL REFERENCES velmora.lists (id) ON DELETE CASCADE,"
+         " sort_key numeric NOT NULL,"
+         " seat bytea NOT NULL,"
+         " occurrence integer NOT NULL CHECK (occurrence > 0),"
+         " bytes bytea NOT NULL,"
+         " changed bigint NOT NULL,"
+         " PRIMARY KEY (list_id, sort_key))",
+         "CREATE INDEX rows_by_seat ON velmora.rows (list_id, substring(seat FROM 1 FOR 200), occurrence)",
+     }},
+};
+
+// Taken for the length of a migration, so desks starting together take turns.
+constexpr qint64 MigrationLock = 0x56454C4D4F5241; // "VELMORA"
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Applies the missing steps; the caller's transaction holds the lock.
+bool apply(PGconn* pg, int from, QString* reason)
+{
+    const Pg::Result schema =
+        Pg::Exec(pg, "SELECT count(*) FROM pg_catalog.pg_namespace WHERE nspname = 'velmora'");
+    if (!schema.ok())
+        return fail(reason, schema.message());
+    if (schema.integer(0, 0) == 0) {
+        const Pg::Result created(PQexec(pg, "CREATE SCHEMA velmora"));
+        if (!created.ok())
+            return fail(reason, created.message());
+    }
+    for (const Migration& migration : migrations) {
+        if (migration.version <= from)
+            continue;
+        for (const char* statement : migration.statements) {
+            const Pg::Result done = Pg::Exec(pg, statement);
+            if (!done.ok())
+                return fail(reason, done.message());
+        }
+    }
+    const Pg::Result stamped =
+        Pg::Exec(pg, "UPDATE velmora.schema_version SET version = $1", {Pg::Int(LatestVersion())});
+    if (!stamped.ok())
+        return fail(reason, stamped.message());
+    return true;
+}
+
+QString missingSteps(int found)
+{
+    QStringList steps;
+    for (const Migration& migration : migrations) {
+        if (migration.version > found)
+            steps.append(QStringLiteral("%1 (%2)")
+                             .arg(migration.version)
+                             .arg(QString::fromUtf8(migration.description)));
+    }
+    return steps.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const std::vector<Migration>& Migrations()
+{
+    return migrations;
+}
+
+int LatestVersion()
+{
+    return migrations.back().version;
+}
+
+std::optional<int> FoundVersion(Connection& connection, QString* error)
+{
+    PGconn* pg = connection.pg();
+    if (!pg) {
+        fail(error, connection.connectFailure(QStringLiteral("la connessione è chiusa")));
+        return std::nullopt;
+    }
+    // The catalog answers whatever the role may see; the table itself may not.
+    const Pg::Result exists = Pg::Exec(pg, "SELECT count(*) FROM pg_catalog.pg_class c"
+                                           " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                                           " WHERE n.nspname = 'velmora' AND c.relname = 'schema_version'");
+    if (!exists.ok()) {
+        fail(error, connection.serverFailure(exists.message()));
+        return std::nullopt;
+    }
+    if (exists.integer(0, 0) == 0)
+        return 0;
+    const Pg::Result version = Pg::Exec(pg, "SELECT max(version) FROM velmora.schema_version");
+    if (!version.ok()) {
+        fail(error,
+             version.sqlState() == Pg::InsufficientPrivilege
+                 ? QStringLiteral("Attenzione: l'utente %1 non ha i permessi sulle tabelle di Velmora del "
+                                  "server PostgreSQL %2: chiedere all'amministratore del database di "
+                                  "concederli.")
+                       .arg(QString::fromUtf8(PQuser(pg)), connection.settings().serverName())
+                 : connection.serverFailure(version.message()));
+        return std::nullopt;
+    }
+    return version.isNull(0, 0) ? 0 : int(version.integer(0, 0));
+}
+
+bool Prepare(Connection& connection, QString* error)
+{
+    const std::optional<int> found = FoundVersion(connection, error);
+    if (!found)
+        return false;
+    const int latest = LatestVersion();
+    if (*found == latest)
+        return true;
+    const QString server = connection.settings().serverName();
+    if (*found > latest) {
+        return fail(error,
+                    QStringLiteral("Attenzione: le tabelle di Velmora sul server PostgreSQL %1 sono alla "
+                                   "versione %2, più recente di questo programma (versione %3): "
+                                   "aggiornare Velmora su questa postazione.")
+                        .arg(server)
+                        .arg(*found)
+                        .arg(latest));
+    }
+    PGconn* pg = connection.pg();
+    // Creating the schema needs CREATE on the database; adding tables to it,
+    // CREATE on the schema; changing them, owning them.
+    const Pg::Result may =
+        Pg::Exec(pg, "SELECT CASE WHEN n.oid IS NULL"
+                     " THEN has_database_privilege(current_database(), 'CREATE')"
+                     " ELSE has_schema_privilege(n.oid, 'CREATE') AND coalesce(("
+                     "  SELECT pg_has_role(c.relowner, 'USAGE') FROM pg_catalog.pg_class c"
+                     "  WHERE c.relnamespace = n.oid AND c.relname = 'schema_version'), true) END"
+                     " FROM (SELECT 1) AS one LEFT JOIN pg_catalog.pg_namespace n ON n.nspname = 'velmora'");
+    if (!may.ok())
+        return fail(error, connection.serverFailure(may.message()));
+    if (may.text(0, 0) != QLatin1String("t")) {
+        return fail(error,
+                    QStringLiteral("Attenzione: sul server PostgreSQL %1 mancano le tabelle di Velmora "
+                                   "alla versione %2 (presente: %3; mancano i passi %4) e l'utente %5 "
+                                   "non può crearle: avviare Velmora una volta con l'utente "
+                                   "proprietario dello schema velmora.")
+                        .arg(server)
+                        .arg(latest)
+                        .arg(*found)
+                        .arg(missingSteps(*found), QString::fromUtf8(PQuser(pg))));
+    }
+    Pg::Transaction transaction(pg);
+    QString reason;
+    if (!transaction.begun(&reason))
+        return fail(error, connection.serverFailure(reason));
+    const Pg::Result locked = Pg::Exec(pg, "SELECT pg_advisory_xact_lock($1)", {Pg::Int(MigrationLock)});
+    if (!locked.ok())
+        return fail(error, connection.serverFailure(locked.message()));
+    // Another desk may have done it while this one waited.
+    const std::optional<int> now = FoundVersion(connection, error);
+    if (!now)
+        return false;
+    if (*now == latest)
+        return true;
+    if (!apply(pg, *now, &reason) || !transaction.commit(&reason)) {
+        return fail(error,
+                    QStringLiteral("Attenzione: non è stato possibile preparare le tabelle di Velmora sul "
+                                   "server PostgreSQL %1: %2.")
+                        .arg(server, reason));
+    }
+    return true;
+}
+
+} // namespace Server::Schema

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace Server {
+
+class Connection;
+
+/// Velmora's tables, in the schema "velmora" of the database, created and
+/// upgraded by the program itself.
+namespace Schema {
+
+/// One step of the tables' history, applied in order and never changed once
+/// released: a new step is added for every change.
+struct Migration {
+    int version;
+    /// What the step brings, as the message about missing tables says it.
+    const char* description;
+    std::vector<const char*> statements;
+};
+const std::vector<Migration>& Migrations();
+/// The version this program works with: the last step's.
+int LatestVersion();
+
+/// The version of the tables on the server, 0 when there are none.
+std::optional<int> FoundVersion(Connection& connection, QString* error = nullptr);
+
+/// Brings the tables to LatestVersion() in one transaction when the role may
+/// create them; otherwise checks that they are there and, when they are not,
+/// says in Italian which steps are missing and who can apply them. Several
+/// desks starting at once apply each step once.
+bool Prepare(Connection& connection, QString* error = nullptr);
+
+} // namespace Schema
+} // namespace Server

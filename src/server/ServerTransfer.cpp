@@ -1,0 +1,216 @@
+#include "ServerTransfer.h"
+
+#include "core/EventArchives.h"
+#include "core/FileStore.h"
+#include "core/Rows.h"
+#include "server/ServerLists.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace Server::Transfer {
+
+namespace {
+
+QString folderPath(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A whole message of the lists ("Attenzione: ...") as the cause in a line of one's own.
+QString causeOf(const QString& message)
+{
+    QString cause = message;
+    const QString prefix = QStringLiteral("Attenzione: ");
+    if (cause.startsWith(prefix))
+        cause.remove(0, prefix.size());
+    while (cause.endsWith(QLatin1Char('.')))
+        cause.chop(1);
+    return cause;
+}
+
+QString rowCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 riga") : QStringLiteral("%1 righe").arg(count);
+}
+
+// The file's own lines, blanks and all, as the rows to keep: the lines the
+// loader found before it trimmed them, so an export gives back the file. A
+// file with a byte-order mark keeps its rows as loaded: the program writes
+// it anew in Windows-1252 anyway.
+RowList storedForm(const RowList& loaded)
+{
+    if (!loaded.isSource())
+        return loaded;
+    const QByteArrayView bytes = loaded.sourceBytes();
+    std::vector<RowList::Span> spans;
+    spans.reserve(size_t(loaded.count()));
+    const auto add = [&spans](qsizetype begin, qsizetype end) {
+        spans.push_back({quint32(begin), quint32(end - begin)});
+    };
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            add(start, i);
+            i += (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else if (c == '\0') {
+            // Only NULs follow: the loader checked it.
+            if (i > start)
+                add(start, i);
+            start = size;
+            break;
+        } else {
+            ++i;
+        }
+    }
+    if (start < size)
+        add(start, size);
+    if (spans.size() != size_t(loaded.count()))
+        return loaded;
+    return RowList::FromBytes(bytes.toByteArray(), std::move(spans), false);
+}
+
+void importOne(Lists& lists, const ListRef& list, const QString& path, const Progress& progress,
+               Summary& summary)
+{
+    const QString file = list.fileName();
+    QString error;
+    std::optional<RowList> rows = Rows::LoadRows(path, &error);
+    if (!rows) {
+        ++summary.failed;
+        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, error));
+        return;
+    }
+    rows = storedForm(*rows);
+    switch (lists.import(list, *rows, &error)) {
+    case Lists::Imported::Imported:
+        ++summary.done;
+        progress(QStringLiteral("Importato %1: %2.").arg(file, rowCount(rows->count())));
+        return;
+    case Lists::Imported::AlreadyThere:
+        ++summary.skipped;
+        progress(QStringLiteral("Saltato %1: sul server c'è già un elenco con questo nome.").arg(file));
+        return;
+    case Lists::Imported::Refused:
+        ++summary.failed;
+        progress(QStringLiteral("Attenzione: %1 non è stato importato: il nome non è valido per un evento.")
+                     .arg(file));
+        return;
+    case Lists::Imported::Failed:
+        ++summary.failed;
+        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.").arg(file, causeOf(error)));
+        return;
+    }
+}
+
+// Writes rows to path, a new file this export has just made empty; takes
+// the file away again when the rows cannot be written.
+void exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
+               Summary& summary)
+{
+    QString error;
+    if (!Rows::SaveRows(path, rows, &error)) {
+        QFile::remove(path);
+        ++summary.failed;
+        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
+        return;
+    }
+    ++summary.done;
+    progress(QStringLiteral("Esportato %1: %2.").arg(file, rowCount(rows.count())));
+}
+
+} // namespace
+
+Summary Import(Connection& connection, const QString& folder, const Progress& progress)
+{
+    Summary summary;
+    const QString base = folderPath(folder);
+    const std::optional<QStringList> archives = EventArchives::ListArchives(base);
+    if (!archives) {
+        ++summary.failed;
+        progress(QStringLiteral("Attenzione: la cartella %1 non esiste.").arg(folder));
+        return summary;
+    }
+    Lists lists(connection);
+    const QString seatPath = base + SeatListFileName;
+    if (FileStore::Exists(seatPath))
+        importOne(lists, ListRef::Seats(), seatPath, progress, summary);
+    for (const QString& fileName : *archives)
+        importOne(lists, ListRef::Event(EventArchives::EventName(fileName)), base + fileName, progress,
+                  summary);
+    return summary;
+}
+
+Summary Export(Connection& connection, const QString& folder, const Progress& progress)
+{
+    Summary summary;
+    const QString base = folderPath(folder);
+    if (!QFileInfo(base).isDir()) {
+        ++summary.failed;
+        progress(QStringLiteral("Attenzione: la cartella %1 non esiste.").arg(folder));
+        return summary;
+    }
+    Lists lists(connection);
+    QString error;
+    const std::optional<QStringList> events = lists.events(&error);
+    if (!events) {
+        ++summary.failed;
+        progress(error);
+        return summary;
+    }
+
+    // The rows as stored: saved, they make the very file that was imported.
+    const std::optional<ServerList> seats = lists.loadStored(ListRef::Seats(), &error);
+    if (!seats) {
+        ++summary.failed;
+        progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.")
+                     .arg(SeatListFileName, causeOf(error)));
+    } else if (seats->version == 0) {
+        progress(QStringLiteral("Sul server non c'è l'elenco dei posti: %1 non è stato scritto.")
+                     .arg(SeatListFileName));
+    } else {
+        const QString path = base + SeatListFileName;
+        // Made new first, so a file that appears meanwhile is never replaced.
+        if (FileStore::Exists(path) || !Rows::CreateNewEmptyFile(path)) {
+            ++summary.skipped;
+            progress(QStringLiteral("Saltato %1: il file è già nella cartella.").arg(SeatListFileName));
+        } else {
+            exportOne(SeatListFileName, path, seats->rows, progress, summary);
+        }
+    }
+
+    for (const QString& name : *events) {
+        const ListRef list = ListRef::Event(name);
+        const QString file = list.fileName();
+        const std::optional<ServerList> event = lists.loadStored(list, &error);
+        if (!event) {
+            ++summary.failed;
+            progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.").arg(file, causeOf(error)));
+            continue;
+        }
+        QString path;
+        switch (EventArchives::CreateArchive(base, name, &path)) {
+        case EventArchives::CreateResult::Created:
+            exportOne(file, path, event->rows, progress, summary);
+            break;
+        case EventArchives::CreateResult::AlreadyUsed:
+            ++summary.skipped;
+            progress(
+                QStringLiteral("Saltato %1: nella cartella c'è già un archivio con questo nome.").arg(file));
+            break;
+        case EventArchives::CreateResult::Refused:
+            ++summary.failed;
+            progress(QStringLiteral("Attenzione: %1 non è stato esportato: il nome non può essere un file di "
+                                    "questa cartella.")
+                         .arg(file));
+            break;
+        }
+    }
+    return summary;
+}
+
+} // namespace Server::Transfer

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace Server {
+
+class Connection;
+
+/// Moves a program folder's lists to the server and back.
+namespace Transfer {
+
+/// Receives one line of progress (Italian, no line end) per list.
+using Progress = std::function<void(const QString& line)>;
+
+struct Summary {
+    int done = 0;
+    /// Lists left alone because their name was taken at the other end.
+    int skipped = 0;
+    int failed = 0;
+};
+
+/// Imports the folder's seat list and event archives, each in a transaction
+/// of its own. A file is read and checked as the program reads it, and each
+/// line is kept as it stands (blanks included), so an export gives it back. A list whose name the
+/// server already has (ignoring letter case) is reported and skipped, never
+/// overwritten; so is a second archive whose name differs from another only
+/// in letter case.
+Summary Import(Connection& connection, const QString& folder, const Progress& progress);
+
+/// Writes the server's seat list and events into folder as the files Velmora
+/// writes (Elenco_Posti.lst, <name>.eve): every stored row followed by CR LF. A file that is there already
+/// (an archive ignoring letter case) is reported and skipped, never overwritten. A seat list never saved on
+/// the server is not written.
+Summary Export(Connection& connection, const QString& folder, const Progress& progress);
+
+} // namespace Transfer
+} // namespace Server

@@ -1,0 +1,303 @@
+#include "ServerTestSupport.h"
+
+#include "server/Pg.h"
+#include "server/ServerLists.h"
+#include "server/ServerSchema.h"
+
+#include "support/ListFiles.h"
+
+#include <QSignalSpy>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+
+class TestServerConnection : public QObject {
+    Q_OBJECT
+
+private:
+    PgCluster m_cluster;
+    const QString m_database = QStringLiteral("velmora");
+
+    QString scalar(const QString& database, const QString& sql)
+    {
+        QString output;
+        if (!m_cluster.psql(database, sql, &output))
+            qFatal("psql failed: %s", qPrintable(output));
+        return output.trimmed();
+    }
+
+private slots:
+    void initTestCase() { START_CLUSTER(m_cluster, m_database); }
+
+    void connectsThroughSocketAndTcp_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("Unix socket") << false;
+        QTest::newRow("127.0.0.1") << true;
+    }
+
+    void connectsThroughSocketAndTcp()
+    {
+        QFETCH(bool, tcp);
+        Server::Settings settings = ClusterSettings(m_cluster, m_database);
+        if (tcp)
+            settings.hosts = QStringList{QStringLiteral("127.0.0.1")};
+        Server::Connection connection;
+        QString error;
+        QVERIFY2(connection.open(settings, &error), qPrintable(error));
+        QVERIFY(connection.isOpen());
+        QCOMPARE(connection.connectedHost(), settings.hosts.first());
+        const Server::Pg::Result result = Server::Pg::Exec(
+            connection.pg(), "SELECT current_setting('statement_timeout'), current_setting('lock_timeout'),"
+                             " current_setting('application_name'), current_database()");
+        QVERIFY2(result.ok(), qPrintable(result.message()));
+        QCOMPARE(result.text(0, 0), QStringLiteral("1min"));
+        QCOMPARE(result.text(0, 1), QStringLiteral("10s"));
+        QCOMPARE(result.text(0, 2), QStringLiteral("Velmora"));
+        QCOMPARE(result.text(0, 3), m_database);
+    }
+
+    void failureNamesServerAndCause_data()
+    {
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<bool>("deadPort");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("nothing listens") << QStringList{QStringLiteral("127.0.0.1")} << true << m_database
+                                         << QStringLiteral("Connection refused");
+        QTest::newRow("no such database") << QStringList() << false << QStringLiteral("assente")
+                                          << QStringLiteral("\"assente\" does not exist");
+        // Quoted by libpq's rules: the name stays one name, and no user
+        // option slips in with it.
+        QTest::newRow("database name with an option")
+            << QStringList() << false << QStringLiteral("velmora' user='nessuno")
+            << QStringLiteral("database \"velmora' user='nessuno\" does not exist");
+    }
+
+    void failureNamesServerAndCause()
+    {
+        QFETCH(QStringList, hosts);
+        QFETCH(bool, deadPort);
+        QFETCH(QString, database);
+        QFETCH(QString, cause);
+        Server::Settings settings = ClusterSettings(m_cluster, database);
+        if (!hosts.isEmpty())
+            settings.hosts = hosts;
+        if (deadPort)
+            settings.ports = QList<int>{PgCluster::FreePort()};
+        Server::Connection connection;
+        QString error;
+        QVERIFY(!connection.open(settings, &error));
+        QVERIFY(!connection.isOpen());
+        const QString expected =
+            QStringLiteral("Attenzione: non è stato possibile collegarsi al server PostgreSQL %1: ")
+                .arg(settings.hosts.join(QStringLiteral(", ")));
+        QVERIFY2(error.startsWith(expected), qPrintable(error));
+        QVERIFY2(error.contains(cause), qPrintable(error));
+        QVERIFY(error.endsWith(QLatin1Char('.')));
+    }
+
+    // The first host is down: the desk goes on to the second.
+    void deadHostThenLiveHost_data()
+    {
+        QTest::addColumn<QString>("hosts");
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<QString>("reached");
+        const QString live = QString::number(m_cluster.port());
+        // Nothing listens on 127.0.0.2: the server listens on 127.0.0.1 only.
+        QTest::newRow("dead address first")
+            << QStringLiteral("127.0.0.2,127.0.0.1") << live << QStringLiteral("127.0.0.1");
+        QTest::newRow("dead port first")
+            << QStringLiteral("127.0.0.1,") + m_cluster.socketFolder()
+            << QString::number(PgCluster::FreePort()) + QLatin1Char(',') + live << m_cluster.socketFolder();
+    }
+
+    // The first host is down: the desk goes on to the next, from a settings
+    // file as an installation writes it.
+    void deadHostThenLiveHost()
+    {
+        QFETCH(QString, hosts);
+        QFETCH(QString, ports);
+        QFETCH(QString, reached);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Velmora_Server.ini"));
+        // The test server has no certificate: TLS is asked for, not required.
+        WriteFile(path, QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=postgres\r\n"
+                                       "TLS=prefer\r\n")
+                            .arg(hosts, ports, m_database)
+                            .toUtf8());
+        QString error;
+        const std::optional<Server::Settings> settings = Server::ReadSettings(path, &error);
+        QVERIFY2(settings, qPrintable(error));
+        QVERIFY(settings->connectOptions().contains(QStringLiteral("target_session_attrs='read-write'")));
+        Server::Connection connection;
+        QVERIFY2(connection.open(*settings, &error), qPrintable(error));
+        QCOMPARE(connection.connectedHost(), reached);
+    }
+
+    // A standby takes no saves: with target_session_attrs=read-write the desk
+    // passes over a host whose sessions are read-only.
+    void readOnlyHostIsPassedOver()
+    {
+        QVERIFY(m_cluster.psql(
+            QStringLiteral("postgres"),
+            QStringLiteral("CREATE ROLE standby_user LOGIN;"
+                           "ALTER ROLE standby_user SET default_transaction_read_only = on;")));
+        Server::Settings settings = ClusterSettings(m_cluster, m_database, QStringLiteral("standby_user"));
+        Server::Connection connection;
+        QString error;
+        QVERIFY(!connection.open(settings, &error));
+        QVERIFY2(error.contains(QStringLiteral("read-only")), qPrintable(error));
+    }
+
+    // The seam a later step builds on: the driver's notifications, and a
+    // connection made again after the server went away.
+    void notificationsAndReopen()
+    {
+        Server::Connection connection;
+        QString error;
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &error), qPrintable(error));
+        QSqlDriver* driver = connection.driver();
+        QVERIFY(driver);
+        QVERIFY(driver->subscribeToNotification(QStringLiteral("velmora_test")));
+        QSignalSpy spy(driver, qOverload<const QString&, QSqlDriver::NotificationSource, const QVariant&>(
+                                   &QSqlDriver::notification));
+        QVERIFY(m_cluster.psql(m_database, QStringLiteral("NOTIFY velmora_test, 'evento'")));
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("velmora_test"));
+        QCOMPARE(spy.at(0).at(2).toString(), QStringLiteral("evento"));
+
+        // A notification that arrives while a statement of Velmora's own
+        // runs is read by libpq with its answer; handed over, it arrives.
+        QVERIFY(m_cluster.psql(m_database, QStringLiteral("NOTIFY velmora_test, 'seconda'")));
+        QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT pg_sleep(0.2)").ok());
+        connection.deliverNotifications();
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(2).toString(), QStringLiteral("seconda"));
+
+        QVERIFY2(m_cluster.stop(&error), qPrintable(error));
+        QVERIFY2(m_cluster.start(&error), qPrintable(error));
+        const Server::Pg::Result lost = Server::Pg::Exec(connection.pg(), "SELECT 1");
+        QVERIFY2(lost.message().contains(QStringLiteral("closed the connection")),
+                 qPrintable(lost.message()));
+        // libpq gives the connection up at the next attempt.
+        QVERIFY(!Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
+        QVERIFY(!connection.isOpen());
+        QVERIFY2(connection.reopen(&error), qPrintable(error));
+        QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
+    }
+
+    void schemaCreatedOnceThenChecked()
+    {
+        QVERIFY(m_cluster.createDatabase(QStringLiteral("schema_once")));
+        Server::Connection connection;
+        QString error;
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &error),
+                 qPrintable(error));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &error), std::optional<int>(0));
+        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &error),
+                 std::optional<int>(Server::Schema::LatestVersion()));
+        const QString tables =
+            QStringLiteral("SELECT string_agg(relname || ':' || xmin::text, ',' ORDER BY relname)"
+                           " FROM pg_class WHERE relnamespace = 'velmora'::regnamespace");
+        const QString before = scalar(QStringLiteral("schema_once"), tables);
+        QVERIFY(before.contains(QStringLiteral("lists:")));
+        QVERIFY(before.contains(QStringLiteral("rows_by_seat:")));
+        const QString stamp =
+            QStringLiteral("SELECT xmin::text || '/' || version FROM velmora.schema_version");
+        const QString stampBefore = scalar(QStringLiteral("schema_once"), stamp);
+
+        // A second start changes nothing, from this desk or another.
+        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        Server::Connection other;
+        QVERIFY(other.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &error));
+        QVERIFY2(Server::Schema::Prepare(other, &error), qPrintable(error));
+        QCOMPARE(scalar(QStringLiteral("schema_once"), tables), before);
+        QCOMPARE(scalar(QStringLiteral("schema_once"), stamp), stampBefore);
+    }
+
+    // The least-privilege setup of the README: the owner's role creates the
+    // tables, a desk's role may use them but not create them.
+    void leastPrivilegeRoles()
+    {
+        const QString database = QStringLiteral("least");
+        QVERIFY(m_cluster.psql(
+            QStringLiteral("postgres"),
+            QStringLiteral("CREATE ROLE velmora_owner LOGIN;"
+                           "CREATE ROLE velmora_desk LOGIN;"
+                           "CREATE ROLE visitor LOGIN;"
+                           "CREATE DATABASE least;"
+                           "REVOKE ALL ON DATABASE least FROM PUBLIC;"
+                           "GRANT CONNECT ON DATABASE least TO velmora_owner, velmora_desk, visitor;")));
+        QVERIFY(m_cluster.psql(database, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;")));
+        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 1 (presente: 0; "
+                                               "mancano i passi 1 (elenchi, righe e versioni)) e l'utente "
+                                               "velmora_desk non può crearle");
+        Server::Connection desk;
+        QString error;
+        QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &error),
+                 qPrintable(error));
+        QVERIFY(!Server::Schema::Prepare(desk, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Attenzione: sul server PostgreSQL ")), qPrintable(error));
+        QVERIFY2(error.contains(missing), qPrintable(error));
+
+        QVERIFY(m_cluster.psql(
+            database, QStringLiteral("CREATE SCHEMA velmora AUTHORIZATION velmora_owner;"
+                                     "GRANT USAGE ON SCHEMA velmora TO velmora_desk;"
+                                     "ALTER DEFAULT PRIVILEGES FOR ROLE velmora_owner IN SCHEMA velmora"
+                                     " GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO velmora_desk;"
+                                     "ALTER DEFAULT PRIVILEGES FOR ROLE velmora_owner IN SCHEMA velmora"
+                                     " GRANT USAGE ON SEQUENCES TO velmora_desk;")));
+        QVERIFY(!Server::Schema::Prepare(desk, &error));
+        QVERIFY2(error.contains(missing), qPrintable(error));
+        QCOMPARE(scalar(database, QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = "
+                                                 "'velmora'::regnamespace")),
+                 QStringLiteral("0"));
+
+        Server::Connection owner;
+        QVERIFY2(owner.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_owner")), &error),
+                 qPrintable(error));
+        QVERIFY2(Server::Schema::Prepare(owner, &error), qPrintable(error));
+        QVERIFY2(Server::Schema::Prepare(desk, &error), qPrintable(error));
+
+        // The desk's rights are enough for everything a desk does.
+        Server::Lists lists(desk);
+        QCOMPARE(lists.createEvent(QStringLiteral("Festa"), &error), Server::Lists::Created::Created);
+        QVERIFY2(lists.write(Server::ListRef::Event(QStringLiteral("Festa")),
+                             RowList(QStringList{QStringLiteral("A1")}), &error),
+                 qPrintable(error));
+        QVERIFY2(lists.write(Server::ListRef::Seats(), RowList(QStringList{QStringLiteral("A1")}), &error),
+                 qPrintable(error));
+        QCOMPARE(lists.import(Server::ListRef::Event(QStringLiteral("Gita")), RowList(), &error),
+                 Server::Lists::Imported::Imported);
+        QCOMPARE(lists.load(Server::ListRef::Event(QStringLiteral("Festa")), &error)->rows.count(), 1);
+        QCOMPARE(lists.deleteEvent(QStringLiteral("Gita"), &error), Server::Lists::Deleted::Deleted);
+        QVERIFY(!Server::Pg::Exec(desk.pg(), "DROP TABLE velmora.rows").ok());
+
+        // A role without rights on the tables is told so.
+        Server::Connection visitor;
+        QVERIFY2(visitor.open(ClusterSettings(m_cluster, database, QStringLiteral("visitor")), &error),
+                 qPrintable(error));
+        QVERIFY(!Server::Schema::Prepare(visitor, &error));
+        QVERIFY2(
+            error.contains(QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
+            qPrintable(error));
+    }
+
+    void tablesOfANewerProgram()
+    {
+        QVERIFY(m_cluster.createDatabase(QStringLiteral("newer")));
+        Server::Connection connection;
+        QString error;
+        QVERIFY(connection.open(ClusterSettings(m_cluster, QStringLiteral("newer")), &error));
+        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        QVERIFY(m_cluster.psql(QStringLiteral("newer"),
+                               QStringLiteral("UPDATE velmora.schema_version SET version = 7")));
+        QVERIFY(!Server::Schema::Prepare(connection, &error));
+        QVERIFY2(error.contains(QStringLiteral("versione 7, più recente di questo programma (versione 1)")),
+                 qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerConnection)
+#include "tst_connection.moc"
