@@ -32,9 +32,6 @@ void LinkButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(m_colour);
     const QRect area = rect().adjusted(2, 0, -2, 0);
+    // The window's focus ring shows where the keyboard is.
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        painter.setPen(QPen(m_colour, 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
 }

@@ -1,5 +1,7 @@
 #include "PictureButton.h"
 
+#include "kit/FocusRing.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -93,11 +95,12 @@ void PictureButton::paintEvent(QPaintEvent*)
     } else {
         paintFace(painter, area);
     }
+    // Drawn inside the button: the ring covers the face's edge, never what
+    // lies around the button. Its corners are never rounder than the ring is
+    // wide, so even a pill-shaped face has straight sides to its ring.
     if (hasFocus() && m_showFocus) {
-        QPen pen(QColor(0xFF, 0xA5, 0x00), 2, Qt::DotLine);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        const qreal radius = m_picture ? FocusRing::Width : qMin<qreal>(m_face.radius, FocusRing::Width);
+        FocusRing::Paint(painter, QRectF(rect()), radius);
     }
 }
 

@@ -9,7 +9,7 @@ class QSvgRenderer;
 /// A clickable picture: either an SVG artwork or a drawn button face with its
 /// label. Keyboard-focusable, hand cursor, and named by its label for
 /// assistive technology. A click focuses it too, but only keyboard focus
-/// shows the dotted focus frame.
+/// shows the focus ring.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:
