@@ -139,8 +139,9 @@ void AttachAll(QWidget* window)
 {
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* control : controls) {
-        if (control->window() != window || control->focusPolicy() == Qt::NoFocus || control->focusProxy() ||
-            qobject_cast<PictureButton*>(control))
+        if (control->window() != window || control->focusPolicy() == Qt::NoFocus || control->focusProxy())
+            continue;
+        if (auto* picture = qobject_cast<PictureButton*>(control); picture && picture->drawsFocusRing())
             continue;
         // The part of a list or text box that scrolls is the box's own business.
         if (auto* area = qobject_cast<QAbstractScrollArea*>(control->parentWidget());

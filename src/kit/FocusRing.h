@@ -30,8 +30,8 @@ enum class Show {
 void Attach(QWidget* control, Show when);
 
 /// Attaches a ring to every control of window that takes the focus and draws
-/// no ring of its own (picture buttons draw theirs): buttons show it after
-/// the keyboard, everything else always.
+/// no ring of its own (a picture button with a drawn face draws its own):
+/// buttons show it after the keyboard, everything else always.
 void AttachAll(QWidget* window);
 
 } // namespace FocusRing

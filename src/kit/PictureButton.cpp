@@ -95,13 +95,11 @@ void PictureButton::paintEvent(QPaintEvent*)
     } else {
         paintFace(painter, area);
     }
-    // Drawn inside the button: the ring covers the face's edge, never what
-    // lies around the button. Its corners are never rounder than the ring is
-    // wide, so even a pill-shaped face has straight sides to its ring.
-    if (hasFocus() && m_showFocus) {
-        const qreal radius = m_picture ? FocusRing::Width : qMin<qreal>(m_face.radius, FocusRing::Width);
-        FocusRing::Paint(painter, QRectF(rect()), radius);
-    }
+    // Drawn inside the face: the ring covers its edge, never what lies around
+    // the button. Its corners are never rounder than the ring is wide, so
+    // even a pill-shaped face has straight sides to its ring.
+    if (drawsFocusRing() && hasFocus() && m_showFocus)
+        FocusRing::Paint(painter, QRectF(rect()), qMin<qreal>(m_face.radius, FocusRing::Width));
 }
 
 void PictureButton::focusInEvent(QFocusEvent* event)

@@ -32,6 +32,9 @@ public:
     const Face& face() const { return m_face; }
     void setIconResource(const QString& svgResource);
     QSize sizeHint() const override;
+    /// A drawn face carries the focus ring inside it; a picture, often small,
+    /// is left whole and gets the window's ring around it.
+    bool drawsFocusRing() const { return m_picture == nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -124,31 +124,33 @@ private slots:
 
 void TestFocusRings::buttonRingFollowsTheKeyboard_data()
 {
-    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("gesture");
     QTest::addColumn<bool>("framed");
-    for (const bool picture : {true, false}) {
-        const char* kind = picture ? "picture button" : "plain button";
-        QTest::addRow("%s, click", kind) << picture << QStringLiteral("click") << false;
+    for (const char* kind : {"drawn face", "picture", "plain button"}) {
+        const QString button = QString::fromLatin1(kind);
+        QTest::addRow("%s, click", kind) << button << QStringLiteral("click") << false;
         QTest::addRow("%s, click, window left and back", kind)
-            << picture << QStringLiteral("click away back") << false;
-        QTest::addRow("%s, click, then a key", kind) << picture << QStringLiteral("click key") << true;
-        QTest::addRow("%s, Tab", kind) << picture << QStringLiteral("tab") << true;
-        QTest::addRow("%s, program step", kind) << picture << QStringLiteral("program") << true;
+            << button << QStringLiteral("click away back") << false;
+        QTest::addRow("%s, click, then a key", kind) << button << QStringLiteral("click key") << true;
+        QTest::addRow("%s, Tab", kind) << button << QStringLiteral("tab") << true;
+        QTest::addRow("%s, program step", kind) << button << QStringLiteral("program") << true;
     }
 }
 
 void TestFocusRings::buttonRingFollowsTheKeyboard()
 {
-    QFETCH(bool, picture);
+    QFETCH(QString, kind);
     QFETCH(QString, gesture);
     QFETCH(bool, framed);
     QWidget window;
     auto* before = new QLineEdit(&window);
     before->setGeometry(10, 10, 100, 24);
     QAbstractButton* button = nullptr;
-    if (picture)
+    if (kind == QLatin1String("drawn face"))
         button = new PictureButton(QStringLiteral("Apri evento"), PictureButton::Face{}, &window);
+    else if (kind == QLatin1String("picture"))
+        button = new PictureButton(QStringLiteral(":/booking/guida.svg"), QStringLiteral("Guida"), &window);
     else
         button = new QPushButton(QStringLiteral("Cerca in elenco"), &window);
     button->setGeometry(10, 50, 160, 40);
