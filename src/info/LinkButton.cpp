@@ -32,6 +32,5 @@ void LinkButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(m_colour);
     const QRect area = rect().adjusted(2, 0, -2, 0);
-    // The window's focus ring shows where the keyboard is.
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -91,7 +91,10 @@ private:
         }
         const QRect place(m_control->mapTo(parentWidget(), QPoint(0, 0)), m_control->size());
         const int w = FocusRing::Width;
-        setGeometry(place.adjusted(-w, -w, w, w));
+        const QRect ring = place.adjusted(-w, -w, w, w);
+        if (isVisible() && geometry() == ring)
+            return; // every key typed in a field comes here
+        setGeometry(ring);
         setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(w, w, -w, -w))));
         raise();
         show();
