@@ -7,7 +7,6 @@
 #include "core/SeatSearch.h"
 #include "core/SeatSummary.h"
 
-#include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
 #include "core/SharedSave.h"
@@ -17,6 +16,7 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowPresentation.h"
+#include "kit/SharingNotices.h"
 #include "print/PrintList.h"
 
 #include <QLabel>
@@ -110,15 +110,7 @@ void TfrmEvento::tellWhoElseHasItOpen()
 {
     const QString path = lblFile->text();
     m_presence.enter(path);
-    const QList<Presence::Visitor> others = Presence::Others(path);
-    if (others.isEmpty())
-        return;
-    const QString text = QStringLiteral("Questo evento è aperto anche su un'altra postazione: %1.\r\n\r\nLe "
-                                        "modifiche salvate da ciascuna postazione verranno unite; se due "
-                                        "postazioni cambiano lo stesso posto, vale il primo salvataggio.")
-                             .arg(Presence::Describe(others));
-    QMetaObject::invokeMethod(
-        this, [text] { ShowInformation(text); }, Qt::QueuedConnection);
+    SharingNotices::TellOpenedElsewhere(this, SharingNotices::ListKind::Event, path);
 }
 
 void TfrmEvento::archiveUnreadable()
@@ -144,8 +136,7 @@ void TfrmEvento::btnImportaClick()
             "posti. Si ricorda che i dati cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
             "l'importazione dell'elenco dei posti?")))
         return;
-    std::optional<RowList> rows =
-        Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
+    std::optional<RowList> rows = Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
     if (rows)
         showRows(std::move(*rows));
 }

@@ -107,21 +107,12 @@ QList<Visitor> Others(const QString& dataPath)
         const std::optional<Content> content = read(pattern.path() + QLatin1Char('/') + name);
         if (!content || content->since.secsTo(now) > MarkLifetimeSeconds)
             continue;
-        if (content->host == host() && processGone(content->pid))
+        const bool here = content->host == host();
+        if (here && processGone(content->pid))
             continue;
-        visitors.append({content->host, content->since});
+        visitors.append({content->host, content->since, here});
     }
     return visitors;
-}
-
-QString Describe(const QList<Visitor>& visitors)
-{
-    QStringList parts;
-    for (const Visitor& visitor : visitors)
-        parts.append(QStringLiteral("%1 (dalle %2 del %3)")
-                         .arg(visitor.host, visitor.since.toString(QStringLiteral("H:mm")),
-                              visitor.since.toString(QStringLiteral("dd/MM/yyyy"))));
-    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace Presence

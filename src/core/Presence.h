@@ -12,6 +12,8 @@ namespace Presence {
 struct Visitor {
     QString host;
     QDateTime since;
+    /// Another process of this very workstation, not another workstation.
+    bool thisWorkstation = false;
 };
 
 /// This process's mark beside one list file at a time.
@@ -37,8 +39,5 @@ QList<Visitor> Others(const QString& dataPath);
 
 /// The file of this process's mark beside dataPath.
 QString MarkPath(const QString& dataPath);
-
-/// Names the visitors for a message: "PC-CASSA (dalle 9:30 del 14/12/2026)".
-QString Describe(const QList<Visitor>& visitors);
 
 } // namespace Presence

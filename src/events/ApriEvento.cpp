@@ -1,6 +1,7 @@
 #include "ApriEvento.h"
 
 #include "core/EventArchives.h"
+#include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
 #include "events/InstructionPanel.h"
@@ -10,6 +11,7 @@
 #include "kit/PictureButton.h"
 #include "kit/RowPresentation.h"
 #include "kit/Shape.h"
+#include "kit/SharingNotices.h"
 
 #include <QLabel>
 
@@ -42,6 +44,18 @@ QString confirmDeletionText()
     return QStringLiteral(
         "Si sta per eliminare l'evento selezionato. Si ricorda che il file cancellato non potrà "
         "essere recuperato.\r\n\r\nSi conferma l'eliminazione dell'evento?");
+}
+
+// Whoever has the event open learns of the deletion only when saving: the
+// operator hears of them before choosing.
+QString confirmDeletionText(const QList<Presence::Visitor>& others)
+{
+    if (others.isEmpty())
+        return confirmDeletionText();
+    return QStringLiteral("Attenzione: l'evento selezionato è aperto anche ") +
+           SharingNotices::WhereElse(others) +
+           QStringLiteral(". Chi lo sta usando se ne accorgerà solo al momento di salvare.\r\n\r\n") +
+           confirmDeletionText();
 }
 
 QString deletedText()
@@ -233,7 +247,7 @@ void TfrmApriEvento::btnEliminaClick()
 {
     if (!checkSelection(noEventToDeleteText()))
         return;
-    if (!AskConfirmation(confirmDeletionText()))
+    if (!AskConfirmation(confirmDeletionText(Presence::Others(selectedPath()))))
         return;
     lblFile->setText(selectedPath());
     QString holder;

@@ -33,8 +33,4 @@ void LinkButton::paintEvent(QPaintEvent*)
     painter.setPen(m_colour);
     const QRect area = rect().adjusted(2, 0, -2, 0);
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        painter.setPen(QPen(m_colour, 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
 }

@@ -4,7 +4,8 @@
 #include <QColor>
 
 /// A link text: underlined Tahoma 14 in the colour its window gives it,
-/// hand cursor, keyboard-focusable, named by its text.
+/// hand cursor, keyboard-focusable (its window's focus ring shows it),
+/// named by its text.
 class LinkButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "DialogWindow.h"
 
+#include "kit/FocusRing.h"
 #include "kit/MinimiseGuard.h"
 #include "kit/Shape.h"
 
@@ -38,8 +39,10 @@ void DialogWindow::showEvent(QShowEvent* event)
             move(area.center() - rect().center());
     }
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        FocusRing::AttachAll(this);
         FormShow();
+    }
 }
 
 void DialogWindow::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "kit/FocusRing.h"
 #include "kit/MinimiseGuard.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(Kind kind, const QString& text, QWi
         box->setDefaultButton(QMessageBox::Ok);
         break;
     }
+    FocusRing::AttachAll(box.get());
     return box;
 }
 

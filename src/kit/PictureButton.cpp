@@ -1,5 +1,7 @@
 #include "PictureButton.h"
 
+#include "kit/FocusRing.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -93,12 +95,11 @@ void PictureButton::paintEvent(QPaintEvent*)
     } else {
         paintFace(painter, area);
     }
-    if (hasFocus() && m_showFocus) {
-        QPen pen(QColor(0xFF, 0xA5, 0x00), 2, Qt::DotLine);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
-    }
+    // Drawn inside the face: the ring covers its edge, never what lies around
+    // the button. Its corners are never rounder than the ring is wide, so
+    // even a pill-shaped face has straight sides to its ring.
+    if (drawsFocusRing() && hasFocus() && m_showFocus)
+        FocusRing::Paint(painter, QRectF(rect()), qMin<qreal>(m_face.radius, FocusRing::Width));
 }
 
 void PictureButton::focusInEvent(QFocusEvent* event)

@@ -9,7 +9,7 @@ class QSvgRenderer;
 /// A clickable picture: either an SVG artwork or a drawn button face with its
 /// label. Keyboard-focusable, hand cursor, and named by its label for
 /// assistive technology. A click focuses it too, but only keyboard focus
-/// shows the dotted focus frame.
+/// shows the focus ring.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -32,6 +32,9 @@ public:
     const Face& face() const { return m_face; }
     void setIconResource(const QString& svgResource);
     QSize sizeHint() const override;
+    /// A drawn face carries the focus ring inside it; a picture, often small,
+    /// is left whole and gets the window's ring around it.
+    bool drawsFocusRing() const { return m_picture == nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

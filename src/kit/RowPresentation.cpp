@@ -140,6 +140,16 @@ int RowListView::itemWidth() const
     return static_cast<RowItemDelegate*>(itemDelegate())->width;
 }
 
+// Qt's accessibility reports a row as showing when its rectangle meets the
+// list's, and both keep their places while the window is hidden: a screen
+// reader would read the rows of every hidden window.
+QRect RowListView::visualRect(const QModelIndex& index) const
+{
+    if (!isVisible())
+        return {};
+    return QListView::visualRect(index);
+}
+
 QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     // With nothing selected a move starts before the first row: Down (or any

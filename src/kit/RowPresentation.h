@@ -18,6 +18,9 @@ void StyleRowItem(QListView* view, int fontSize);
 /// the user clicks, uses the keyboard, or a program step selects a row.
 /// While nothing is selected nothing looks selected: no row carries the
 /// current-row frame, and the first arrow key lands on the first row.
+/// While the list is not shown its rows are nowhere on screen, for assistive
+/// technology too; a row a program step selects meanwhile is scrolled into
+/// view when the list shows.
 class RowListView : public QListView {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
     /// shows the scroll bars.
     void setItemWidth(int width);
     int itemWidth() const;
+
+    QRect visualRect(const QModelIndex& index) const override;
 
 signals:
     /// Enter in the list (position: the selected row, -1 when none) or a

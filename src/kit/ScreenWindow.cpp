@@ -1,5 +1,6 @@
 #include "ScreenWindow.h"
 
+#include "kit/FocusRing.h"
 #include "kit/Shape.h"
 
 #include <QAbstractButton>
@@ -55,8 +56,10 @@ void ScreenWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window coming back from the task bar is no new showing.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        FocusRing::AttachAll(this);
         FormShow();
+    }
 }
 
 void ScreenWindow::closeEvent(QCloseEvent* event)

@@ -6,7 +6,6 @@
 #include "seats/Numera_Posti.h"
 
 #include "core/FileStore.h"
-#include "core/Presence.h"
 #include "core/RowListModel.h"
 #include "core/Rows.h"
 #include "core/SharedSave.h"
@@ -14,6 +13,7 @@
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowPresentation.h"
+#include "kit/SharingNotices.h"
 #include "print/PrintList.h"
 
 #include <QFileInfo>
@@ -67,16 +67,7 @@ void TfrmConfigura_Posti::FormShow()
         m_loadedExisted = false;
     }
     m_presence.enter(path);
-    const QList<Presence::Visitor> others = Presence::Others(path);
-    if (others.isEmpty())
-        return;
-    const QString text =
-        QStringLiteral("L'elenco dei posti è aperto anche su un'altra postazione: %1.\r\n\r\nLe "
-                       "modifiche salvate da ciascuna postazione verranno unite; se due "
-                       "postazioni cambiano lo stesso posto, vale il primo salvataggio.")
-            .arg(Presence::Describe(others));
-    QMetaObject::invokeMethod(
-        this, [text] { ShowInformation(text); }, Qt::QueuedConnection);
+    SharingNotices::TellOpenedElsewhere(this, SharingNotices::ListKind::SeatList, path);
 }
 
 // Runs once the showing is over: a window cannot be hidden while it shows.

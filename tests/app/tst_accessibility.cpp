@@ -1,7 +1,13 @@
 #include "support/TestSupport.h"
 
+#include "app/Avvio.h"
+#include "booking/Evento.h"
 #include "booking/Riepilogo_Posti.h"
+#include "core/RowListModel.h"
 #include "core/SeatSummary.h"
+#include "events/ApriEvento.h"
+#include "kit/RowPresentation.h"
+#include "seats/Configura_Posti.h"
 #include "seats/Conta_Posti.h"
 
 #include <QAccessible>
@@ -25,6 +31,33 @@ QString Spoken(QWidget* control)
     return face ? face->text(QAccessible::Name) : QString();
 }
 
+// What a screen reader walking the tree from node is told is on screen, as
+// "role: name" (role in hex).
+void CollectShowing(QAccessibleInterface* node, QStringList& showing, int depth = 0)
+{
+    if (!node || depth > 12)
+        return;
+    if (!node->state().invisible)
+        showing.append(QString::number(int(node->role()), 16) + QStringLiteral(": ") +
+                       node->text(QAccessible::Name));
+    const int children = node->childCount();
+    for (int i = 0; i < children; ++i)
+        CollectShowing(node->child(i), showing, depth + 1);
+}
+
+QString Showing(QAccessible::Role role, const QString& name)
+{
+    return QString::number(int(role), 16) + QStringLiteral(": ") + name;
+}
+
+QStringList Seats(int count)
+{
+    QStringList seats;
+    for (int i = 1; i <= count; ++i)
+        seats.append(QStringLiteral("Posto %1").arg(i));
+    return seats;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ShowFigures)
@@ -40,6 +73,8 @@ private slots:
     void shownFiguresAreSpoken();
     void countsReachTheScreenReader_data();
     void countsReachTheScreenReader();
+    void hiddenWindowsShowNoRows();
+    void aShownListReadsAsBefore();
 };
 
 void TestAccessibility::everyFocusableControlHasAName_data()
@@ -152,6 +187,82 @@ void TestAccessibility::countsReachTheScreenReader()
         const int shown = QList<int>{total, booked, total - booked}.at(figure);
         QCOMPARE(label->text(), QString::number(shown));
         QCOMPARE(Spoken(label), caption + QStringLiteral(": ") + QString::number(shown));
+    }
+}
+
+// With only the start window shown, a screen reader finds no row of the
+// screens visited before and hidden since, selected row included.
+void TestAccessibility::hiddenWindowsShowNoRows()
+{
+    ProgramFixture fx;
+    fx.writeFile(QStringLiteral("Elenco_Posti.lst"), ListFile(Seats(60)));
+    fx.writeFile(QStringLiteral("Convegno.eve"), ListFile(Seats(60)));
+    fx.writeFile(QStringLiteral("Gala.eve"), ListFile(Seats(2)));
+    TfrmAvvio* start = Windows()->avvio();
+    start->ShowWindow();
+    for (ScreenWindow* screen : std::initializer_list<ScreenWindow*>{
+             Windows()->configuraPosti(), Windows()->apriEvento(), Windows()->evento()}) {
+        if (screen == Windows()->evento())
+            Windows()->evento()->SetEvent(fx.path(QStringLiteral("Convegno.eve")),
+                                          QStringLiteral("Convegno"));
+        Navigate(start, screen);
+        QVERIFY(QTest::qWaitForWindowExposed(screen));
+        screen->findChild<RowListView*>()->rowModel()->select(2);
+        Navigate(screen, start);
+    }
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+
+    QStringList showing;
+    CollectShowing(QAccessible::queryAccessibleInterface(qApp), showing);
+    // The walk does reach what is on screen.
+    QVERIFY(showing.contains(Showing(QAccessible::Button, QStringLiteral("Configura posti"))));
+    const QStringList rows = showing.filter(
+        QRegularExpression(QStringLiteral("^%1: ").arg(QString::number(int(QAccessible::ListItem), 16))));
+    QVERIFY2(rows.isEmpty(), qPrintable(rows.join(QStringLiteral(", "))));
+}
+
+// A shown list tells a screen reader what it always did: a list with a name,
+// one row a child with no header before them, the rows in view showing and
+// the others not, and which row is selected; shown again after being hidden.
+void TestAccessibility::aShownListReadsAsBefore()
+{
+    ProgramFixture fx;
+    fx.writeFile(QStringLiteral("Convegno.eve"), ListFile(Seats(60)));
+    TfrmEvento* screen = Windows()->evento();
+    screen->SetEvent(fx.path(QStringLiteral("Convegno.eve")), QStringLiteral("Convegno"));
+    for (int round = 0; round < 2; ++round) {
+        Navigate(Windows()->avvio(), screen);
+        QVERIFY(QTest::qWaitForWindowExposed(screen));
+        // With no screen reader listening, no word of the reloaded rows
+        // reaches the rows already looked at: look afresh, as a reader does
+        // once told.
+        if (QAccessibleInterface* looked = QAccessible::queryAccessibleInterface(screen->lstRecords))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(looked));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(screen->lstRecords);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Elenco dei posti dell'evento"));
+        QVERIFY(!list->state().invisible);
+        QVERIFY(list->tableInterface());
+        QCOMPARE(list->tableInterface()->rowCount(), 60);
+        QCOMPARE(list->tableInterface()->columnCount(), 1);
+        QCOMPARE(list->childCount(), 60);
+
+        QAccessibleInterface* first = list->child(0);
+        QCOMPARE(first->role(), QAccessible::ListItem);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Posto 1"));
+        QVERIFY(first->tableCellInterface()->columnHeaderCells().isEmpty());
+        QVERIFY(!first->state().invisible);
+        QCOMPARE(list->child(59)->text(QAccessible::Name), QStringLiteral("Posto 60"));
+        QVERIFY(list->child(59)->state().invisible);
+
+        screen->records()->select(2);
+        QVERIFY(list->child(2)->state().selected);
+        QVERIFY(!list->child(1)->state().selected);
+        QCOMPARE(list->tableInterface()->selectedRowCount(), 1);
+        QVERIFY(list->tableInterface()->isRowSelected(2));
+        Navigate(screen, Windows()->avvio());
+        QVERIFY(list->child(0)->state().invisible);
     }
 }
 

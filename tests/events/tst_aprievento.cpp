@@ -1,3 +1,4 @@
+#include "support/PresenceMarks.h"
 #include "support/TestSupport.h"
 
 #include "app/Avvio.h"
@@ -75,6 +76,8 @@ private slots:
     void warnsWithoutAChoice_data();
     void warnsWithoutAChoice();
     void noToDeletionKeepsEverything();
+    void deletionNamesWhoElseHasItOpen_data();
+    void deletionNamesWhoElseHasItOpen();
     void deletionLeavesNothingSelected_data();
     void deletionLeavesNothingSelected();
     void failedDeletionSaysWhyAndListsAgain();
@@ -252,6 +255,45 @@ void TestApriEvento::noToDeletionKeepsEverything()
     QVERIFY(lstFiles->selectionModel()->isRowSelected(1, {}));
     QCOMPARE(fx->readFile(rows.at(1)),
              rows.at(1) == QLatin1String("uno.eve") ? QByteArray("Posto 1\r\n") : QByteArray("Posto 2\r\n"));
+}
+
+void TestApriEvento::deletionNamesWhoElseHasItOpen_data()
+{
+    QTest::addColumn<bool>("thisWorkstation");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("another workstation, kept")
+        << false << false << QStringLiteral("su un'altra postazione: PC-LONTANO (dalle %1)");
+    QTest::newRow("another window here, deleted")
+        << true << true << QStringLiteral("in un'altra finestra di Velmora su questa postazione (dalle %1)");
+}
+
+// The other desk would learn of the deletion only when saving.
+void TestApriEvento::deletionNamesWhoElseHasItOpen()
+{
+    QFETCH(bool, thisWorkstation);
+    QFETCH(bool, answer);
+    QFETCH(QString, where);
+    fx->writeFile(QStringLiteral("uno.eve"), "Posto 1\r\n");
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-60);
+    WriteVisitorMark(fx->path(QStringLiteral("uno.eve")), "abcdef",
+                     thisWorkstation ? QSysInfo::machineHostName() : OtherWorkstation(), LiveProcessHere(),
+                     since);
+    openChooser();
+    ClickRow(lstFiles, 0);
+    Messages::Seam::queueAnswer(answer);
+    click("btnElimina");
+    const QString asked = QStringLiteral("Attenzione: l'evento selezionato è aperto anche ") +
+                          where.arg(since.toString(QStringLiteral("H:mm' del 'dd/MM/yyyy"))) +
+                          QStringLiteral(". Chi lo sta usando se ne accorgerà solo al momento di "
+                                         "salvare.\r\n\r\n") +
+                          ConfirmDeletion;
+    if (answer)
+        QCOMPARE(ShownMessages(), MessageList({{Messages::Kind::Confirmation, asked},
+                                               {Messages::Kind::Information, Deleted}}));
+    else
+        QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation, asked));
+    QCOMPARE(QFileInfo::exists(fx->path(QStringLiteral("uno.eve"))), !answer);
 }
 
 void TestApriEvento::deletionLeavesNothingSelected_data()

@@ -15,6 +15,7 @@ private slots:
     void cleanup();
     void clickSelectsInModel();
     void keyboardMovesModelSelection();
+    void programSelectionShowsInView_data();
     void programSelectionShowsInView();
     void removingSelectedRowClearsBoth();
     void replaceLeavesNothingHighlighted();
@@ -96,9 +97,24 @@ void TestPresentation::keyboardMovesModelSelection()
     QCOMPARE(m_model->selectedIndex(), 49);
 }
 
+void TestPresentation::programSelectionShowsInView_data()
+{
+    QTest::addColumn<bool>("whileHidden");
+    QTest::newRow("list shown") << false;
+    // A hidden list has its rows nowhere; it scrolls to the row once shown.
+    QTest::newRow("list hidden, then shown") << true;
+}
+
 void TestPresentation::programSelectionShowsInView()
 {
+    QFETCH(bool, whileHidden);
+    if (whileHidden)
+        m_view->hide();
     m_model->select(45);
+    if (whileHidden) {
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    }
     QCOMPARE(viewSelection(), QStringList{QStringLiteral("Posto 46")});
     QVERIFY(m_view->viewport()->rect().intersects(m_view->visualRect(m_model->index(45))));
     m_model->select(-1);

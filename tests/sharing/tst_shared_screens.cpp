@@ -418,8 +418,9 @@ void TestSharedScreens::openingTellsWhoElseHasTheEventOpen()
     QTRY_COMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
     const QString text = m_fx->lastMessage();
-    QVERIFY2(text.startsWith(u"Questo evento è aperto anche su un'altra postazione: "_s +
-                             QSysInfo::machineHostName() + u" (dalle "_s),
+    // The other process runs on this very workstation.
+    QVERIFY2(text.startsWith(u"Questo evento è aperto anche in un'altra finestra di Velmora su questa "
+                             u"postazione (dalle "_s),
              qPrintable(text));
     QVERIFY(text.contains(QDate::currentDate().toString(u"dd/MM/yyyy"_s)));
     // Presence and lock files are never events.
@@ -445,7 +446,8 @@ void TestSharedScreens::openingTellsWhoElseHasTheSeatListOpen()
     SeatScreen::Open();
     QTRY_COMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
-    QVERIFY(m_fx->lastMessage().startsWith(u"L'elenco dei posti è aperto anche su un'altra postazione: "_s));
+    QVERIFY(m_fx->lastMessage().startsWith(
+        u"L'elenco dei posti è aperto anche in un'altra finestra di Velmora su questa postazione (dalle "_s));
     other.closeWriteChannel();
     QVERIFY(other.waitForFinished(10000));
 }

@@ -1,0 +1,72 @@
+#include "SharingNotices.h"
+
+#include "kit/MessageBox.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString since(const Presence::Visitor& visitor)
+{
+    return QStringLiteral("dalle %1 del %2")
+        .arg(visitor.since.toString(QStringLiteral("H:mm")),
+             visitor.since.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+} // namespace
+
+namespace SharingNotices {
+
+QString WhereElse(const QList<Presence::Visitor>& others)
+{
+    QStringList windows;
+    QStringList workstations;
+    for (const Presence::Visitor& visitor : others) {
+        if (visitor.thisWorkstation)
+            windows.append(since(visitor));
+        else
+            workstations.append(QStringLiteral("%1 (%2)").arg(visitor.host, since(visitor)));
+    }
+    QStringList places;
+    if (windows.size() == 1)
+        places.append(
+            QStringLiteral("in un'altra finestra di Velmora su questa postazione (%1)").arg(windows.first()));
+    else if (windows.size() > 1)
+        places.append(QStringLiteral("in altre %1 finestre di Velmora su questa postazione (%2)")
+                          .arg(QString::number(windows.size()), windows.join(QStringLiteral(", "))));
+    if (!workstations.isEmpty())
+        places.append(QStringLiteral("su un'altra postazione: ") + workstations.join(QStringLiteral(", ")));
+    return places.join(QStringLiteral(" e "));
+}
+
+QString OpenedElsewhere(ListKind kind, const QList<Presence::Visitor>& others)
+{
+    if (others.isEmpty())
+        return {};
+    const bool otherWorkstation = std::any_of(others.begin(), others.end(),
+                                              [](const Presence::Visitor& v) { return !v.thisWorkstation; });
+    const QString lead = kind == ListKind::Event ? QStringLiteral("Questo evento è aperto anche ")
+                                                 : QStringLiteral("L'elenco dei posti è aperto anche ");
+    const QString merging =
+        otherWorkstation
+            ? QStringLiteral("Le modifiche salvate da ciascuna postazione verranno unite; se due "
+                             "postazioni cambiano lo stesso posto, vale il primo salvataggio.")
+            : QStringLiteral("Le modifiche salvate da ciascuna finestra verranno unite; se due "
+                             "finestre cambiano lo stesso posto, vale il primo salvataggio.");
+    return lead + WhereElse(others) + QStringLiteral(".\r\n\r\n") + merging;
+}
+
+void TellOpenedElsewhere(QObject* screen, ListKind kind, const QString& path)
+{
+    const QString text = OpenedElsewhere(kind, Presence::Others(path));
+    if (text.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        screen, [text] { ShowInformation(text); }, Qt::QueuedConnection);
+}
+
+} // namespace SharingNotices

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/FileStore.h"
+#include "support/ListFiles.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <unistd.h>
+
+/// The host name of a workstation other than this one.
+inline QString OtherWorkstation()
+{
+    return QStringLiteral("PC-LONTANO");
+}
+
+/// A live process of this workstation other than the test: the one that
+/// started it.
+inline qint64 LiveProcessHere()
+{
+    return qint64(::getppid());
+}
+
+/// Leaves the mark another window leaves beside a list file it has open: tag
+/// (six hex digits) tells the marks apart.
+inline void WriteVisitorMark(const QString& dataPath, const char* tag, const QString& host, qint64 pid,
+                             const QDateTime& since = QDateTime::currentDateTime())
+{
+    WriteFile(FileStore::SideFilePath(dataPath, QStringLiteral("-%1.p").arg(QLatin1String(tag))),
+              host.toUtf8() + '\n' + QByteArray::number(pid) + '\n' + since.toString(Qt::ISODate).toLatin1() +
+                  '\n');
+}
