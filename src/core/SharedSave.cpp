@@ -106,6 +106,8 @@ Result Save(const Request& request)
         result.holder = lock.holder().isEmpty() ? QStringLiteral("un'altra postazione") : lock.holder();
         return result;
     }
+    // What killed saves left is cleared under the lock.
+    const FileStore::LockedWrite locked(request.path, StaleLockMilliseconds);
 
     RowList onDisk;
     if (FileStore::Exists(request.path)) {
