@@ -2,6 +2,7 @@
 #include "core/IniFile.h"
 #include "core/PasswordStore.h"
 #include "core/Rows.h"
+#include "core/SaveLock.h"
 #include "core/SharedSave.h"
 #include "support/ListFiles.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,8 @@ private slots:
     void overlappingWritersNeverPublishEachOthersHalf_data();
     void overlappingWritersNeverPublishEachOthersHalf();
     void lostLockGivesUpTheWrite();
+    void passwordWritersAreToldTheTruth_data();
+    void passwordWritersAreToldTheTruth();
     void everyFailedOperationKeepsOldFile();
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
@@ -187,16 +191,17 @@ void TestFileStore::leftoverTemporariesAreClearedUnderTheLock_data()
     QTest::newRow("under the lock, name in other letter case") << u"locked-case"_s << true;
     QTest::newRow("under the lock of another file") << u"other"_s << false;
     QTest::newRow("shared save") << u"shared"_s << true;
+    QTest::newRow("password store") << u"password"_s << true;
 }
 
 void TestFileStore::leftoverTemporariesAreClearedUnderTheLock()
 {
     QFETCH(QString, writer);
     QFETCH(bool, cleared);
-    const QString data = u"a.eve"_s;
+    const QString data = writer == QLatin1String("password") ? u"unins000.dll"_s : u"a.eve"_s;
     const QString stem = QFileInfo(FileStore::SideFilePath(path(data), u"")).fileName();
     const QString otherStem = QFileInfo(FileStore::SideFilePath(path(u"b.eve"_s), u"")).fileName();
-    const QByteArray old = "A1\r\n";
+    const QByteArray old = writer == QLatin1String("password") ? "[Accesso]\r\nValore=0A\r\n" : "A1\r\n";
     write(data, old);
     constexpr qint64 hour = 3600 * 1000;
     const QString oldOwn = stem + u"-0a1b2c.t"_s;
@@ -219,6 +224,8 @@ void TestFileStore::leftoverTemporariesAreClearedUnderTheLock()
     } else if (writer == QLatin1String("shared")) {
         saved = SharedSave::Save({path(data), RowList({u"A1"_s}), true, RowList({u"B1"_s}), false}).outcome ==
                 SharedSave::Outcome::Saved;
+    } else if (writer == QLatin1String("password")) {
+        saved = PasswordStore::WriteValue(u"0B"_s, &error, path(data));
     } else {
         const QString locked = writer == QLatin1String("other")         ? u"b.eve"_s
                                : writer == QLatin1String("locked-case") ? u"A.EVE"_s
@@ -389,6 +396,63 @@ void TestFileStore::lostLockGivesUpTheWrite()
         }
         QCOMPARE(entries(), QStringList{u"a.eve"_s});
     }
+}
+
+// Two writers of the password store, one thread each, the first stopped
+// just before its rename. Each is told the truth: the one told saved has its
+// value in the store, or both were saved one after the other.
+void TestFileStore::passwordWritersAreToldTheTruth_data()
+{
+    QTest::addColumn<bool>("firstDoneInTime"); // the first goes on while the second waits
+    QTest::newRow("second waits for the first") << true;
+    QTest::newRow("second gives up") << false;
+}
+
+void TestFileStore::passwordWritersAreToldTheTruth()
+{
+    QFETCH(bool, firstDoneInTime);
+    const QString store = path(u"unins000.dll"_s);
+    write(u"unins000.dll"_s, "[Accesso]\r\nValore=00\r\n");
+    QSemaphore stopped;
+    QSemaphore resume;
+    bool savedA = false;
+    bool savedB = false;
+    QString errorA;
+    QString errorB;
+    std::thread first([&] {
+        FileStore::Seam::SetBeforeRename([&](const QString&) {
+            stopped.release();
+            resume.acquire();
+        });
+        savedA = PasswordStore::WriteValue(u"AA"_s, &errorA, store);
+        FileStore::Seam::SetBeforeRename({});
+    });
+    const bool firstStopped = stopped.tryAcquire(1, 10000);
+    std::thread second([&] { savedB = PasswordStore::WriteValue(u"BB"_s, &errorB, store); });
+    QString whileFirstWaited; // the stored value once the second gave up
+    if (firstDoneInTime) {
+        QTest::qSleep(300);
+        resume.release();
+        first.join();
+        second.join();
+    } else {
+        second.join();
+        whileFirstWaited = PasswordStore::ReadValue(store);
+        resume.release();
+        first.join();
+    }
+    QVERIFY(firstStopped);
+    QVERIFY2(savedA, qPrintable(errorA));
+    if (firstDoneInTime) {
+        QVERIFY2(savedB, qPrintable(errorB));
+        QCOMPARE(PasswordStore::ReadValue(store), u"BB"_s);
+    } else {
+        QVERIFY(!savedB);
+        QVERIFY2(errorB.contains(QSysInfo::machineHostName()), qPrintable(errorB));
+        QCOMPARE(whileFirstWaited, u"00"_s);
+        QCOMPARE(PasswordStore::ReadValue(store), u"AA"_s);
+    }
+    QCOMPARE(entries(), QStringList{u"unins000.dll"_s});
 }
 
 void TestFileStore::everyFailedOperationKeepsOldFile()
