@@ -1,6 +1,7 @@
 #include "core/FileStore.h"
 #include "core/SaveLock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +97,7 @@ private slots:
     void init();
     void cleanup();
 
+    void wallClockOfThisRun();
     void freeLockIsTakenAndReleased();
     void secondLockWaitsForTheFirst();
     void judgesTheLockItFinds_data();
@@ -130,6 +132,21 @@ void TestSaveLock::cleanup()
 {
     FileStore::Faults::FailAt(0);
     m_dir.reset();
+}
+
+// The runs with a shifted wall clock prove something only if the shift took:
+// this process's wall clock against the time the file system gives a new file.
+void TestSaveLock::wallClockOfThisRun()
+{
+    const qint64 shift = qEnvironmentVariableIntValue("VELMORA_TEST_CLOCK_SHIFT");
+    QVERIFY(put(m_lock, "x"));
+    struct stat info {};
+    QVERIFY(::stat(native(m_lock).constData(), &info) == 0);
+    const qint64 skew = qint64(::time(nullptr)) - qint64(info.st_mtim.tv_sec);
+    QVERIFY2(qAbs(skew - shift) <= 2,
+             qPrintable(QStringLiteral("%1 s off, %2 s wanted").arg(skew).arg(shift)));
+    const qint64 qtSkew = QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtim.tv_sec);
+    QVERIFY(qAbs(qtSkew - shift) <= 2);
 }
 
 void TestSaveLock::freeLockIsTakenAndReleased()
