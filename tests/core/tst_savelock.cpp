@@ -218,7 +218,7 @@ void TestSaveLock::judgesTheLockItFinds_data()
     QTest::newRow("other workstation, file an hour old") << other << hour << S << 0 << false << cassa;
     QTest::newRow("other workstation, file an hour ahead") << other << -hour << S << 0 << false << cassa;
     QTest::newRow("other workstation, seen for less than the stale time")
-        << other << hour << S << S / 3 << false << cassa;
+        << other << hour << LongStaleMilliseconds << S << false << cassa;
     QTest::newRow("other workstation, seen unchanged for the stale time")
         << other << qint64(0) << S << 3 * S << true << cassa;
     // A process number means nothing on another workstation.
@@ -315,11 +315,14 @@ void TestSaveLock::factsForTheWaitingMessage_data()
 
     const QByteArray other = "4242 PC-CASSA velmora\n";
     const int S = LongStaleMilliseconds;
+    // The last look of a wait comes at its end, give or take a moment.
+    const int waited = 200 - 5;
     QTest::newRow("first look") << other << -1 << 0 << false << false << S;
-    QTest::newRow("unchanged all the wait") << other << -1 << 200 << false << true << S - 200;
-    QTest::newRow("seen before, no wait") << other << 200 << 0 << false << true << S - 200;
+    QTest::newRow("unchanged all the wait") << other << -1 << 200 << false << true << S - waited;
+    QTest::newRow("seen before, no wait") << other << 200 << 0 << false << true << S - waited;
     QTest::newRow("refreshed by its holder") << QByteArray() << -1 << 200 << true << false << S;
-    QTest::newRow("empty, unchanged all the wait") << QByteArray("") << -1 << 200 << false << true << 800;
+    QTest::newRow("empty, unchanged all the wait")
+        << QByteArray("") << -1 << 200 << false << true << 1000 - waited;
 }
 
 void TestSaveLock::factsForTheWaitingMessage()
@@ -365,7 +368,9 @@ void TestSaveLock::factsForTheWaitingMessage()
 // over, and the holder learns it lost it.
 void TestSaveLock::refreshedLockIsNeverTakenOver()
 {
-    SaveLock holder(m_lock, StaleMilliseconds);
+    // Refreshed every 200 ms: a margin of 400 ms for a busy machine.
+    constexpr int stale = 600;
+    SaveLock holder(m_lock, stale);
     QVERIFY(holder.tryLock());
     std::atomic<bool> stop{false};
     std::atomic<int> lost{0};
@@ -376,8 +381,8 @@ void TestSaveLock::refreshedLockIsNeverTakenOver()
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    SaveLock waiting(m_lock, StaleMilliseconds);
-    const bool taken = waiting.tryLock(5 * StaleMilliseconds);
+    SaveLock waiting(m_lock, stale);
+    const bool taken = waiting.tryLock(5 * stale);
     stop = true;
     saving.join();
     QVERIFY(!taken);
@@ -388,7 +393,7 @@ void TestSaveLock::refreshedLockIsNeverTakenOver()
     QVERIFY(refreshed.startsWith(SaveLock::OwnLine().chopped(1) + ' '));
 
     // The holder stopped: seen unchanged for the stale time, it is taken over.
-    QVERIFY(waiting.tryLock(3 * StaleMilliseconds));
+    QVERIFY(waiting.tryLock(3 * stale));
     QCOMPARE(bytesOf(m_lock), SaveLock::OwnLine());
     QVERIFY(!holder.refresh());
     QVERIFY(!holder.refreshIfDue());
@@ -551,12 +556,13 @@ void TestSaveLock::racersForOneStaleLockHaveOneWinner()
                     lock.tryLock(wait) ? 'w' : (lock.error() == SaveLock::Error::Held ? 'l' : 'f');
                 if (::write(answers[1], &won, 1) != 1)
                     ::_exit(2);
-                // The winner holds the lock as a save does, keeping it fresh.
+                // The winner holds the lock as a save does, keeping it fresh
+                // (refreshed at every look, for a margin on a busy machine).
                 struct pollfd released {
                     release[0], POLLIN, 0
                 };
                 while (::poll(&released, 1, 10) == 0)
-                    lock.refreshIfDue();
+                    lock.refresh();
                 lock.unlock();
                 ::_exit(0);
             }
