@@ -3,9 +3,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,30 +107,142 @@ void syncFolderOf(const QByteArray& path)
     }
 }
 
-bool writeTemporary(const QByteArray& temporary, const Existing& target,
+thread_local std::function<void(const QString&)> t_beforeRename;
+thread_local const FileStore::LockedWrite* t_lockedWrites = nullptr;
+
+// The lock is refreshed after about this much written, if it is due.
+constexpr qsizetype KeepAliveBytes = 4 * 1024 * 1024;
+// Random names hardly ever meet; a name that exists is drawn again.
+constexpr int MaxNameDraws = 64;
+
+QString temporaryPath(const QString& dataPath)
+{
+    const quint32 random = QRandomGenerator::system()->generate() & 0xFFFFFFu;
+    return FileStore::SideFilePath(dataPath, QStringLiteral("-%1.t").arg(random, 6, 16, QLatin1Char('0')));
+}
+
+// Creates a temporary file no other writer uses: never opened if it exists.
+int createTemporary(const QString& dataPath, QByteArray* temporary)
+{
+    for (int draw = 0; draw < MaxNameDraws; ++draw) {
+        *temporary = native(temporaryPath(dataPath));
+        const int fd = Retry([&] {
+            return ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        });
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool isHexDigits(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A temporary file of the data file whose side files start with stem: ours,
+// or the one fixed name earlier versions used.
+bool isTemporaryOf(QByteArrayView name, QByteArrayView stem)
+{
+    if (!name.startsWith(stem))
+        return false;
+    const QByteArrayView rest = name.sliced(stem.size());
+    if (rest == ".tmp")
+        return true;
+    return rest.size() == 9 && rest.startsWith('-') && rest.endsWith(".t") && isHexDigits(rest.sliced(1, 6));
+}
+
+qint64 millisecondsBetween(const struct timespec& from, const struct timespec& to)
+{
+    return (qint64(to.tv_sec) - qint64(from.tv_sec)) * 1000 +
+           (qint64(to.tv_nsec) - qint64(from.tv_nsec)) / 1000000;
+}
+
+// Removes the temporary files that killed writers of the data file left,
+// once older than staleMilliseconds by the file system's clock: now is the
+// time it gave our own new temporary file. Only regular files are removed.
+void removeStaleTemporaries(const QString& dataPath, const QByteArray& own, const struct timespec& now,
+                            int staleMilliseconds)
+{
+    const QFileInfo side(FileStore::SideFilePath(dataPath, u""));
+    const QByteArray stem = native(side.fileName());
+    const QByteArrayView ownName = QByteArrayView(own).sliced(own.lastIndexOf('/') + 1);
+    DIR* folder = ::opendir(native(side.path()).constData());
+    if (!folder)
+        return;
+    const int folderFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == ownName || !isTemporaryOf(name, stem))
+            continue;
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (millisecondsBetween(info.st_mtim, now) > staleMilliseconds)
+            (void)::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+bool lockLost(QString* error)
+{
+    return fail(error, QStringLiteral("il blocco del file è passato a un'altra postazione"));
+}
+
+// Writes the new content into a temporary file of its own and renames it
+// over the target; the temporary file is removed on any failure.
+bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
                     const std::function<bool(const FileStore::Sink&)>& produce, QString* error)
 {
     using FileStore::Faults::Hit;
     using FileStore::Faults::Operation;
     if (Hit(Operation::Open))
         return failErrno(error, EACCES);
-    const int fd = Retry([&] {
-        return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    });
+    QByteArray temporary;
+    const int fd = createTemporary(path, &temporary);
     if (fd < 0)
         return failErrno(error, errno);
-    keepAttributes(fd, target);
-    bool written =
-        produce([&](const char* data, qsizetype size) { return writeFully(fd, data, size, error); });
+    keepAttributes(fd, existing);
+    const FileStore::LockedWrite* locked = FileStore::LockedWrite::Find(path);
+    if (locked) {
+        struct stat own {};
+        if (::fstat(fd, &own) == 0)
+            removeStaleTemporaries(path, temporary, own.st_mtim, locked->staleMilliseconds());
+    }
+    qsizetype sinceKeepAlive = 0;
+    bool written = produce([&](const char* data, qsizetype size) {
+        if (!writeFully(fd, data, size, error))
+            return false;
+        sinceKeepAlive += size;
+        if (locked && sinceKeepAlive >= KeepAliveBytes) {
+            sinceKeepAlive = 0;
+            if (!locked->keepAlive())
+                return lockLost(error);
+        }
+        return true;
+    });
     if (written && Hit(Operation::Flush))
         written = failErrno(error, EIO);
     if (written && Retry([&] { return ::fdatasync(fd); }) != 0)
         written = failErrno(error, errno);
     if (::close(fd) != 0 && written)
         written = failErrno(error, errno);
-    if (!written)
+    if (written && locked && !locked->keepAlive())
+        written = lockLost(error);
+    if (written && t_beforeRename)
+        t_beforeRename(QFile::decodeName(temporary));
+    if (written && (Hit(Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0)) {
+        const int code = errno;
+        written = failErrno(error, code ? code : EIO);
+    }
+    if (!written) {
         ::unlink(temporary.constData());
-    return written;
+        return false;
+    }
+    syncFolderOf(target);
+    return true;
 }
 
 } // namespace
@@ -234,19 +349,7 @@ bool Replace(const QString& path, const std::function<bool(const Sink&)>& produc
     const std::optional<Existing> existing = inspectTarget(target, error);
     if (!existing)
         return false;
-    // The temporary name is fixed for each file, so one left by a save that
-    // was killed is ours to remove, and nothing else ever is.
-    const QByteArray temporary = native(SideFilePath(path, u".tmp"));
-    ::unlink(temporary.constData());
-    if (!writeTemporary(temporary, *existing, produce, error))
-        return false;
-    if (Faults::Hit(Faults::Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return failErrno(error, code ? code : EIO);
-    }
-    syncFolderOf(target);
-    return true;
+    return writeAndRename(path, target, *existing, produce, error);
 }
 
 bool Replace(const QString& path, const QByteArray& bytes, QString* error)
@@ -264,6 +367,30 @@ bool CreateNew(const QString& path, QString* error)
         return failErrno(error, errno);
     ::close(fd);
     return true;
+}
+
+LockedWrite::LockedWrite(const QString& dataPath, int staleMilliseconds, std::function<bool()> keepAlive)
+    : m_side(SideFilePath(dataPath, u"")), m_staleMilliseconds(staleMilliseconds),
+      m_keepAlive(std::move(keepAlive)), m_outer(t_lockedWrites)
+{
+    t_lockedWrites = this;
+}
+
+LockedWrite::~LockedWrite()
+{
+    t_lockedWrites = m_outer;
+}
+
+const LockedWrite* LockedWrite::Find(const QString& path)
+{
+    if (!t_lockedWrites)
+        return nullptr;
+    // Side files name a data file whatever the letter case of its name.
+    const QString side = SideFilePath(path, u"");
+    for (const LockedWrite* scope = t_lockedWrites; scope; scope = scope->m_outer)
+        if (scope->m_side == side)
+            return scope;
+    return nullptr;
 }
 
 namespace Faults {
@@ -286,5 +413,14 @@ bool Hit(Operation)
 }
 
 } // namespace Faults
+
+namespace Seam {
+
+void SetBeforeRename(std::function<void(const QString& temporaryPath)> hook)
+{
+    t_beforeRename = std::move(hook);
+}
+
+} // namespace Seam
 
 } // namespace FileStore

@@ -72,8 +72,43 @@ using Sink = std::function<bool(const char* data, qsizetype size)>;
 /// as it was. Refuses a path that is a link or not a regular file, and a
 /// file nobody may write to (even when running as root). The new file keeps
 /// the old one's permissions, and its owner when running as root.
+///
+/// Each call writes a temporary file of its own beside the data file (a
+/// side file ending "-<6 hex digits>.t", made exclusively) and never touches
+/// another writer's, so overlapping writers of one file cannot publish each
+/// other's half-written content.
 bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error = nullptr);
 bool Replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+/// Held, on the thread that writes, by a writer for as long as it holds the
+/// save lock of the data file at dataPath. While it lives, Replace of that
+/// file on this thread:
+/// - calls keepAlive every few megabytes written and once more before the
+///   rename; keepAlive refreshes the lock, and false from it means the lock
+///   was lost, so the write is given up and the file left as it was;
+/// - removes the temporary files that writers killed half-way left beside
+///   it, once older than staleMilliseconds by the file system's own clock
+///   (their time against that of the new temporary file; never this
+///   workstation's clock, which may disagree with the file server's).
+class LockedWrite {
+public:
+    LockedWrite(const QString& dataPath, int staleMilliseconds, std::function<bool()> keepAlive = {});
+    ~LockedWrite();
+    LockedWrite(const LockedWrite&) = delete;
+    LockedWrite& operator=(const LockedWrite&) = delete;
+
+    /// The innermost one of this thread for the data file at path, if any.
+    static const LockedWrite* Find(const QString& path);
+    int staleMilliseconds() const { return m_staleMilliseconds; }
+    /// False when the lock was lost.
+    bool keepAlive() const { return !m_keepAlive || m_keepAlive(); }
+
+private:
+    QString m_side;
+    int m_staleMilliseconds;
+    std::function<bool()> m_keepAlive;
+    const LockedWrite* m_outer;
+};
 
 /// Creates a new empty file; fails when anything already stands at path.
 bool CreateNew(const QString& path, QString* error = nullptr);
@@ -90,5 +125,13 @@ int Count();
 /// Called by the file layer before each operation: true means fail it.
 bool Hit(Operation operation);
 } // namespace Faults
+
+/// Lets tests interleave writers at chosen points.
+namespace Seam {
+/// Called on this thread by Replace once the temporary file is written,
+/// flushed and closed, just before it is renamed over the data file; an
+/// empty function removes it.
+void SetBeforeRename(std::function<void(const QString& temporaryPath)> hook);
+} // namespace Seam
 
 } // namespace FileStore

@@ -1,7 +1,9 @@
 #include "PasswordStore.h"
 
+#include "core/FileStore.h"
 #include "core/IniFile.h"
 #include "core/Rows.h"
+#include "core/SaveLock.h"
 
 namespace PasswordStore {
 
@@ -32,6 +34,21 @@ QString ReadValue(const QString& storePath)
 
 bool WriteValue(const QString& hex, QString* error, const QString& storePath)
 {
+    // Like every writer of a file of the folder it takes the file's save
+    // lock, so two workstations changing the password never write at once.
+    SaveLock lock(SaveLock::PathFor(storePath), SaveLock::DefaultStaleMilliseconds);
+    if (!lock.tryLock(SaveLock::DefaultWaitMilliseconds)) {
+        if (error) {
+            const QString holder =
+                lock.holder().isEmpty() ? QStringLiteral("un'altra postazione") : lock.holder();
+            *error = lock.error() == SaveLock::Error::Held
+                         ? QStringLiteral("il file è in uso da %1").arg(holder)
+                         : QStringLiteral("blocco non ottenuto");
+        }
+        return false;
+    }
+    const FileStore::LockedWrite locked(storePath, SaveLock::DefaultStaleMilliseconds,
+                                        [&lock] { return lock.refreshIfDue(); });
     return IniFile(storePath).setValue(Section(), Key(), hex, error);
 }
 

@@ -36,7 +36,9 @@ std::optional<QString> TryReadValue(const QString& storePath = Path());
 /// As TryReadValue, an unreadable store giving the empty text.
 QString ReadValue(const QString& storePath = Path());
 
-/// Writes the hexadecimal value; on failure the old value stays.
+/// Writes the hexadecimal value under the store's save lock, waiting for
+/// it as a save does; on failure (the lock held elsewhere included) the old
+/// value stays and error says why.
 bool WriteValue(const QString& hex, QString* error = nullptr, const QString& storePath = Path());
 
 } // namespace PasswordStore

@@ -75,9 +75,7 @@ namespace SharedSave {
 
 QString LockPath(const QString& dataPath)
 {
-    // Short enough that the lock's helper file, held while a stale lock is
-    // taken over, still keeps within the side-file length.
-    return FileStore::SideFilePath(dataPath, u".lk");
+    return SaveLock::PathFor(dataPath);
 }
 
 bool SameRows(const RowList& a, const RowList& b)
@@ -98,14 +96,19 @@ Result Save(const Request& request)
         return write(request.path, request.shown, Outcome::Saved);
 
     SaveLock lock(LockPath(request.path), StaleLockMilliseconds);
-    if (!lock.tryLock(LockWaitMilliseconds)) {
+    if (!lock.tryLock(request.waitMilliseconds)) {
         if (lock.error() != SaveLock::Error::Held)
             return failed(QStringLiteral("blocco non ottenuto"));
         Result result;
         result.outcome = Outcome::Busy;
         result.holder = lock.holder().isEmpty() ? QStringLiteral("un'altra postazione") : lock.holder();
+        result.abandoned = lock.looksAbandoned();
+        result.freedInMilliseconds = lock.freedInMilliseconds();
         return result;
     }
+    // A long write keeps the lock fresh, and what killed saves left is cleared.
+    const FileStore::LockedWrite locked(request.path, StaleLockMilliseconds,
+                                        [&lock] { return lock.refreshIfDue(); });
 
     RowList onDisk;
     if (FileStore::Exists(request.path)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RowMerge.h"
+#include "core/SaveLock.h"
 
 #include <QList>
 #include <QString>
@@ -14,11 +15,11 @@
 /// workstation's changes are merged in rather than written over.
 namespace SharedSave {
 
-/// A lock older than this was left by a workstation that stopped while
-/// saving (a save of a million rows takes well under a second).
-inline constexpr int StaleLockMilliseconds = 30000;
+/// A lock seen unchanged this long was left by a workstation that stopped
+/// while saving (a save of a million rows takes well under a second).
+inline constexpr int StaleLockMilliseconds = SaveLock::DefaultStaleMilliseconds;
 /// How long a save waits for another workstation's save before asking.
-inline constexpr int LockWaitMilliseconds = 2000;
+inline constexpr int LockWaitMilliseconds = SaveLock::DefaultWaitMilliseconds;
 
 /// The lock beside a data file, named by the rule for files beside it.
 QString LockPath(const QString& dataPath);
@@ -42,6 +43,11 @@ struct Result {
     QList<RowMerge::Contest> contested;
     /// The workstation that holds the lock (Busy).
     QString holder;
+    /// Busy: the lock looks abandoned (unchanged all the time the save
+    /// waited, or its process gone), and roughly how long until it is
+    /// judged stale and taken over, if it stays as it is.
+    bool abandoned = false;
+    int freedInMilliseconds = 0;
     QString error;
 };
 
@@ -58,6 +64,8 @@ struct Request {
     /// What names a seat in this list: an event's seat field, or the seat
     /// list's whole row.
     RowMerge::Identity identity = RowMerge::Identity::SeatField;
+    /// How long to wait for another workstation's save (longer on a retry).
+    int waitMilliseconds = LockWaitMilliseconds;
 };
 
 Result Save(const Request& request);

@@ -2,15 +2,22 @@
 #include "core/IniFile.h"
 #include "core/PasswordStore.h"
 #include "core/Rows.h"
+#include "core/SaveLock.h"
+#include "core/SharedSave.h"
 #include "support/ListFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +35,13 @@ private slots:
     void longNamesSave_data();
     void longNamesSave();
     void saveLeavesNoTemporary();
-    void staleTemporaryIsRemoved();
+    void leftoverTemporariesAreClearedUnderTheLock_data();
+    void leftoverTemporariesAreClearedUnderTheLock();
+    void overlappingWritersNeverPublishEachOthersHalf_data();
+    void overlappingWritersNeverPublishEachOthersHalf();
+    void lostLockGivesUpTheWrite();
+    void passwordWritersAreToldTheTruth_data();
+    void passwordWritersAreToldTheTruth();
     void everyFailedOperationKeepsOldFile();
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
@@ -47,6 +60,7 @@ private:
     void write(const QString& name, const QByteArray& bytes) const;
     QByteArray read(const QString& name) const;
     QStringList entries() const;
+    bool setAge(const QString& name, qint64 milliseconds) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_outside;
@@ -144,18 +158,301 @@ void TestFileStore::saveLeavesNoTemporary()
     QCOMPARE(read(u"a.eve"_s), QByteArray("A2\r\n"));
 }
 
-// A save killed half-way leaves its temporary file; the next save of that
-// file removes it, and nobody else's files.
-void TestFileStore::staleTemporaryIsRemoved()
+// Moves a file's time into the past by milliseconds, counted from the time
+// the file system gives a new file now, not from this process's clock.
+bool TestFileStore::setAge(const QString& name, qint64 milliseconds) const
 {
-    const QString stale = QFileInfo(FileStore::SideFilePath(path(u"a.eve"_s), u".tmp")).fileName();
-    const QString others = QFileInfo(FileStore::SideFilePath(path(u"b.eve"_s), u".tmp")).fileName();
-    write(stale, QByteArray(4096, 'x'));
-    write(others, "half");
-    write(u"a.eve.tmp"_s, "not ours");
-    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"A1"_s}));
-    QCOMPARE(entries(), (QStringList{others, u"a.eve"_s, u"a.eve.tmp"_s}));
-    QCOMPARE(read(others), QByteArray("half"));
+    const QByteArray probe = QFile::encodeName(path(u"probe"_s));
+    struct stat info {};
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.constData());
+    qint64 then = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 - milliseconds;
+    struct timespec times[2];
+    times[0].tv_sec = time_t(then / 1000);
+    times[0].tv_nsec = long((then % 1000) * 1000000);
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Writers killed half-way leave temporary files of their own. Only a writer
+// that holds the data file's save lock clears them, and only those older
+// than the lock's stale time by the file system's clock; never another
+// file's, a fresh one (another writer may still be at work on it), a link
+// or a file that only looks alike.
+void TestFileStore::leftoverTemporariesAreClearedUnderTheLock_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("plain save") << u"plain"_s << false;
+    QTest::newRow("under the lock of the file") << u"locked"_s << true;
+    QTest::newRow("under the lock, name in other letter case") << u"locked-case"_s << true;
+    QTest::newRow("under the lock of another file") << u"other"_s << false;
+    QTest::newRow("shared save") << u"shared"_s << true;
+    QTest::newRow("password store") << u"password"_s << true;
+}
+
+void TestFileStore::leftoverTemporariesAreClearedUnderTheLock()
+{
+    QFETCH(QString, writer);
+    QFETCH(bool, cleared);
+    const QString data = writer == QLatin1String("password") ? u"unins000.dll"_s : u"a.eve"_s;
+    const QString stem = QFileInfo(FileStore::SideFilePath(path(data), u"")).fileName();
+    const QString otherStem = QFileInfo(FileStore::SideFilePath(path(u"b.eve"_s), u"")).fileName();
+    const QByteArray old = writer == QLatin1String("password") ? "[Accesso]\r\nValore=0A\r\n" : "A1\r\n";
+    write(data, old);
+    constexpr qint64 hour = 3600 * 1000;
+    const QString oldOwn = stem + u"-0a1b2c.t"_s;
+    const QString oldEarlier = stem + u".tmp"_s; // the one name earlier versions used
+    const QString freshOwn = stem + u"-fe00aa.t"_s;
+    const QString oldOther = otherStem + u"-0a1b2c.t"_s;
+    const QString lookAlike = stem + u"-0a1b2c.tmp"_s;
+    const QString oldLink = stem + u"-00ffee.t"_s;
+    for (const QString& name : {oldOwn, oldEarlier, freshOwn, oldOther, lookAlike})
+        write(name, "half");
+    QVERIFY(QFile::link(m_outside->filePath(u"elsewhere"_s), path(oldLink)));
+    for (const QString& name : {oldOwn, oldEarlier, oldOther, lookAlike, oldLink})
+        QVERIFY(setAge(name, hour));
+    QVERIFY(setAge(freshOwn, SharedSave::StaleLockMilliseconds / 2));
+
+    QString error;
+    bool saved = false;
+    if (writer == QLatin1String("plain")) {
+        saved = FileStore::Replace(path(data), QByteArray("B1\r\n"), &error);
+    } else if (writer == QLatin1String("shared")) {
+        saved = SharedSave::Save({path(data), RowList({u"A1"_s}), true, RowList({u"B1"_s}), false}).outcome ==
+                SharedSave::Outcome::Saved;
+    } else if (writer == QLatin1String("password")) {
+        saved = PasswordStore::WriteValue(u"0B"_s, &error, path(data));
+    } else {
+        const QString locked = writer == QLatin1String("other")         ? u"b.eve"_s
+                               : writer == QLatin1String("locked-case") ? u"A.EVE"_s
+                                                                        : data;
+        const FileStore::LockedWrite scope(path(locked), SharedSave::StaleLockMilliseconds);
+        saved = FileStore::Replace(path(data), QByteArray("B1\r\n"), &error);
+    }
+    QVERIFY2(saved, qPrintable(error));
+    QVERIFY(read(data) != old);
+    QStringList expected{data, freshOwn, oldOther, lookAlike, oldLink};
+    if (!cleared)
+        expected << oldOwn << oldEarlier;
+    expected.sort();
+    QCOMPARE(entries(), expected);
+    QCOMPARE(read(freshOwn), QByteArray("half"));
+    QVERIFY(QFileInfo(path(oldLink)).isSymLink());
+}
+
+// Two writers of one file, one thread each, stopped at chosen points: in
+// the middle of writing, or written and about to rename. Neither touches
+// the other's temporary file; the file is always one writer's whole
+// content, and each writer told it saved had its content published whole.
+void TestFileStore::overlappingWritersNeverPublishEachOthersHalf_data()
+{
+    QTest::addColumn<QString>("stopA"); // where the first writer waits
+    QTest::addColumn<QString>("stopB"); // where the second writer waits, after the first stopped
+    QTest::newRow("second saves while the first is about to rename") << u"rename"_s << u""_s;
+    QTest::newRow("first renames while the second is half-way") << u"rename"_s << u"half"_s;
+    QTest::newRow("second saves while the first is half-way") << u"half"_s << u""_s;
+    QTest::newRow("both half-way") << u"half"_s << u"half"_s;
+    QTest::newRow("both about to rename") << u"rename"_s << u"rename"_s;
+}
+
+void TestFileStore::overlappingWritersNeverPublishEachOthersHalf()
+{
+    QFETCH(QString, stopA);
+    QFETCH(QString, stopB);
+    const QByteArray old = "OLD\r\n";
+    write(u"a.eve"_s, old);
+    const QByteArray contentA(300 * 1024, 'a');
+    const QByteArray contentB(200 * 1024, 'b');
+
+    struct Writer {
+        QByteArray content;
+        QString stop;
+        QSemaphore stopped;
+        QSemaphore resume;
+        QString temporary;
+        bool saved = false;
+        QString error;
+    };
+    Writer a;
+    a.content = contentA;
+    a.stop = stopA;
+    Writer b;
+    b.content = contentB;
+    b.stop = stopB;
+    const QString target = path(u"a.eve"_s);
+    auto run = [&target](Writer* w) {
+        FileStore::Seam::SetBeforeRename([w](const QString& temporary) {
+            w->temporary = temporary;
+            if (w->stop == QLatin1String("rename")) {
+                w->stopped.release();
+                w->resume.acquire();
+            }
+        });
+        w->saved = FileStore::Replace(
+            target,
+            [w](const FileStore::Sink& sink) {
+                const qsizetype half = w->content.size() / 2;
+                if (!sink(w->content.constData(), half))
+                    return false;
+                if (w->stop == QLatin1String("half")) {
+                    w->stopped.release();
+                    w->resume.acquire();
+                }
+                return sink(w->content.constData() + half, w->content.size() - half);
+            },
+            &w->error);
+        FileStore::Seam::SetBeforeRename({});
+    };
+    const QRegularExpression ownTemporary(
+        QRegularExpression::escape(QFileInfo(FileStore::SideFilePath(target, u"")).fileName()) +
+        u"-[0-9a-f]{6}\\.t"_s);
+
+    // Every writer is joined before anything is checked; a writer that
+    // never reaches its stop fails the test, it does not hang it.
+    std::thread first(run, &a);
+    const bool firstStopped = a.stopped.tryAcquire(1, 10000);
+    const QStringList atStop = entries();
+    std::thread second(run, &b);
+    QList<QByteArray> published; // the file after each writer was done, in turn
+    bool secondStopped = true;
+    bool firstTemporaryKept = true;
+    if (!stopB.isEmpty()) {
+        // The first goes on, renames and is done while the second waits.
+        secondStopped = b.stopped.tryAcquire(1, 10000);
+        a.resume.release();
+        first.join();
+        published << read(u"a.eve"_s);
+        b.resume.release();
+        second.join();
+        published << read(u"a.eve"_s);
+    } else {
+        // The second saves whole while the first waits, its temporary untouched.
+        second.join();
+        published << read(u"a.eve"_s);
+        const QStringList now = entries();
+        for (const QString& name : atStop)
+            firstTemporaryKept = firstTemporaryKept && now.contains(name);
+        a.resume.release();
+        first.join();
+        published << read(u"a.eve"_s);
+    }
+    QVERIFY(firstStopped && secondStopped);
+    QCOMPARE(atStop.size(), 2); // the file and the first writer's temporary
+    const QList<QByteArray> wanted =
+        stopB.isEmpty() ? QList<QByteArray>{contentB, contentA} : QList<QByteArray>{contentA, contentB};
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(
+            published[i] == wanted[i],
+            qPrintable(
+                u"%1 bytes of %2"_s.arg(published[i].size()).arg(QString::fromLatin1(published[i].left(1)))));
+    QVERIFY(firstTemporaryKept);
+    QVERIFY2(a.saved, qPrintable(a.error));
+    QVERIFY2(b.saved, qPrintable(b.error));
+    QCOMPARE(entries(), QStringList{u"a.eve"_s});
+    for (const QString& temporary : {a.temporary, b.temporary}) {
+        const QString name = QFileInfo(temporary).fileName();
+        QVERIFY2(ownTemporary.match(name).hasMatch(), qPrintable(name));
+        QVERIFY(QFile::encodeName(name).size() <= 32);
+    }
+    QVERIFY(a.temporary != b.temporary);
+}
+
+// A writer whose lock was taken over meanwhile (it stalled past the stale
+// time) does not publish its content over the new holder's save.
+void TestFileStore::lostLockGivesUpTheWrite()
+{
+    const QByteArray old = "OLD\r\n";
+    write(u"a.eve"_s, old);
+    const QByteArray big(10 * 1024 * 1024, 'x');
+    for (const bool lostAtTheEnd : {false, true}) {
+        int calls = 0;
+        const FileStore::LockedWrite scope(path(u"a.eve"_s), SharedSave::StaleLockMilliseconds, [&] {
+            ++calls;
+            return !lostAtTheEnd;
+        });
+        QString error;
+        const QByteArray& content = lostAtTheEnd ? QByteArray("NEW\r\n") : big;
+        const bool saved = FileStore::Replace(
+            path(u"a.eve"_s),
+            [&](const FileStore::Sink& sink) {
+                for (qsizetype at = 0; at < content.size(); at += 256 * 1024)
+                    if (!sink(content.constData() + at, qMin<qsizetype>(256 * 1024, content.size() - at)))
+                        return false;
+                return true;
+            },
+            &error);
+        QCOMPARE(saved, !lostAtTheEnd);
+        if (lostAtTheEnd) {
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(read(u"a.eve"_s), big);
+        } else {
+            // Kept fresh all through a long write.
+            QVERIFY2(calls >= 2, qPrintable(QString::number(calls)));
+            QCOMPARE(read(u"a.eve"_s), big);
+        }
+        QCOMPARE(entries(), QStringList{u"a.eve"_s});
+    }
+}
+
+// Two writers of the password store, one thread each, the first stopped
+// just before its rename. Each is told the truth: the one told saved has its
+// value in the store, or both were saved one after the other.
+void TestFileStore::passwordWritersAreToldTheTruth_data()
+{
+    QTest::addColumn<bool>("firstDoneInTime"); // the first goes on while the second waits
+    QTest::newRow("second waits for the first") << true;
+    QTest::newRow("second gives up") << false;
+}
+
+void TestFileStore::passwordWritersAreToldTheTruth()
+{
+    QFETCH(bool, firstDoneInTime);
+    const QString store = path(u"unins000.dll"_s);
+    write(u"unins000.dll"_s, "[Accesso]\r\nValore=00\r\n");
+    QSemaphore stopped;
+    QSemaphore resume;
+    bool savedA = false;
+    bool savedB = false;
+    QString errorA;
+    QString errorB;
+    std::thread first([&] {
+        FileStore::Seam::SetBeforeRename([&](const QString&) {
+            stopped.release();
+            resume.acquire();
+        });
+        savedA = PasswordStore::WriteValue(u"AA"_s, &errorA, store);
+        FileStore::Seam::SetBeforeRename({});
+    });
+    const bool firstStopped = stopped.tryAcquire(1, 10000);
+    std::thread second([&] { savedB = PasswordStore::WriteValue(u"BB"_s, &errorB, store); });
+    QString whileFirstWaited; // the stored value once the second gave up
+    if (firstDoneInTime) {
+        QTest::qSleep(300);
+        resume.release();
+        first.join();
+        second.join();
+    } else {
+        second.join();
+        whileFirstWaited = PasswordStore::ReadValue(store);
+        resume.release();
+        first.join();
+    }
+    QVERIFY(firstStopped);
+    QVERIFY2(savedA, qPrintable(errorA));
+    if (firstDoneInTime) {
+        QVERIFY2(savedB, qPrintable(errorB));
+        QCOMPARE(PasswordStore::ReadValue(store), u"BB"_s);
+    } else {
+        QVERIFY(!savedB);
+        QVERIFY2(errorB.contains(QSysInfo::machineHostName()), qPrintable(errorB));
+        QCOMPARE(whileFirstWaited, u"00"_s);
+        QCOMPARE(PasswordStore::ReadValue(store), u"AA"_s);
+    }
+    QCOMPARE(entries(), QStringList{u"unins000.dll"_s});
 }
 
 void TestFileStore::everyFailedOperationKeepsOldFile()

@@ -22,6 +22,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -360,8 +362,15 @@ void TestApriEvento::deletionWaitsForASave_data()
     QTest::newRow("a lock that does not name its holder")
         << QByteArray("?!") << 0 << busyText(QStringLiteral("un'altra postazione"));
     QTest::newRow("no lock") << QByteArray() << -2 << QString();
-    QTest::newRow("left by a workstation that stopped")
-        << cassa << SharedSave::StaleLockMilliseconds + 5000 << QString();
+    // A lock's file time tells nothing (it is the file server's clock), but
+    // one of this workstation whose process is gone is taken over at once.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    QTest::newRow("left by a process of this workstation that stopped")
+        << QByteArray::number(qint64(gone)) + ' ' + QSysInfo::machineHostName().toUtf8() + " velmora\n"
+        << SharedSave::StaleLockMilliseconds + 5000 << QString();
 }
 
 // age -1: a lock this process holds; -2: no lock at all.

@@ -10,6 +10,8 @@
 //   share_driver desk LIST event|seats ID SAVES SEED RESULT
 //                                            (a desk working on its own seats and
 //                                             on shared ones, saving SAVES times)
+//   share_driver once ARCHIVE ROW PERSON WAIT (one save, waiting WAIT ms for the lock)
+//   share_driver clock                       (prints its wall clock, seconds since 1970)
 
 #include "core/Presence.h"
 #include "core/Rows.h"
@@ -26,6 +28,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <ctime>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -295,6 +298,25 @@ int main(int argc, char** argv)
             Rows::MakeBookingRow(Rows::SplitBookingRow(shown.at(row)).seat, args[3], QStringLiteral("555")));
         return save({args[1], *loaded, true, shown, false});
     }
+    if (args.size() == 5 && args[0] == QLatin1String("once")) {
+        // No Riprovare: the outcome of one save, as the first message shows it.
+        std::optional<RowList> loaded = Rows::LoadRows(args[1]);
+        if (!loaded)
+            return 2;
+        RowList shown = *loaded;
+        const int row = args[2].toInt();
+        shown.select(row);
+        shown.replaceSelected(
+            Rows::MakeBookingRow(Rows::SplitBookingRow(shown.at(row)).seat, args[3], QStringLiteral("555")));
+        SharedSave::Request request{args[1], *loaded, true, shown, false};
+        request.waitMilliseconds = args[4].toInt();
+        std::printf("%s\n", name(SharedSave::Save(request).outcome));
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == QLatin1String("clock")) {
+        std::printf("%lld\n", static_cast<long long>(std::time(nullptr)));
+        return 0;
+    }
     if (args.size() == 2 && args[0] == QLatin1String("present")) {
         // Has the file open on a screen until its input is closed or it is killed.
         Presence::Mark mark;
@@ -354,6 +376,6 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-    std::fprintf(stderr, "usage: share_driver book|add|alternate ...\n");
+    std::fprintf(stderr, "usage: share_driver book|add|alternate|present|unprivileged|once|clock ...\n");
     return 64;
 }

@@ -4,17 +4,25 @@
 #include "core/SharedSave.h"
 #include "support/ListFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 // Two workstations are two real processes on one folder, each running the
 // save code of the screens (share_driver). Every round both have loaded the
@@ -29,6 +37,8 @@ private slots:
     void killedWhileSavingLeavesOneWholeVersion();
     void threeDesksKeepEveryChangeTheySaved_data();
     void threeDesksKeepEveryChangeTheySaved();
+    void aShiftedClockNeverTakesALiveLock_data();
+    void aShiftedClockNeverTakesALiveLock();
 
 private:
     struct Round {
@@ -51,6 +61,20 @@ int scaled(int count)
 {
     const int factor = qEnvironmentVariableIntValue("VELMORA_LONG_RUN");
     return count * std::max(1, factor);
+}
+
+// A process whose wall clock runs seconds ahead of this one's (behind when
+// negative), as a workstation's may run against the file server's.
+QProcessEnvironment ShiftedClock(int seconds)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CLOCK_SHIFT_LIBRARY));
+    environment.insert(QStringLiteral("VELMORA_TEST_CLOCK_SHIFT"), QString::number(seconds));
+    // The shifting library is loaded before the sanitizers' runtime.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
+                                                           QStringLiteral("verify_asan_link_order=0"));
+    return environment;
 }
 
 QStringList freeSeats(int count)
@@ -251,7 +275,7 @@ void TestSharing::threeDesksKeepEveryChangeTheySaved_data()
 
 // Three desks on one folder, each saving hundreds of times: bookings,
 // cancellations, seats added, renamed and deleted, and seats every desk
-// books. Each desk checks that what it wrote holds no seat twice and that
+// books; two of them with clocks 40 s off. Each desk checks that what it wrote holds no seat twice and that
 // no seat of its own was ever contested; at the end every change a desk
 // saved is in the file, as that desk last saved it.
 void TestSharing::threeDesksKeepEveryChangeTheySaved()
@@ -270,6 +294,9 @@ void TestSharing::threeDesksKeepEveryChangeTheySaved()
     std::vector<std::unique_ptr<QProcess>> desks;
     for (int id = 0; id < 3; ++id) {
         desks.push_back(std::make_unique<QProcess>());
+        // One desk's clock runs 40 s ahead of the others', one 40 s behind.
+        if (id > 0)
+            desks.back()->setProcessEnvironment(ShiftedClock(id == 1 ? 40 : -40));
         desks.back()->start(Driver, {QStringLiteral("desk"), list, seatList ? QStringLiteral("seats") : QStringLiteral("event"),
                                      QString::number(id), QString::number(saves), QStringLiteral("17"),
                                      m_dir->filePath(QStringLiteral("desk-%1").arg(id))});
@@ -309,6 +336,81 @@ void TestSharing::threeDesksKeepEveryChangeTheySaved()
     if (!seatList)
         for (const QString& common : {QStringLiteral("Comune 1"), QStringLiteral("Comune 2"), QStringLiteral("Comune 3")})
             QVERIFY(inFile.contains(common));
+}
+
+void TestSharing::aShiftedClockNeverTakesALiveLock_data()
+{
+    QTest::addColumn<int>("shift"); // seconds the workstation's clock is off the file server's
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<QString>("outcome");
+    for (const int shift : {40, -40}) {
+        const char* clock = shift > 0 ? "clock 40 s ahead" : "clock 40 s behind";
+        QTest::addRow("%s, lock of a live process here", clock) << shift << u"live"_s << u"busy"_s;
+        QTest::addRow("%s, lock of another workstation", clock) << shift << u"other"_s << u"busy"_s;
+        // Taken at once: the save does not wait at all.
+        QTest::addRow("%s, lock of a process gone", clock) << shift << u"dead"_s << u"saved"_s;
+    }
+}
+
+// A workstation whose clock runs ahead of (or behind) the file server's
+// saves through the real save code, without waiting: it never takes over a
+// live lock, and still takes a dead one of its own workstation at once.
+void TestSharing::aShiftedClockNeverTakesALiveLock()
+{
+    QFETCH(int, shift);
+    QFETCH(QString, lock);
+    QFETCH(QString, outcome);
+    const QProcessEnvironment environment = ShiftedClock(shift);
+
+    // The shift took: the workstation's clock against the file server's,
+    // which gives a new file its time.
+    const QString probe = m_dir->filePath(u"probe"_s);
+    QVERIFY(Rows::SaveRows(probe, QStringList()));
+    QProcess clock;
+    clock.setProcessEnvironment(environment);
+    clock.start(Driver, {u"clock"_s});
+    QVERIFY(clock.waitForFinished(30000) && clock.exitCode() == 0);
+    const qint64 skew = clock.readAllStandardOutput().trimmed().toLongLong() -
+                        QFileInfo(probe).lastModified().toSecsSinceEpoch();
+    QVERIFY2(qAbs(skew - shift) <= 2, qPrintable(QString::number(skew)));
+
+    const QString archive = m_dir->filePath(u"Congresso.eve"_s);
+    QVERIFY(Rows::SaveRows(archive, freeSeats(3)));
+    const QByteArray before = fileBytes(archive);
+    const QString lockPath = SharedSave::LockPath(archive);
+    SaveLock held(lockPath, SharedSave::StaleLockMilliseconds);
+    QByteArray line;
+    if (lock == QLatin1String("live")) {
+        QVERIFY(held.tryLock());
+        line = SaveLock::OwnLine();
+    } else {
+        if (lock == QLatin1String("other")) {
+            line = "4242 PC-CASSA velmora\n";
+        } else {
+            // A process of this workstation that existed and is gone.
+            const pid_t gone = ::fork();
+            if (gone == 0)
+                ::_exit(0);
+            QVERIFY(gone > 0 && ::waitpid(gone, nullptr, 0) == gone);
+            line =
+                QByteArray::number(qint64(gone)) + ' ' + QSysInfo::machineHostName().toUtf8() + " velmora\n";
+        }
+        QFile file(lockPath);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(line) == line.size());
+    }
+
+    QProcess workstation;
+    workstation.setProcessEnvironment(environment);
+    workstation.start(Driver, {u"once"_s, archive, u"1"_s, u"Rossi"_s, u"0"_s});
+    QVERIFY(workstation.waitForFinished(30000) && workstation.exitCode() == 0);
+    QCOMPARE(QString::fromLatin1(workstation.readAllStandardOutput()).trimmed(), outcome);
+    if (outcome == QLatin1String("busy")) {
+        QCOMPARE(fileBytes(archive), before);
+        QCOMPARE(fileBytes(lockPath), line);
+    } else {
+        QCOMPARE(Rows::SplitBookingRow(LoadedRows(archive)->at(1)).person, u"Rossi"_s);
+        QVERIFY(!QFile::exists(lockPath));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSharing)
