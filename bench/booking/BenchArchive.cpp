@@ -2,7 +2,7 @@
 
 #include "app/WindowSet.h"
 #include "booking/Evento.h"
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "events/ApriEvento.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"

@@ -5,8 +5,8 @@
 
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
-#include "core/RowListModel.h"
-#include "core/Rows.h"
+#include "core/rows/RowListModel.h"
+#include "core/rows/Rows.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowPresentation.h"

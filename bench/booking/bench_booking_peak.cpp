@@ -6,7 +6,7 @@
 
 #include "booking/Evento.h"
 #include "common/RawFile.h"
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

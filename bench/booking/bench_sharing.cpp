@@ -7,9 +7,9 @@
 #include "common/BenchMain.h"
 
 #include "booking/Evento.h"
-#include "core/RowListModel.h"
-#include "core/Rows.h"
-#include "core/SharedSave.h"
+#include "core/rows/RowListModel.h"
+#include "core/rows/Rows.h"
+#include "core/sharing/SharedSave.h"
 #include "kit/PictureButton.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // the same bytes, measured in the same run.
 #include "common/BenchMain.h"
 #include "common/RawFile.h"
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 
 #include <QFile>
 #include <QFileInfo>

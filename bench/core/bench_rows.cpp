@@ -1,9 +1,9 @@
 // The list operations a screen runs on a million loaded rows, without the
 // screen: one full turn of the search, the summary, a booking written in place.
 #include "common/BenchMain.h"
-#include "core/Rows.h"
-#include "core/SeatSearch.h"
-#include "core/SeatSummary.h"
+#include "core/rows/Rows.h"
+#include "core/seats/SeatSearch.h"
+#include "core/seats/SeatSummary.h"
 
 #include <QFile>
 #include <QTemporaryDir>

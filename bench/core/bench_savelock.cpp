@@ -3,8 +3,8 @@
 // small save under the lock, which also clears what killed saves left in the
 // folder, beside the same save with no lock, in a folder of 300 events.
 #include "common/BenchMain.h"
-#include "core/FileStore.h"
-#include "core/SaveLock.h"
+#include "core/files/FileStore.h"
+#include "core/files/SaveLock.h"
 
 #include <QFile>
 #include <QLockFile>

@@ -5,7 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_listlayout            every view, one process each
 //   QT_QPA_PLATFORM=offscreen bench_listlayout NAME [ROWS] one view
 #include "common/RawFile.h"
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "kit/RowPresentation.h"
 
 #include <QAbstractListModel>

@@ -2,7 +2,7 @@
 // scrolling and repainting should cost the same whatever the row's length.
 //   QT_QPA_PLATFORM=offscreen bench_longrow
 #include "common/BenchMain.h"
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "kit/RowPresentation.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Building and rendering the printed list to PDF, from a short list to
 // 100,000 rows: time per print and peak memory of the print.
 
-#include "core/ReportLayout.h"
-#include "core/Rows.h"
+#include "core/content/ReportLayout.h"
+#include "core/rows/Rows.h"
 #include "print/PrintList.h"
 #include "print/PrintSeam.h"
 

@@ -4,7 +4,7 @@
 // SQL are measured too, to show why the program reads them with COPY, and so
 // is writing such an event whole, as an import does.
 #include "common/BenchMain.h"
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "server/ServerConnection.h"
 #include "server/ServerLists.h"
 #include "server/ServerSchema.h"

@@ -3,8 +3,8 @@
 // program or with the initial password its texts name.
 
 #include "VelmoraSettings.h"
-#include "core/Crypt.h"
-#include "core/PasswordStore.h"
+#include "core/access/Crypt.h"
+#include "core/access/PasswordStore.h"
 
 #include <cstdio>
 

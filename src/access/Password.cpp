@@ -4,7 +4,7 @@
 #include "access/AccessLook.h"
 #include "access/FocusWatch.h"
 #include "access/StoredPassword.h"
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"

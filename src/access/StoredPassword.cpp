@@ -1,8 +1,8 @@
 #include "StoredPassword.h"
 
-#include "core/Crypt.h"
-#include "core/PasswordStore.h"
-#include "core/Rows.h"
+#include "core/access/Crypt.h"
+#include "core/access/PasswordStore.h"
+#include "core/rows/Rows.h"
 
 #include <QLabel>
 

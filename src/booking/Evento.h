@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Presence.h"
-#include "core/RowList.h"
-#include "core/SharedSave.h"
+#include "core/sharing/Presence.h"
+#include "core/rows/RowList.h"
+#include "core/sharing/SharedSave.h"
 #include "kit/ScreenWindow.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 
 #include "booking/BookingLook.h"
 
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "kit/HintLine.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"

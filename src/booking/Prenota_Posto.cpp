@@ -3,8 +3,8 @@
 #include "booking/BookingLook.h"
 #include "booking/CaptionStrip.h"
 
-#include "core/RowListModel.h"
-#include "core/Rows.h"
+#include "core/rows/RowListModel.h"
+#include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/RowPresentation.h"

@@ -2,7 +2,7 @@
 
 #include "booking/BookingLook.h"
 #include "booking/CaptionStrip.h"
-#include "core/SeatSummary.h"
+#include "core/seats/SeatSummary.h"
 
 #include "kit/FigureLabel.h"
 #include "kit/Picture.h"

@@ -1,9 +1,9 @@
 #include "ApriEvento.h"
 
-#include "core/EventArchives.h"
-#include "core/Presence.h"
-#include "core/RowListModel.h"
-#include "core/Rows.h"
+#include "core/store/EventArchives.h"
+#include "core/sharing/Presence.h"
+#include "core/rows/RowListModel.h"
+#include "core/rows/Rows.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"

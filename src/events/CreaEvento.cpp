@@ -1,7 +1,7 @@
 #include "CreaEvento.h"
 
-#include "core/EventArchives.h"
-#include "core/Rows.h"
+#include "core/store/EventArchives.h"
+#include "core/rows/Rows.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
 #include "kit/KeyFilter.h"

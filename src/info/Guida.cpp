@@ -1,6 +1,6 @@
 #include "Guida.h"
 
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "info/LinkButton.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"

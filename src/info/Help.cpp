@@ -1,6 +1,6 @@
 #include "Help.h"
 
-#include "core/MakerLinks.h"
+#include "core/content/MakerLinks.h"
 #include "info/Guida.h"
 #include "info/Info.h"
 #include "info/OpenURL.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/HelpTopics.h"
+#include "core/content/HelpTopics.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #include "Info.h"
 
 #include "VelmoraSettings.h"
-#include "core/MakerLinks.h"
+#include "core/content/MakerLinks.h"
 #include "info/LinkButton.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"

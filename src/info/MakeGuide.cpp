@@ -1,7 +1,7 @@
 // Writes the printed user guide from the same texts the help window shows.
 // Usage: velmora_mkguide <output.pdf>
 
-#include "core/GuideBook.h"
+#include "core/content/GuideBook.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

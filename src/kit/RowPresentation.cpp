@@ -1,6 +1,6 @@
 #include "RowPresentation.h"
 
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

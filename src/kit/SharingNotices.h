@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Presence.h"
+#include "core/sharing/Presence.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ReportLayout.h"
+#include "core/content/ReportLayout.h"
 
 #include <QString>
-#include "core/RowList.h"
+#include "core/rows/RowList.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include "core/RowList.h"
+#include "core/rows/RowList.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "Aggiungi_Posto.h"
 
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 
 TfrmAggiungi_Posto::TfrmAggiungi_Posto(QWidget* owner, RowListModel* rows)
     : SeatNameDialog(

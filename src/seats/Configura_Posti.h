@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Presence.h"
+#include "core/sharing/Presence.h"
 #include "kit/ScreenWindow.h"
 
-#include "core/RowList.h"
+#include "core/rows/RowList.h"
 
 #include <QStringList>
 

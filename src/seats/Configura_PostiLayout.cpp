@@ -2,7 +2,7 @@
 // column, side panel and hint line, in design coordinates of the container.
 #include "seats/Configura_Posti.h"
 
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "kit/HintLine.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"

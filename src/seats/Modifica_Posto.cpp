@@ -1,6 +1,6 @@
 #include "Modifica_Posto.h"
 
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 
 TfrmModifica_Posto::TfrmModifica_Posto(QWidget* owner, RowListModel* rows)
     : SeatNameDialog(owner, QStringLiteral(" Modifica nome posto"),

@@ -1,8 +1,8 @@
 #include "Numera_Posti.h"
 
-#include "core/SeatNumbering.h"
+#include "core/seats/SeatNumbering.h"
 
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/PictureButton.h"

@@ -1,6 +1,6 @@
 #include "SeatNameDialog.h"
 
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/PictureButton.h"

@@ -1,6 +1,6 @@
 #include "RowKeys.h"
 
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 
 #include <string_view>
 #include <unordered_map>

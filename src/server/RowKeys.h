@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RowList.h"
+#include "core/rows/RowList.h"
 
 #include <QByteArrayView>
 #include <QLatin1StringView>

@@ -1,7 +1,7 @@
 #include "ServerLists.h"
 
-#include "core/EventArchives.h"
-#include "core/Rows.h"
+#include "core/store/EventArchives.h"
+#include "core/rows/Rows.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
 

@@ -1,9 +1,9 @@
 #include "ServerSettings.h"
 
-#include "core/Cp1252.h"
-#include "core/FileStore.h"
-#include "core/IniFile.h"
-#include "core/Rows.h"
+#include "core/files/Cp1252.h"
+#include "core/files/FileStore.h"
+#include "core/access/IniFile.h"
+#include "core/rows/Rows.h"
 
 #include <QRegularExpression>
 

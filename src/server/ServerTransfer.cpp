@@ -1,8 +1,8 @@
 #include "ServerTransfer.h"
 
-#include "core/EventArchives.h"
-#include "core/FileStore.h"
-#include "core/Rows.h"
+#include "core/store/EventArchives.h"
+#include "core/files/FileStore.h"
+#include "core/rows/Rows.h"
 #include "server/ServerLists.h"
 
 #include <QFile>

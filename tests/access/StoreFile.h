@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Crypt.h"
-#include "core/PasswordStore.h"
+#include "core/access/Crypt.h"
+#include "core/access/PasswordStore.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "StoreFile.h"
 #include "access/CambiaPassword.h"
 #include "access/Password.h"
-#include "core/Crypt.h"
-#include "core/PasswordStore.h"
+#include "core/access/Crypt.h"
+#include "core/access/PasswordStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 #include "access/CambiaPassword.h"
 #include "access/Password.h"
 #include "app/Avvio.h"
-#include "core/Crypt.h"
-#include "core/PasswordStore.h"
+#include "core/access/Crypt.h"
+#include "core/access/PasswordStore.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

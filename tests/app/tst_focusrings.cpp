@@ -8,7 +8,7 @@
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
 #include "booking/Riepilogo_Posti.h"
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "events/ApriEvento.h"
 #include "events/CreaEvento.h"
 #include "info/Guida.h"

@@ -4,7 +4,7 @@
 
 #include "app/Avvio.h"
 #include "booking/Evento.h"
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "events/ApriEvento.h"
 #include "kit/PictureButton.h"
 #include "kit/RowPresentation.h"

@@ -2,7 +2,7 @@
 
 #include "booking/AggiungiPosto.h"
 #include "booking/Prenota_Posto.h"
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "kit/ModalDialog.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "BookingTestSupport.h"
 
 #include "app/Avvio.h"
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 

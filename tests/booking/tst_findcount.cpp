@@ -1,8 +1,8 @@
 #include "BookingTestSupport.h"
 
 #include "booking/Riepilogo_Posti.h"
-#include "core/Rows.h"
-#include "core/SeatSearch.h"
+#include "core/rows/Rows.h"
+#include "core/seats/SeatSearch.h"
 #include "kit/ModalDialog.h"
 
 #include <QLabel>

@@ -6,8 +6,8 @@
 // code units, so line ends, NULs and lone surrogates all come up.
 #include "FuzzSupport.h"
 
-#include "core/Cp1252.h"
-#include "core/Rows.h"
+#include "core/files/Cp1252.h"
+#include "core/rows/Rows.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,9 +7,9 @@
 // value length, the value's bytes, then the file as it is before the write.
 #include "FuzzSupport.h"
 
-#include "core/Cp1252.h"
-#include "core/Crypt.h"
-#include "core/IniFile.h"
+#include "core/files/Cp1252.h"
+#include "core/access/Crypt.h"
+#include "core/access/IniFile.h"
 
 #include <QList>
 

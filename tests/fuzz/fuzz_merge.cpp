@@ -9,8 +9,8 @@
 // dialog books it; any other row stands as it is.
 #include "FuzzSupport.h"
 
-#include "core/Cp1252.h"
-#include "core/Rows.h"
+#include "core/files/Cp1252.h"
+#include "core/rows/Rows.h"
 #include "support/MergeCheck.h"
 
 namespace {

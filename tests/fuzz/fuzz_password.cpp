@@ -4,8 +4,8 @@
 // password the cipher can carry comes back unchanged.
 #include "FuzzSupport.h"
 
-#include "core/Crypt.h"
-#include "core/PasswordStore.h"
+#include "core/access/Crypt.h"
+#include "core/access/PasswordStore.h"
 
 namespace {
 

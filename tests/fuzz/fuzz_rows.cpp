@@ -3,8 +3,8 @@
 // page cannot hold: load(save(load(b))) == load(b) up to that replacement.
 #include "FuzzSupport.h"
 
-#include "core/Cp1252.h"
-#include "core/Rows.h"
+#include "core/files/Cp1252.h"
+#include "core/rows/Rows.h"
 
 namespace {
 

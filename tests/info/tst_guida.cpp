@@ -1,5 +1,5 @@
 #include "booking/Evento.h"
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "events/ApriEvento.h"
 #include "events/CreaEvento.h"
 #include "info/Guida.h"

@@ -1,5 +1,5 @@
 #include "VelmoraSettings.h"
-#include "core/GuideBook.h"
+#include "core/content/GuideBook.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

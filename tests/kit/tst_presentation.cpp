@@ -1,4 +1,4 @@
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "kit/RowPresentation.h"
 
 #include <QAccessible>

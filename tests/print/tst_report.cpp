@@ -1,6 +1,6 @@
 #include "PdfText.h"
-#include "core/ReportLayout.h"
-#include "core/Rows.h"
+#include "core/content/ReportLayout.h"
+#include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "print/ListReport.h"

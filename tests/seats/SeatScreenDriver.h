@@ -3,7 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "app/Avvio.h"
-#include "core/RowListModel.h"
+#include "core/rows/RowListModel.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowPresentation.h"

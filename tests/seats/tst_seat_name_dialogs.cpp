@@ -1,6 +1,6 @@
 #include "SeatScreenDriver.h"
 
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 
 using namespace SeatScreen;
 

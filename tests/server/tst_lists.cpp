@@ -1,7 +1,7 @@
 #include "ServerTestSupport.h"
 
-#include "core/Cp1252.h"
-#include "core/Rows.h"
+#include "core/files/Cp1252.h"
+#include "core/rows/Rows.h"
 #include "server/Pg.h"
 #include "server/RowKeys.h"
 #include "server/ServerLists.h"

@@ -1,4 +1,4 @@
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 #include "server/ServerSettings.h"
 #include "support/ListFiles.h"
 #include "support/PgCluster.h"

@@ -13,9 +13,9 @@
 //   share_driver once ARCHIVE ROW PERSON WAIT (one save, waiting WAIT ms for the lock)
 //   share_driver clock                       (prints its wall clock, seconds since 1970)
 
-#include "core/Presence.h"
-#include "core/Rows.h"
-#include "core/SharedSave.h"
+#include "core/sharing/Presence.h"
+#include "core/rows/Rows.h"
+#include "core/sharing/SharedSave.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

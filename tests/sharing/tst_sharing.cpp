@@ -1,7 +1,7 @@
-#include "core/FileStore.h"
-#include "core/Rows.h"
-#include "core/SaveLock.h"
-#include "core/SharedSave.h"
+#include "core/files/FileStore.h"
+#include "core/rows/Rows.h"
+#include "core/files/SaveLock.h"
+#include "core/sharing/SharedSave.h"
 #include "support/ListFiles.h"
 
 #include <QDateTime>

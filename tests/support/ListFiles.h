@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Rows.h"
+#include "core/rows/Rows.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "MergeCheck.h"
 
-#include "core/Cp1252.h"
-#include "core/Rows.h"
+#include "core/files/Cp1252.h"
+#include "core/rows/Rows.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RowMerge.h"
+#include "core/sharing/RowMerge.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileStore.h"
+#include "core/files/FileStore.h"
 #include "support/ListFiles.h"
 
 #include <QDateTime>

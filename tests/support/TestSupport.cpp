@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
 #include "app/Program.h"
-#include "core/RowListModel.h"
-#include "core/Rows.h"
+#include "core/rows/RowListModel.h"
+#include "core/rows/Rows.h"
 #include "info/OpenURL.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"

@@ -1,0 +1,426 @@
+#include "FileStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> s_failAt{0};
+std::atomic<int> s_count{0};
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool failErrno(QString* error, int code)
+{
+    return fail(error, qt_error_string(code));
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+using FileStore::Retry;
+
+bool writeFully(int fd, const char* data, qsizetype size, QString* error)
+{
+    while (size > 0) {
+        if (FileStore::Faults::Hit(FileStore::Faults::Operation::Write))
+            return failErrno(error, ENOSPC);
+        const ssize_t done = Retry([&] { return ::write(fd, data, size_t(size)); });
+        if (done < 0)
+            return failErrno(error, errno);
+        if (done == 0)
+            return failErrno(error, ENOSPC);
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+// What a save must know of the file it replaces.
+struct Existing {
+    bool exists = false;
+    struct stat info {};
+};
+
+std::optional<Existing> inspectTarget(const QByteArray& path, QString* error)
+{
+    Existing target;
+    if (::lstat(path.constData(), &target.info) != 0) {
+        if (errno == ENOENT)
+            return target;
+        failErrno(error, errno);
+        return std::nullopt;
+    }
+    target.exists = true;
+    if (S_ISLNK(target.info.st_mode)) {
+        fail(error, QStringLiteral("il file è un collegamento a un altro file"));
+        return std::nullopt;
+    }
+    if (!S_ISREG(target.info.st_mode)) {
+        fail(error, QStringLiteral("non è un file normale"));
+        return std::nullopt;
+    }
+    // Root may write anything: the write bits are the owner's wish.
+    if ((target.info.st_mode & 0222) == 0 || ::access(path.constData(), W_OK) != 0) {
+        fail(error, QStringLiteral("il file è di sola lettura"));
+        return std::nullopt;
+    }
+    return target;
+}
+
+// The new file takes the old one's permissions (and owner, when we may
+// choose it). File systems without them (FAT, SMB) refuse; that is fine.
+void keepAttributes(int fd, const Existing& target)
+{
+    if (!target.exists)
+        return;
+    (void)::fchmod(fd, target.info.st_mode & 07777);
+    if (::geteuid() == 0)
+        (void)::fchown(fd, target.info.st_uid, target.info.st_gid);
+}
+
+// Makes the rename itself survive a power cut; not every file system can.
+void syncFolderOf(const QByteArray& path)
+{
+    const QByteArray folder = native(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+thread_local std::function<void(const QString&)> t_beforeRename;
+thread_local const FileStore::LockedWrite* t_lockedWrites = nullptr;
+
+// The lock is refreshed after about this much written, if it is due.
+constexpr qsizetype KeepAliveBytes = 4 * 1024 * 1024;
+// Random names hardly ever meet; a name that exists is drawn again.
+constexpr int MaxNameDraws = 64;
+
+QString temporaryPath(const QString& dataPath)
+{
+    const quint32 random = QRandomGenerator::system()->generate() & 0xFFFFFFu;
+    return FileStore::SideFilePath(dataPath, QStringLiteral("-%1.t").arg(random, 6, 16, QLatin1Char('0')));
+}
+
+// Creates a temporary file no other writer uses: never opened if it exists.
+int createTemporary(const QString& dataPath, QByteArray* temporary)
+{
+    for (int draw = 0; draw < MaxNameDraws; ++draw) {
+        *temporary = native(temporaryPath(dataPath));
+        const int fd = Retry([&] {
+            return ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        });
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool isHexDigits(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A temporary file of the data file whose side files start with stem: ours,
+// or the one fixed name earlier versions used.
+bool isTemporaryOf(QByteArrayView name, QByteArrayView stem)
+{
+    if (!name.startsWith(stem))
+        return false;
+    const QByteArrayView rest = name.sliced(stem.size());
+    if (rest == ".tmp")
+        return true;
+    return rest.size() == 9 && rest.startsWith('-') && rest.endsWith(".t") && isHexDigits(rest.sliced(1, 6));
+}
+
+qint64 millisecondsBetween(const struct timespec& from, const struct timespec& to)
+{
+    return (qint64(to.tv_sec) - qint64(from.tv_sec)) * 1000 +
+           (qint64(to.tv_nsec) - qint64(from.tv_nsec)) / 1000000;
+}
+
+// Removes the temporary files that killed writers of the data file left,
+// once older than staleMilliseconds by the file system's clock: now is the
+// time it gave our own new temporary file. Only regular files are removed.
+void removeStaleTemporaries(const QString& dataPath, const QByteArray& own, const struct timespec& now,
+                            int staleMilliseconds)
+{
+    const QFileInfo side(FileStore::SideFilePath(dataPath, u""));
+    const QByteArray stem = native(side.fileName());
+    const QByteArrayView ownName = QByteArrayView(own).sliced(own.lastIndexOf('/') + 1);
+    DIR* folder = ::opendir(native(side.path()).constData());
+    if (!folder)
+        return;
+    const int folderFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == ownName || !isTemporaryOf(name, stem))
+            continue;
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (millisecondsBetween(info.st_mtim, now) > staleMilliseconds)
+            (void)::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+bool lockLost(QString* error)
+{
+    return fail(error, QStringLiteral("il blocco del file è passato a un'altra postazione"));
+}
+
+// Writes the new content into a temporary file of its own and renames it
+// over the target; the temporary file is removed on any failure.
+bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
+                    const std::function<bool(const FileStore::Sink&)>& produce, QString* error)
+{
+    using FileStore::Faults::Hit;
+    using FileStore::Faults::Operation;
+    if (Hit(Operation::Open))
+        return failErrno(error, EACCES);
+    QByteArray temporary;
+    const int fd = createTemporary(path, &temporary);
+    if (fd < 0)
+        return failErrno(error, errno);
+    keepAttributes(fd, existing);
+    const FileStore::LockedWrite* locked = FileStore::LockedWrite::Find(path);
+    if (locked) {
+        struct stat own {};
+        if (::fstat(fd, &own) == 0)
+            removeStaleTemporaries(path, temporary, own.st_mtim, locked->staleMilliseconds());
+    }
+    qsizetype sinceKeepAlive = 0;
+    bool written = produce([&](const char* data, qsizetype size) {
+        if (!writeFully(fd, data, size, error))
+            return false;
+        sinceKeepAlive += size;
+        if (locked && sinceKeepAlive >= KeepAliveBytes) {
+            sinceKeepAlive = 0;
+            if (!locked->keepAlive())
+                return lockLost(error);
+        }
+        return true;
+    });
+    if (written && Hit(Operation::Flush))
+        written = failErrno(error, EIO);
+    if (written && Retry([&] { return ::fdatasync(fd); }) != 0)
+        written = failErrno(error, errno);
+    if (::close(fd) != 0 && written)
+        written = failErrno(error, errno);
+    if (written && locked && !locked->keepAlive())
+        written = lockLost(error);
+    if (written && t_beforeRename)
+        t_beforeRename(QFile::decodeName(temporary));
+    if (written && (Hit(Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0)) {
+        const int code = errno;
+        written = failErrno(error, code ? code : EIO);
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    syncFolderOf(target);
+    return true;
+}
+
+} // namespace
+
+namespace FileStore {
+
+QString SideFilePath(const QString& dataPath, QStringView suffix)
+{
+    const QFileInfo info(dataPath);
+    const QByteArray digest =
+        QCryptographicHash::hash(info.fileName().toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+    QString folder = info.path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QLatin1String(SidePrefix) + QString::fromLatin1(digest.left(8).toHex()) +
+           suffix.toString();
+}
+
+bool IsSideFileName(QStringView fileName)
+{
+    return fileName.startsWith(QLatin1String(SidePrefix), Qt::CaseInsensitive);
+}
+
+Reader::~Reader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool Reader::open(const QString& path, QString* error)
+{
+    const QByteArray name = native(path);
+    // Not blocking: a FIFO must not hang the window that reads it.
+    m_fd = Retry([&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
+    if (m_fd < 0) {
+        if (errno == ELOOP)
+            return fail(error, QStringLiteral("il file è un collegamento a un altro file"));
+        return failErrno(error, errno);
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        return failErrno(error, errno);
+    if (!S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return fail(error, QStringLiteral("non è un file normale"));
+    }
+    m_size = info.st_size;
+    return true;
+}
+
+qint64 Reader::read(char* data, qint64 max, QString* error)
+{
+    const ssize_t got = Retry([&] { return ::read(m_fd, data, size_t(max)); });
+    if (got < 0)
+        failErrno(error, errno);
+    return got;
+}
+
+std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* error)
+{
+    Reader reader;
+    if (!reader.open(path, error))
+        return std::nullopt;
+    if (reader.size() > maxSize) {
+        fail(error, QStringLiteral("il file è troppo grande"));
+        return std::nullopt;
+    }
+    // Reads one byte past the limit, so a file that grew meanwhile is seen.
+    QByteArray bytes(reader.size() + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > maxSize) {
+                fail(error, QStringLiteral("il file è troppo grande"));
+                return std::nullopt;
+            }
+            bytes.resize(qMin<qsizetype>(maxSize + 1, filled * 2 + 4096));
+        }
+        const qint64 got = reader.read(bytes.data() + filled, bytes.size() - filled, error);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > maxSize) {
+        fail(error, QStringLiteral("il file è troppo grande"));
+        return std::nullopt;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+bool Exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0;
+}
+
+bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error)
+{
+    const QByteArray target = native(path);
+    const std::optional<Existing> existing = inspectTarget(target, error);
+    if (!existing)
+        return false;
+    return writeAndRename(path, target, *existing, produce, error);
+}
+
+bool Replace(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return Replace(
+        path, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error);
+}
+
+bool CreateNew(const QString& path, QString* error)
+{
+    const QByteArray name = native(path);
+    const int fd = Retry(
+        [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+    if (fd < 0)
+        return failErrno(error, errno);
+    ::close(fd);
+    return true;
+}
+
+LockedWrite::LockedWrite(const QString& dataPath, int staleMilliseconds, std::function<bool()> keepAlive)
+    : m_side(SideFilePath(dataPath, u"")), m_staleMilliseconds(staleMilliseconds),
+      m_keepAlive(std::move(keepAlive)), m_outer(t_lockedWrites)
+{
+    t_lockedWrites = this;
+}
+
+LockedWrite::~LockedWrite()
+{
+    t_lockedWrites = m_outer;
+}
+
+const LockedWrite* LockedWrite::Find(const QString& path)
+{
+    if (!t_lockedWrites)
+        return nullptr;
+    // Side files name a data file whatever the letter case of its name.
+    const QString side = SideFilePath(path, u"");
+    for (const LockedWrite* scope = t_lockedWrites; scope; scope = scope->m_outer)
+        if (scope->m_side == side)
+            return scope;
+    return nullptr;
+}
+
+namespace Faults {
+
+void FailAt(int n)
+{
+    s_count = 0;
+    s_failAt = n;
+}
+
+int Count()
+{
+    return s_count;
+}
+
+bool Hit(Operation)
+{
+    const int now = ++s_count;
+    return s_failAt > 0 && now == s_failAt;
+}
+
+} // namespace Faults
+
+namespace Seam {
+
+void SetBeforeRename(std::function<void(const QString& temporaryPath)> hook)
+{
+    t_beforeRename = std::move(hook);
+}
+
+} // namespace Seam
+
+} // namespace FileStore

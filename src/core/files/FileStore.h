@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+/// The one way Velmora reads and replaces its files. Data files are regular
+/// files: a link or a special file (a FIFO, a device) is refused, never
+/// followed or waited on. A file is replaced whole or not at all, through a
+/// temporary file of its own beside it.
+namespace FileStore {
+
+/// Every file Velmora keeps beside a data file (temporary, lock, presence)
+/// starts with this, so they are told from data files and never listed.
+inline constexpr char SidePrefix[] = ".~vlm-";
+
+/// The path of a file kept beside a data file: the side prefix, 16 hex digits
+/// of a hash of the data file's name (letter case ignored, since the folder
+/// may live on a file system that ignores it) and the suffix, e.g. ".tmp".
+/// The name is at most 32 bytes whatever the data file's name.
+QString SideFilePath(const QString& dataPath, QStringView suffix);
+/// A name starting with the side prefix in any letter case: on a file system
+/// that ignores case, ".~VLM-" is the same file.
+bool IsSideFileName(QStringView fileName);
+
+/// A regular file opened for reading without following a link and without
+/// blocking on a FIFO; closed when destroyed.
+class Reader {
+public:
+    Reader() = default;
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    /// False with a reason when the path is missing, is a link or anything
+    /// but a regular file, or cannot be opened.
+    bool open(const QString& path, QString* error = nullptr);
+    /// The size when it was opened.
+    qint64 size() const { return m_size; }
+    /// Reads up to max bytes; 0 at the end, -1 on an error.
+    qint64 read(char* data, qint64 max, QString* error = nullptr);
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+/// The whole content of a regular file, refused when it holds more than
+/// maxSize bytes. A missing file is a failure too.
+std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* error = nullptr);
+
+/// Whether anything (a file, a link, a folder) stands at path.
+bool Exists(const QString& path);
+
+/// Makes a system call again for as long as a signal interrupts it.
+template <class Call> auto Retry(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+/// Hands the writer one piece of the new content after another; false when
+/// a piece could not be written.
+using Sink = std::function<bool(const char* data, qsizetype size)>;
+
+/// Replaces the file at path with what produce writes, or leaves it exactly
+/// as it was. Refuses a path that is a link or not a regular file, and a
+/// file nobody may write to (even when running as root). The new file keeps
+/// the old one's permissions, and its owner when running as root.
+///
+/// Each call writes a temporary file of its own beside the data file (a
+/// side file ending "-<6 hex digits>.t", made exclusively) and never touches
+/// another writer's, so overlapping writers of one file cannot publish each
+/// other's half-written content.
+bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error = nullptr);
+bool Replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+/// Held, on the thread that writes, by a writer for as long as it holds the
+/// save lock of the data file at dataPath. While it lives, Replace of that
+/// file on this thread:
+/// - calls keepAlive every few megabytes written and once more before the
+///   rename; keepAlive refreshes the lock, and false from it means the lock
+///   was lost, so the write is given up and the file left as it was;
+/// - removes the temporary files that writers killed half-way left beside
+///   it, once older than staleMilliseconds by the file system's own clock
+///   (their time against that of the new temporary file; never this
+///   workstation's clock, which may disagree with the file server's).
+class LockedWrite {
+public:
+    LockedWrite(const QString& dataPath, int staleMilliseconds, std::function<bool()> keepAlive = {});
+    ~LockedWrite();
+    LockedWrite(const LockedWrite&) = delete;
+    LockedWrite& operator=(const LockedWrite&) = delete;
+
+    /// The innermost one of this thread for the data file at path, if any.
+    static const LockedWrite* Find(const QString& path);
+    int staleMilliseconds() const { return m_staleMilliseconds; }
+    /// False when the lock was lost.
+    bool keepAlive() const { return !m_keepAlive || m_keepAlive(); }
+
+private:
+    QString m_side;
+    int m_staleMilliseconds;
+    std::function<bool()> m_keepAlive;
+    const LockedWrite* m_outer;
+};
+
+/// Creates a new empty file; fails when anything already stands at path.
+bool CreateNew(const QString& path, QString* error = nullptr);
+
+/// Lets tests make the file layer fail like a full disk, a pulled USB stick
+/// or a locked share: every operation of a save (open, write, flush, rename,
+/// lock) is counted, and the one chosen fails.
+namespace Faults {
+enum class Operation { Open, Write, Flush, Rename, Lock };
+/// The n-th operation from now fails (1 is the next one); 0 fails none.
+void FailAt(int n);
+/// Operations counted since the last FailAt.
+int Count();
+/// Called by the file layer before each operation: true means fail it.
+bool Hit(Operation operation);
+} // namespace Faults
+
+/// Lets tests interleave writers at chosen points.
+namespace Seam {
+/// Called on this thread by Replace once the temporary file is written,
+/// flushed and closed, just before it is renamed over the data file; an
+/// empty function removes it.
+void SetBeforeRename(std::function<void(const QString& temporaryPath)> hook);
+} // namespace Seam
+
+} // namespace FileStore

@@ -1,0 +1,468 @@
+#include "Rows.h"
+
+#include "core/files/Cp1252.h"
+#include "core/files/FileStore.h"
+
+#include <QCoreApplication>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool isBlank(char16_t c)
+{
+    return c <= 0x20;
+}
+
+QString pathTooLong()
+{
+    return QStringLiteral("il percorso del file supera i %1 caratteri").arg(Rows::MaxPathLength);
+}
+
+bool checkPathLength(const QString& path, QString* error)
+{
+    if (path.size() <= Rows::MaxPathLength)
+        return true;
+    if (error)
+        *error = pathTooLong();
+    return false;
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString textAfterNul()
+{
+    return QStringLiteral("il file contiene altro testo dopo un carattere nullo");
+}
+
+// Only zero bytes may follow a NUL: files padded with them after a crash
+// are fine, but rows after a NUL would vanish on the next save.
+bool onlyNuls(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() != 0)
+            return false;
+    }
+    return true;
+}
+
+bool onlyNuls(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+// Splits already decoded text (the byte-order-mark case) into trimmed rows.
+std::optional<QStringList> splitText(QStringView text, QString* error)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0) {
+        if (!onlyNuls(text.mid(nul))) {
+            setError(error, textAfterNul());
+            return std::nullopt;
+        }
+        text = text.left(nul);
+    }
+    QStringList rows;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            rows.append(Rows::Trim(text.mid(start, i - start)));
+            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        rows.append(Rows::Trim(text.mid(start)));
+    return rows;
+}
+
+// Reads the rest of the file into bytes after what it holds, into memory
+// reserved from the file's size (one more byte, to see the end at once).
+bool readWhole(FileStore::Reader& file, QByteArray& bytes, QString* error)
+{
+    qsizetype filled = bytes.size();
+    bytes.resize(qMax<qsizetype>(file.size() + 1, filled + 1));
+    for (;;) {
+        if (filled == bytes.size()) // grown since it was opened
+            bytes.resize(filled + qMax<qsizetype>(filled / 2, 1024 * 1024));
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled, error);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return true;
+}
+
+// Finds the rows of a Windows-1252 text: CR LF, LF and CR end lines, a NUL
+// ends the text. Bytes below 0x0E are found sixteen at a time.
+class LineScanner {
+public:
+    explicit LineScanner(const QByteArray& bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
+
+    // False when something other than NULs follows a NUL.
+    bool scan(std::vector<RowList::Span>& index)
+    {
+        // Room for as many rows as the first ones promise, so that a million
+        // rows are rarely copied to a larger index, nor held twice meanwhile.
+        const qsizetype sample = qMin<qsizetype>(m_size, 64 * 1024);
+        if (sample > 0) {
+            const double sampleRows = double(countLineEnds(sample) + 1);
+            index.reserve(size_t(double(m_size) / double(sample) * sampleRows * 1.02) + 16);
+        }
+        qsizetype start = 0;
+        qsizetype i = 0;
+        for (;;) {
+            if (index.size() == index.capacity())
+                index.reserve(index.size() + index.size() / 8 + 1024);
+            i = nextControl(i);
+            if (i >= m_size)
+                break;
+            const char c = m_data[i];
+            if (c == '\r' || c == '\n') {
+                add(index, start, i);
+                i += (c == '\r' && i + 1 < m_size && m_data[i + 1] == '\n') ? 2 : 1;
+                start = i;
+            } else if (c == '\0') {
+                if (i > start)
+                    add(index, start, i);
+                return onlyNuls(m_data + i, m_size - i);
+            } else {
+                ++i;
+            }
+        }
+        // A last line without a line end is still a row.
+        if (start < m_size)
+            add(index, start, m_size);
+        return true;
+    }
+
+private:
+    qsizetype countLineEnds(qsizetype size) const
+    {
+        qsizetype lines = 0;
+        for (qsizetype i = 0; i < size; ++i)
+            lines += (m_data[i] == '\n' || (m_data[i] == '\r' && (i + 1 == size || m_data[i + 1] != '\n')));
+        return lines;
+    }
+
+    qsizetype nextControl(qsizetype i) const
+    {
+#if defined(__SSE2__)
+        const __m128i limit = _mm_set1_epi8(0x0D);
+        for (; i + 16 <= m_size; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + i));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block));
+            if (mask != 0)
+                return i + qCountTrailingZeroBits(quint32(mask));
+        }
+#endif
+        for (; i < m_size; ++i)
+            if (static_cast<unsigned char>(m_data[i]) <= 0x0D)
+                return i;
+        return m_size;
+    }
+
+    void add(std::vector<RowList::Span>& index, qsizetype begin, qsizetype end) const
+    {
+        const QByteArrayView row = Rows::TrimLine(QByteArrayView(m_data + begin, end - begin));
+        index.push_back({quint32(row.data() - m_data), quint32(row.size())});
+    }
+
+    const char* m_data;
+    qsizetype m_size;
+};
+
+// A file that begins with these bytes is read as UTF-8 or UTF-16.
+bool startsLikeMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// Hands a list's rows to a file writer as their own bytes, each followed by
+// CR LF: loaded rows already joined by CR LF go out as the block they lie in,
+// the others are gathered into pieces of a megabyte.
+class RowWriter {
+public:
+    explicit RowWriter(const FileStore::Sink& sink) : m_sink(sink), m_buffer(PieceSize) {}
+
+    bool write(const RowList& rows)
+    {
+        const int count = rows.count();
+        int position = 0;
+        if (count > 0) {
+            // The loader would take the row's first bytes for a byte-order
+            // mark; a space keeps the file Windows-1252 and is trimmed on load.
+            const QByteArrayView first = rows.bytesAt(0);
+            if (startsLikeMark(first) && !put(" ", 1))
+                return false;
+            if (!putRow(first.data(), first.size()))
+                return false;
+            position = 1;
+        }
+        while (position < count) {
+            const RowList::Stretch stretch = rows.stretchAt(position, count);
+            if (stretch.count == 0) {
+                const QByteArrayView row = rows.bytesAt(position);
+                if (!putRow(row.data(), row.size()))
+                    return false;
+                ++position;
+                continue;
+            }
+            if (!writeStretch(stretch))
+                return false;
+            position += stretch.count;
+        }
+        return flush();
+    }
+
+private:
+    static constexpr size_t PieceSize = 1024 * 1024;
+    // A block shorter than this is cheaper gathered than handed over alone.
+    static constexpr int BlockRows = 16;
+
+    bool writeStretch(const RowList::Stretch& stretch)
+    {
+        const auto begin = [&](int k) { return stretch.data + (stretch.spans[k].start - stretch.base); };
+        int k = 0;
+        while (k < stretch.count) {
+            int last = k; // rows k..last are joined by CR LF
+            while (last + 1 < stretch.count) {
+                const char* end = begin(last) + stretch.spans[last].length;
+                if (begin(last + 1) != end + 2 || end[0] != '\r' || end[1] != '\n')
+                    break;
+                ++last;
+            }
+            if (last - k + 1 >= BlockRows) {
+                const qsizetype size = begin(last) + stretch.spans[last].length - begin(k);
+                if (!flush() || !m_sink(begin(k), size) || !put("\r\n", 2))
+                    return false;
+            } else {
+                for (int m = k; m <= last; ++m)
+                    if (!putRow(begin(m), stretch.spans[m].length))
+                        return false;
+            }
+            k = last + 1;
+        }
+        return true;
+    }
+
+    bool putRow(const char* data, qsizetype size)
+    {
+        if (m_used + size_t(size) + 2 <= m_buffer.size()) {
+            std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+            m_buffer[m_used + size_t(size)] = '\r';
+            m_buffer[m_used + size_t(size) + 1] = '\n';
+            m_used += size_t(size) + 2;
+            return true;
+        }
+        return put(data, size) && put("\r\n", 2);
+    }
+
+    bool put(const char* data, qsizetype size)
+    {
+        if (m_used + size_t(size) > m_buffer.size()) {
+            if (!flush())
+                return false;
+            if (size_t(size) > m_buffer.size())
+                return m_sink(data, size);
+        }
+        std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+        m_used += size_t(size);
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool written = m_used == 0 || m_sink(m_buffer.data(), qsizetype(m_used));
+        m_used = 0;
+        return written;
+    }
+
+    const FileStore::Sink& m_sink;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+};
+
+} // namespace
+
+namespace Rows {
+
+QString Fit(QStringView text, int width)
+{
+    QString fitted = Trim(text);
+    // A CR, LF or NUL pasted into a field would split the row or end the
+    // file on the next load; every control character becomes a space, one
+    // for one, so the widths stay exact. Trimmed again, so a control
+    // character above U+0020 at an end cannot leave a leading blank that a
+    // load would take off, shifting the fields.
+    bool replaced = false;
+    for (QChar& c : fitted) {
+        if (c.category() == QChar::Other_Control) {
+            c = QLatin1Char(' ');
+            replaced = true;
+        }
+    }
+    if (replaced)
+        fitted = Trim(fitted);
+    if (fitted.size() > width)
+        fitted.truncate(width);
+    else
+        fitted.append(QString(width - fitted.size(), QLatin1Char(' ')));
+    return fitted;
+}
+
+QString MakeSeatRow(const QString& seat)
+{
+    return Fit(seat, SeatWidth);
+}
+
+namespace {
+
+QString bookingRowOnSeatField(QString row, const QString& person, const QString& phone)
+{
+    row.reserve(BookingRowWidth);
+    // Judged after fitting: a person made only of control characters is no
+    // person once they have become spaces.
+    const QString fittedPerson = Fit(person, PersonWidth);
+    if (Trim(fittedPerson).isEmpty()) {
+        row.append(QString(BookingRowWidth - SeatWidth, QLatin1Char(' ')));
+        return row;
+    }
+    row += QStringLiteral("  ") + fittedPerson + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
+    return row;
+}
+
+} // namespace
+
+QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone)
+{
+    return bookingRowOnSeatField(Fit(seat, SeatWidth), person, phone);
+}
+
+QString MakeBookingRowOnSeatOf(QStringView row, const QString& person, const QString& phone)
+{
+    QString seat = row.left(SeatWidth).toString();
+    seat.append(QString(SeatWidth - seat.size(), QLatin1Char(' ')));
+    return bookingRowOnSeatField(std::move(seat), person, phone);
+}
+
+BookingFields SplitBookingRow(QStringView row)
+{
+    const QString padded = row.toString() + QString(120, QLatin1Char(' '));
+    const QStringView view(padded);
+    return {Trim(view.mid(0, SeatWidth)), Trim(view.mid(52, PersonWidth)), Trim(view.mid(89, PhoneWidth))};
+}
+
+bool IsBooked(QStringView row)
+{
+    if (row.size() <= 52)
+        return false;
+    const QStringView person = row.mid(52, PersonWidth);
+    for (QChar c : person) {
+        if (!isBlank(c.unicode()))
+            return true;
+    }
+    return false;
+}
+
+std::optional<RowList> LoadRows(const QString& path, QString* error)
+{
+    FileStore::Reader file;
+    if (!file.open(path, error))
+        return std::nullopt;
+    QByteArray bytes;
+    if (!readWhole(file, bytes, error))
+        return std::nullopt;
+    // Row positions are kept in signed 32 bits: two gigabytes are some
+    // thirty million rows, far beyond any list a screen can show.
+    if (bytes.size() >= qsizetype(std::numeric_limits<qint32>::max())) {
+        setError(error, QStringLiteral("il file è troppo grande"));
+        return std::nullopt;
+    }
+    std::optional<QStringConverter::Encoding> encoding;
+    qsizetype skip = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding = QStringConverter::Utf8;
+        skip = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        skip = 2;
+    }
+    if (encoding) {
+        QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(skip));
+        bytes = QByteArray();
+        std::optional<QStringList> rows = splitText(text, error);
+        if (!rows)
+            return std::nullopt;
+        return RowList(*rows);
+    }
+    std::vector<RowList::Span> index;
+    if (!LineScanner(bytes).scan(index)) {
+        setError(error, textAfterNul());
+        return std::nullopt;
+    }
+    return RowList::FromBytes(std::move(bytes), std::move(index), true);
+}
+
+std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error)
+{
+    if (bytes.size() >= qsizetype(std::numeric_limits<qint32>::max())) {
+        setError(error, QStringLiteral("l'elenco è troppo grande"));
+        return std::nullopt;
+    }
+    std::vector<RowList::Span> index;
+    if (!LineScanner(bytes).scan(index)) {
+        setError(error, QStringLiteral("l'elenco contiene altro testo dopo un carattere nullo"));
+        return std::nullopt;
+    }
+    return RowList::FromBytes(std::move(bytes), std::move(index), false);
+}
+
+bool SaveRows(const QString& path, const RowList& rows, QString* error)
+{
+    if (!checkPathLength(path, error))
+        return false;
+    return FileStore::Replace(
+        path, [&rows](const FileStore::Sink& sink) { return RowWriter(sink).write(rows); }, error);
+}
+
+bool CreateEmptyFile(const QString& path, QString* error)
+{
+    return SaveRows(path, RowList(), error);
+}
+
+bool CreateNewEmptyFile(const QString& path, QString* error)
+{
+    if (!checkPathLength(path, error))
+        return false;
+    return FileStore::CreateNew(path, error);
+}
+
+} // namespace Rows

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/files/ProgramFolder.h"
+#include "core/files/Text.h"
+#include "core/rows/RowList.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <cstring>
+#include <optional>
+
+/// Seat rows, booking rows and the list files that hold them.
+namespace Rows {
+
+inline constexpr int SeatWidth = 50;
+inline constexpr int PersonWidth = 30;
+inline constexpr int PhoneWidth = 30;
+inline constexpr int BookingRowWidth = 119;
+inline constexpr int MaxPathLength = 259;
+
+/// A line of a Windows-1252 file trimmed as its row would be: bytes up to
+/// 0x20 are exactly the characters up to U+0020 there.
+inline QByteArrayView TrimLine(QByteArrayView line)
+{
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && static_cast<unsigned char>(line[b]) <= 0x20)
+        ++b;
+    // Fields are padded with spaces: a row may end in a hundred of them.
+    constexpr quint64 spaces = 0x2020202020202020ULL;
+    while (e - b >= 8) {
+        quint64 word;
+        std::memcpy(&word, line.data() + e - 8, 8);
+        if (word != spaces)
+            break;
+        e -= 8;
+    }
+    while (e > b && static_cast<unsigned char>(line[e - 1]) <= 0x20)
+        --e;
+    return line.sliced(b, e - b);
+}
+
+/// Removes every character up to U+0020 from both ends (a no-break space stays).
+inline QString Trim(QStringView text)
+{
+    return Text::Trim(text);
+}
+/// Trims, turns every control character (C0, DEL, C1) into a space and trims
+/// again, then pads with spaces or cuts to exactly width characters.
+QString Fit(QStringView text, int width);
+
+QString MakeSeatRow(const QString& seat);
+/// The booking row, or the free-seat row (telephone dropped) when the
+/// fitted person is blank. Always 119 characters.
+QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone);
+/// The same for a seat the operator left as it was: the seat field of row
+/// (its first 50 characters) is kept as it stands, bytes the control-character
+/// rule would blank included, so booking never renames a seat.
+QString MakeBookingRowOnSeatOf(QStringView row, const QString& person, const QString& phone);
+
+struct BookingFields {
+    QString seat;
+    QString person;
+    QString phone;
+};
+/// Reads the three fields of any row shape at their fixed positions.
+BookingFields SplitBookingRow(QStringView row);
+/// A row is booked when its person field (characters 53-82) is not blank.
+bool IsBooked(QStringView row);
+/// The same test on a row's Windows-1252 bytes (a byte is a character);
+/// inline, since a summary makes it once for every row.
+inline bool IsBooked(QByteArrayView row)
+{
+    const qsizetype end = row.size() < 52 + PersonWidth ? row.size() : 52 + PersonWidth;
+    for (qsizetype i = 52; i < end; ++i)
+        if (static_cast<unsigned char>(row[i]) > 0x20)
+            return true;
+    return false;
+}
+
+/// The folder of the running executable, ending with '/' (see ProgramFolder).
+inline QString ProgramFolder()
+{
+    return ::ProgramFolder::Path();
+}
+inline void SetProgramFolderForTesting(const QString& folder)
+{
+    ::ProgramFolder::SetForTesting(folder);
+}
+
+/// Loads a list file: byte-order mark detection (UTF-8, UTF-16 LE/BE),
+/// otherwise Windows-1252; CR LF, LF and CR end lines; a NUL ends the text,
+/// and only more NULs may follow it (anything else makes the file
+/// unreadable, so a save can never drop the rows after it); every line
+/// trimmed. Links and special files are refused. Nothing is returned on
+/// failure. A Windows-1252 file is read once into one buffer that keeps the
+/// rows (see RowList).
+std::optional<RowList> LoadRows(const QString& path, QString* error = nullptr);
+
+/// Rows of Windows-1252 bytes held in memory (a list read from a server),
+/// checked and trimmed as LoadRows checks and trims a file's: CR LF, LF and
+/// CR end rows, a NUL ends the text and only more NULs may follow it. The
+/// bytes are Windows-1252 whatever they start with (no byte-order mark is
+/// looked for), and the list is no file's content (isSource() is false).
+std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error = nullptr);
+
+/// Writes every row in Windows-1252 followed by CR LF. The file is replaced
+/// only once everything was written, so a failed save leaves the old file.
+/// A first row whose bytes would read as a byte-order mark is written after
+/// one space, so the file always loads back as the same rows.
+bool SaveRows(const QString& path, const RowList& rows, QString* error = nullptr);
+inline bool SaveRows(const QString& path, const QStringList& rows, QString* error = nullptr)
+{
+    return SaveRows(path, RowList(rows), error);
+}
+
+/// Creates the file with no content, or empties an existing one.
+bool CreateEmptyFile(const QString& path, QString* error = nullptr);
+/// Creates a new empty file; fails if anything already stands at path, so
+/// two workstations can never truncate each other's file.
+bool CreateNewEmptyFile(const QString& path, QString* error = nullptr);
+
+} // namespace Rows

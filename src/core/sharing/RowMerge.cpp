@@ -1,0 +1,735 @@
+#include "RowMerge.h"
+
+#include "core/files/Cp1252.h"
+#include "core/rows/Rows.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace {
+
+using RowMerge::Identity;
+using RowMerge::Key;
+
+QByteArrayView withoutTrailingBlanks(QByteArrayView row)
+{
+    qsizetype end = row.size();
+    while (end > 0 && static_cast<unsigned char>(row.at(end - 1)) <= 0x20)
+        --end;
+    return row.first(end);
+}
+
+QStringView withoutTrailingBlanks(QStringView row)
+{
+    qsizetype end = row.size();
+    while (end > 0 && row.at(end - 1).unicode() <= 0x20)
+        --end;
+    return row.left(end);
+}
+
+// Rows never begin with a blank, but a built row ends with padding that the
+// file loses; both forms are one row. Rows are compared in their bytes, or
+// in their text where one of them holds a character outside the code page.
+bool same(const RowList& a, int i, const RowList& b, int j)
+{
+    if (a.sharesRowWith(i, b, j))
+        return true;
+    const RowList::Row x = a.rowAt(i);
+    const RowList::Row y = b.rowAt(j);
+    if (x.exact == nullptr && y.exact == nullptr)
+        return withoutTrailingBlanks(x.bytes) == withoutTrailingBlanks(y.bytes);
+    return withoutTrailingBlanks(a.at(i)) == withoutTrailingBlanks(b.at(j));
+}
+
+// The very same row, trailing blanks included.
+bool identical(const RowList& a, int i, const RowList& b, int j)
+{
+    if (a.sharesRowWith(i, b, j))
+        return true;
+    const RowList::Row x = a.rowAt(i);
+    const RowList::Row y = b.rowAt(j);
+    if (x.exact || y.exact)
+        return x.exact && y.exact && *x.exact == *y.exact;
+    return x.bytes == y.bytes;
+}
+
+// The seat name of a row as key bytes. A row with exact text names its seat
+// in code-page bytes when the name fits the code page, so it meets the same
+// seat written in bytes; otherwise a NUL (which no row's bytes hold) and UTF-8.
+QByteArrayView seatOf(const RowList::Row& row, Identity identity, std::vector<QByteArray>& owned)
+{
+    if (row.exact == nullptr) {
+        const QByteArrayView bytes =
+            identity == Identity::SeatField ? row.bytes.first(qMin<qsizetype>(Rows::SeatWidth, row.bytes.size()))
+                                            : row.bytes;
+        return Rows::TrimLine(bytes);
+    }
+    QStringView text(*row.exact);
+    if (identity == Identity::SeatField)
+        text = text.left(Rows::SeatWidth);
+    const QString name = Rows::Trim(text);
+    QByteArray bytes = Cp1252::Encode(name);
+    if (Cp1252::Decode(bytes) != name)
+        bytes = QByteArray(1, '\0') + name.toUtf8();
+    // A QByteArray keeps its bytes where they are when the vector moves it.
+    owned.push_back(std::move(bytes));
+    return owned.back();
+}
+
+// Rows that name the same seat at each position: all that changed was
+// written in place (bookings, cancellations), so positions are identities.
+bool rewrittenInPlace(const RowList& base, const RowList& other, Identity identity)
+{
+    if (other.count() != base.count())
+        return false;
+    if (other.sharesSourceWith(base))
+        return true;
+    std::vector<QByteArray> owned;
+    for (int i = 0; i < base.count(); ++i) {
+        if (same(base, i, other, i))
+            continue;
+        if (identity == Identity::WholeRow ||
+            seatOf(base.rowAt(i), identity, owned) != seatOf(other.rowAt(i), identity, owned))
+            return false;
+        owned.clear();
+    }
+    return true;
+}
+
+RowMerge::Contest contest(const RowList& mine, int mineRow, const RowList& theirs, int theirRow)
+{
+    RowMerge::Contest c;
+    c.mineDeleted = mineRow < 0;
+    c.theirsDeleted = theirRow < 0;
+    if (!c.mineDeleted)
+        c.mine = mine.at(mineRow);
+    if (!c.theirsDeleted)
+        c.theirs = theirs.at(theirRow);
+    return c;
+}
+
+// The everyday case, row by row by position, without looking up a seat.
+RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const RowList& theirs)
+{
+    // Built on the other workstation's list, which shares its rows with the
+    // file just read: only rows taken from this screen are copied.
+    RowMerge::Result result;
+    result.rows = theirs;
+    result.rows.select(-1);
+    for (int i = 0; i < base.count(); ++i) {
+        if (same(theirs, i, base, i) || same(mine, i, theirs, i)) {
+            if (!identical(mine, i, theirs, i))
+                result.rows.setFrom(i, mine, i);
+        } else if (!same(mine, i, base, i)) {
+            RowMerge::Contest c = contest(mine, i, theirs, i);
+            c.position = i;
+            result.contested.append(c);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+namespace RowMerge {
+
+struct Index::Data {
+    RowList list;
+    Identity identity = Identity::SeatField;
+    std::vector<QByteArray> owned;
+    std::vector<QByteArrayView> seats;
+    std::vector<int> occurrence; // -1 for a row left out
+    QHash<QByteArrayView, int> groups;
+    std::vector<int> start; // rows of group g: positions[start[g] .. start[g + 1])
+    std::vector<int> positions;
+
+    void build(const QSet<QByteArrayView>* only)
+    {
+        const int n = list.count();
+        seats.resize(size_t(n));
+        occurrence.assign(size_t(n), -1);
+        std::vector<int> group(size_t(n), -1);
+        std::vector<int> counts;
+        for (int i = 0; i < n; ++i) {
+            const QByteArrayView seat = seatOf(list.rowAt(i), identity, owned);
+            seats[size_t(i)] = seat;
+            if (only && !only->contains(seat))
+                continue;
+            auto found = groups.constFind(seat);
+            if (found == groups.constEnd()) {
+                found = groups.insert(seat, int(counts.size()));
+                counts.push_back(0);
+            }
+            const int g = found.value();
+            group[size_t(i)] = g;
+            occurrence[size_t(i)] = counts[size_t(g)]++;
+        }
+        start.assign(counts.size() + 1, 0);
+        for (size_t g = 0; g < counts.size(); ++g)
+            start[g + 1] = start[g] + counts[g];
+        positions.assign(size_t(start.back()), 0);
+        for (int i = 0; i < n; ++i)
+            if (group[size_t(i)] >= 0)
+                positions[size_t(start[size_t(group[size_t(i)])] + occurrence[size_t(i)])] = i;
+    }
+
+    int find(QByteArrayView seat, int k) const
+    {
+        if (k < 0)
+            return -1;
+        const auto found = groups.constFind(seat);
+        if (found == groups.constEnd())
+            return -1;
+        const size_t g = size_t(found.value());
+        return k < start[g + 1] - start[g] ? positions[size_t(start[g] + k)] : -1;
+    }
+
+    int count(QByteArrayView seat) const
+    {
+        const auto found = groups.constFind(seat);
+        if (found == groups.constEnd())
+            return 0;
+        const size_t g = size_t(found.value());
+        return start[g + 1] - start[g];
+    }
+
+    Key keyAt(int position) const
+    {
+        if (position < 0 || position >= list.count())
+            return {};
+        return {seats[size_t(position)].toByteArray(), occurrence[size_t(position)]};
+    }
+};
+
+namespace {
+
+std::shared_ptr<Index::Data> makeIndex(const RowList& list, Identity identity,
+                                       const QSet<QByteArrayView>* only = nullptr)
+{
+    auto data = std::make_shared<Index::Data>();
+    data->list = list;
+    data->identity = identity;
+    data->build(only);
+    return data;
+}
+
+} // namespace
+
+Index::Index(const RowList& list, Identity identity) : m_data(makeIndex(list, identity)) {}
+
+int Index::find(const Key& key) const
+{
+    return m_data->find(key.seat, key.occurrence);
+}
+
+int Index::count(QByteArrayView seat) const
+{
+    return m_data->count(seat);
+}
+
+Key Index::keyAt(int position) const
+{
+    return m_data->keyAt(position);
+}
+
+Key KeyOf(const RowList& list, int position, Identity identity)
+{
+    if (position < 0 || position >= list.count())
+        return {};
+    std::vector<QByteArray> owned;
+    const QByteArray seat = seatOf(list.rowAt(position), identity, owned).toByteArray();
+    int occurrence = 0;
+    for (int i = 0; i < position; ++i) {
+        if (seatOf(list.rowAt(i), identity, owned) == QByteArrayView(seat))
+            ++occurrence;
+        owned.clear();
+    }
+    return {seat, occurrence};
+}
+
+void Changes::addSeat(const QByteArray& name, const RowList& base, const std::vector<Source>& loaded,
+                      const RowList& mine, const std::vector<Source>& shown, int changed)
+{
+    Seat seat;
+    seat.name = name;
+    const auto take = [this](const RowList& list, const Source& source) {
+        Row row;
+        row.row = m_rows.count();
+        row.position = source.position;
+        row.follows = source.follows;
+        row.precedes = source.precedes;
+        m_rows.appendFrom(list, source.position);
+        return row;
+    };
+    for (const Source& source : loaded)
+        seat.loaded.push_back(take(base, source));
+    for (const Source& source : shown)
+        seat.shown.push_back(take(mine, source));
+    m_seats.push_back(std::move(seat));
+    m_count += changed;
+}
+
+namespace {
+
+// The content of a row as a hash key, equal where same() says equal.
+QByteArray contentKey(const RowList& list, int position)
+{
+    const RowList::Row row = list.rowAt(position);
+    if (row.exact == nullptr)
+        return withoutTrailingBlanks(row.bytes).toByteArray();
+    return QByteArray(1, '\0') + withoutTrailingBlanks(QStringView(*row.exact)).toUtf8();
+}
+
+// How the rows of one seat name on one side stand for those on another:
+// of[x] is the row of ys standing for xs[x] (-1: deleted), extra the rows of
+// ys standing for none (added), in order. Where both sides hold as many rows
+// of the name, the k-th stands for the k-th (rows rewritten in place, as a
+// booking does). Where one side has more, rows equal at the same place among
+// the rows of that name are paired first, then equal rows in order (so that
+// deleting one of several rows of a name deletes that row, not the last
+// one), then the rest in order.
+struct Pairing {
+    std::vector<int> of;
+    std::vector<int> extra;
+};
+
+Pairing pairRows(const RowList& xList, const std::vector<int>& xs, const RowList& yList, const std::vector<int>& ys)
+{
+    const size_t nx = xs.size();
+    const size_t ny = ys.size();
+    Pairing pairing;
+    pairing.of.assign(nx, -1);
+    if (nx == ny) {
+        std::iota(pairing.of.begin(), pairing.of.end(), 0);
+        return pairing;
+    }
+    std::vector<char> taken(ny, 0);
+    for (size_t k = 0; k < std::min(nx, ny); ++k)
+        if (same(xList, xs[k], yList, ys[k])) {
+            pairing.of[k] = int(k);
+            taken[k] = 1;
+        }
+    if (nx * ny <= 64) {
+        for (size_t x = 0; x < nx; ++x)
+            for (size_t y = 0; y < ny && pairing.of[x] < 0; ++y)
+                if (!taken[y] && same(xList, xs[x], yList, ys[y])) {
+                    pairing.of[x] = int(y);
+                    taken[y] = 1;
+                }
+    } else {
+        QHash<QByteArray, std::deque<int>> waiting;
+        for (size_t y = 0; y < ny; ++y)
+            if (!taken[y])
+                waiting[contentKey(yList, ys[y])].push_back(int(y));
+        for (size_t x = 0; x < nx; ++x) {
+            if (pairing.of[x] >= 0)
+                continue;
+            const auto found = waiting.find(contentKey(xList, xs[x]));
+            if (found == waiting.end() || found->empty())
+                continue;
+            pairing.of[x] = found->front();
+            taken[size_t(found->front())] = 1;
+            found->pop_front();
+        }
+    }
+    size_t y = 0;
+    for (size_t x = 0; x < nx; ++x) {
+        if (pairing.of[x] >= 0)
+            continue;
+        while (y < ny && taken[y])
+            ++y;
+        if (y == ny)
+            break;
+        pairing.of[x] = int(y);
+        taken[y] = 1;
+    }
+    for (size_t k = 0; k < ny; ++k)
+        if (!taken[k])
+            pairing.extra.push_back(int(k));
+    return pairing;
+}
+
+int changedRows(const Pairing& pairing, const RowList& xList, const std::vector<int>& xs, const RowList& yList,
+                const std::vector<int>& ys)
+{
+    int changed = int(pairing.extra.size());
+    for (size_t x = 0; x < xs.size(); ++x)
+        changed += pairing.of[x] < 0 || !same(xList, xs[x], yList, ys[size_t(pairing.of[x])]) ? 1 : 0;
+    return changed;
+}
+
+std::vector<int> rowsOf(const Index::Data& index, QByteArrayView seat)
+{
+    std::vector<int> rows;
+    const int n = index.count(seat);
+    rows.reserve(size_t(n));
+    for (int k = 0; k < n; ++k)
+        rows.push_back(index.find(seat, k));
+    return rows;
+}
+
+// One seat name whose rows differ: its rows on both sides, and how they pair.
+struct Touched {
+    QByteArrayView seat;
+    std::vector<int> base;
+    std::vector<int> mine;
+    Pairing pairing;
+};
+
+Changes collect(const RowList& base, const RowList& mine, Identity identity, const Index::Data& b,
+                const Index::Data& m, std::vector<Touched>& touched, std::vector<int>& loadedOfMine)
+{
+    Changes changes(identity);
+    // Added rows go back after the seat that followed the last loaded seat
+    // before them when the list was loaded: rows another workstation added
+    // in that gap come first.
+    std::vector<int> nextLoaded(size_t(mine.count()), -1);
+    for (int j = 0, last = -1; j < mine.count(); ++j) {
+        nextLoaded[size_t(j)] = last + 1;
+        if (loadedOfMine[size_t(j)] >= 0)
+            last = loadedOfMine[size_t(j)];
+    }
+    for (const Touched& t : touched) {
+        std::vector<Changes::Source> loaded;
+        for (const int i : t.base)
+            loaded.push_back({i, b.keyAt(i - 1), b.keyAt(i + 1)});
+        std::vector<Changes::Source> shown;
+        for (const int j : t.mine)
+            shown.push_back({j, m.keyAt(j - 1), b.keyAt(nextLoaded[size_t(j)])});
+        changes.addSeat(t.seat.toByteArray(), base, loaded, mine, shown,
+                        changedRows(t.pairing, base, t.base, mine, t.mine));
+    }
+    return changes;
+}
+
+// Bookings and cancellations only: the changed rows are found by position,
+// and only their seats (and their neighbours', which place them) are indexed.
+Changes diffInPlace(const RowList& base, const RowList& mine, Identity identity)
+{
+    std::vector<int> changed;
+    for (int i = 0; i < base.count(); ++i)
+        if (!same(base, i, mine, i))
+            changed.push_back(i);
+    if (changed.empty())
+        return Changes(identity);
+    std::vector<QByteArray> owned;
+    QSet<QByteArrayView> seats;
+    for (const int i : changed)
+        for (int k = std::max(0, i - 1); k <= std::min(base.count() - 1, i + 1); ++k)
+            seats.insert(seatOf(base.rowAt(k), identity, owned));
+    const std::shared_ptr<const Index::Data> b = makeIndex(base, identity, &seats);
+    std::vector<Touched> touched;
+    std::set<int> seen;
+    for (const int i : changed) {
+        const QByteArrayView seat = b->seats[size_t(i)];
+        const int first = b->find(seat, 0);
+        if (!seen.insert(first).second)
+            continue;
+        Touched t;
+        t.seat = seat;
+        t.base = rowsOf(*b, seat);
+        t.mine = t.base; // rewritten in place
+        t.pairing = pairRows(base, t.base, mine, t.mine);
+        touched.push_back(std::move(t));
+    }
+    std::sort(touched.begin(), touched.end(),
+              [](const Touched& x, const Touched& y) { return x.base.front() < y.base.front(); });
+    // Rows keep their places: every row of mine stands for the base row there.
+    std::vector<int> loadedOfMine(size_t(mine.count()));
+    std::iota(loadedOfMine.begin(), loadedOfMine.end(), 0);
+    return collect(base, mine, identity, *b, *b, touched, loadedOfMine);
+}
+
+Changes diffBySeat(const RowList& base, const RowList& mine, Identity identity)
+{
+    const std::shared_ptr<const Index::Data> b = makeIndex(base, identity);
+    const std::shared_ptr<const Index::Data> m = makeIndex(mine, identity);
+    std::vector<int> loadedOfMine(size_t(mine.count()), -1);
+    std::vector<Touched> touched;
+    const auto visit = [&](QByteArrayView seat) {
+        Touched t;
+        t.seat = seat;
+        t.base = rowsOf(*b, seat);
+        t.mine = rowsOf(*m, seat);
+        bool alike = t.base.size() == t.mine.size();
+        for (size_t k = 0; alike && k < t.base.size(); ++k)
+            alike = same(base, t.base[k], mine, t.mine[k]);
+        if (alike) {
+            for (size_t k = 0; k < t.base.size(); ++k)
+                loadedOfMine[size_t(t.mine[k])] = t.base[k];
+            return;
+        }
+        t.pairing = pairRows(base, t.base, mine, t.mine);
+        for (size_t x = 0; x < t.base.size(); ++x)
+            if (t.pairing.of[x] >= 0)
+                loadedOfMine[size_t(t.mine[size_t(t.pairing.of[x])])] = t.base[x];
+        touched.push_back(std::move(t));
+    };
+    for (int i = 0; i < base.count(); ++i)
+        if (b->occurrence[size_t(i)] == 0)
+            visit(b->seats[size_t(i)]);
+    for (int j = 0; j < mine.count(); ++j)
+        if (m->occurrence[size_t(j)] == 0 && b->count(m->seats[size_t(j)]) == 0)
+            visit(m->seats[size_t(j)]);
+    return collect(base, mine, identity, *b, *m, touched, loadedOfMine);
+}
+
+// Where a row comes back into theirs: before the slot-th row of theirs
+// (theirs.count() for the end).
+struct Placement {
+    int slot = 0;
+    int row = -1; // of Changes::rows()
+};
+
+struct KeyLess {
+    bool operator()(const Key& a, const Key& b) const
+    {
+        return a.occurrence != b.occurrence ? a.occurrence < b.occurrence : a.seat < b.seat;
+    }
+};
+
+class Applier {
+public:
+    Applier(const Changes& changes, const RowList& theirs) : m_changes(changes), m_theirs(theirs)
+    {
+        QSet<QByteArrayView> seats;
+        for (const Changes::Seat& seat : changes.seats()) {
+            seats.insert(seat.name);
+            for (const std::vector<Changes::Row>* side : {&seat.loaded, &seat.shown})
+                for (const Changes::Row& row : *side)
+                    for (const Key* key : {&row.follows, &row.precedes})
+                        if (!key->isNull())
+                            seats.insert(key->seat);
+        }
+        m_index = makeIndex(theirs, changes.identity(), &seats);
+    }
+
+    RowMerge::Result run()
+    {
+        for (const Changes::Seat& seat : m_changes.seats())
+            decide(seat);
+        std::stable_sort(m_additions.begin(), m_additions.end(), [](const Addition& a, const Addition& b) {
+            return a.row->position < b.row->position;
+        });
+        for (const Addition& addition : m_additions)
+            insert(addition);
+        return build();
+    }
+
+private:
+    struct Addition {
+        Key key; // in mine's numbering
+        const Changes::Row* row;
+    };
+
+    int find(const Key& key) const { return key.isNull() ? -1 : m_index->find(key.seat, key.occurrence); }
+
+    void decide(const Changes::Seat& seat)
+    {
+        const RowList& rows = m_changes.rows();
+        std::vector<int> loaded, shown;
+        for (const Changes::Row& row : seat.loaded)
+            loaded.push_back(row.row);
+        for (const Changes::Row& row : seat.shown)
+            shown.push_back(row.row);
+        const std::vector<int> theirs = rowsOf(*m_index, seat.name);
+        const Pairing here = pairRows(rows, loaded, rows, shown);
+        const Pairing there = pairRows(rows, loaded, m_theirs, theirs);
+        for (size_t x = 0; x < loaded.size(); ++x) {
+            const int before = loaded[x];
+            const int mine = here.of[x] < 0 ? -1 : shown[size_t(here.of[x])];
+            const int t = there.of[x] < 0 ? -1 : theirs[size_t(there.of[x])];
+            if (mine >= 0 && same(rows, before, rows, mine))
+                continue;
+            if (mine < 0)
+                m_deletedHere.emplace(Key{seat.name, int(x)}, &seat.loaded[x]);
+            const bool theirsKept = t >= 0 && same(rows, before, m_theirs, t);
+            if (mine < 0) {
+                if (theirsKept)
+                    m_removed.insert(t);
+                else if (t >= 0)
+                    addContest(contest(rows, -1, m_theirs, t), -1, t);
+            } else if (t < 0) {
+                addContest(contest(rows, mine, m_theirs, -1), -1, -1, &seat.loaded[x]);
+            } else if (theirsKept || same(m_theirs, t, rows, mine)) {
+                takeMine(t, mine);
+            } else {
+                addContest(contest(rows, mine, m_theirs, t), -1, t);
+            }
+        }
+        // Rows added on both sides stand for one another in order.
+        for (size_t k = 0; k < here.extra.size(); ++k) {
+            const int index = here.extra[k];
+            const int mine = shown[size_t(index)];
+            if (k < there.extra.size()) {
+                const int t = theirs[size_t(there.extra[k])];
+                if (same(m_theirs, t, rows, mine))
+                    takeMine(t, mine);
+                else
+                    addContest(contest(rows, mine, m_theirs, t), -1, t);
+            } else {
+                m_additions.push_back({Key{seat.name, index}, &seat.shown[size_t(index)]});
+            }
+        }
+    }
+
+    void takeMine(int t, int row)
+    {
+        if (!identical(m_theirs, t, m_changes.rows(), row))
+            m_replaced[t] = row;
+    }
+
+    // Between the seat it followed and the next loaded seat, after what
+    // theirs added there. A next seat that both sides deleted is passed over
+    // to the one after it; where theirs lost both, at the end.
+    int slotFor(const Changes::Row& row) const
+    {
+        const int n = m_theirs.count();
+        const int f = row.follows.isNull() ? -1 : find(row.follows);
+        const bool followsFound = row.follows.isNull() || f >= 0;
+        Key next = row.precedes;
+        int p = next.isNull() ? n : find(next);
+        for (size_t steps = 0; p < 0 && steps <= m_deletedHere.size(); ++steps) {
+            const auto deleted = m_deletedHere.find(next);
+            if (deleted == m_deletedHere.end())
+                break;
+            next = deleted->second->precedes;
+            p = next.isNull() ? n : find(next);
+        }
+        if (p >= 0 && (!followsFound || f < p))
+            return p;
+        if (followsFound)
+            return f + 1;
+        return n;
+    }
+
+    void insert(const Addition& addition)
+    {
+        const Changes::Row& row = *addition.row;
+        int slot = slotFor(row);
+        if (!row.follows.isNull()) {
+            const auto chained = m_inserted.find(row.follows);
+            if (chained != m_inserted.end())
+                slot = chained->second;
+        }
+        m_inserted[addition.key] = slot;
+        m_placed.push_back({slot, row.row});
+    }
+
+    void addContest(const RowMerge::Contest& c, int slot, int theirRow, const Changes::Row* placedBy = nullptr)
+    {
+        m_contests.push_back({c, slot, theirRow, placedBy});
+    }
+
+    RowMerge::Result build()
+    {
+        RowMerge::Result result;
+        const RowList& rows = m_changes.rows();
+        const int n = m_theirs.count();
+        std::stable_sort(m_placed.begin(), m_placed.end(),
+                         [](const Placement& a, const Placement& b) { return a.slot < b.slot; });
+        std::vector<int> slotStart(size_t(n) + 1, 0);
+        std::vector<int> theirPosition(size_t(n), -1);
+        if (m_placed.empty() && m_removed.empty()) {
+            // Rows written in place only: theirs with some rows of mine.
+            result.rows = m_theirs;
+            result.rows.select(-1);
+            for (const auto& [t, row] : m_replaced)
+                result.rows.setFrom(t, rows, row);
+            for (int t = 0; t <= n; ++t) {
+                slotStart[size_t(t)] = t;
+                if (t < n)
+                    theirPosition[size_t(t)] = t;
+            }
+        } else {
+            result.rows = RowList::EmptySharing(m_theirs);
+            result.rows.reserve(n + int(m_placed.size()));
+            auto placed = m_placed.begin();
+            for (int t = 0; t <= n; ++t) {
+                slotStart[size_t(t)] = result.rows.count();
+                for (; placed != m_placed.end() && placed->slot == t; ++placed)
+                    result.rows.appendFrom(rows, placed->row);
+                if (t == n || m_removed.contains(t))
+                    continue;
+                theirPosition[size_t(t)] = result.rows.count();
+                const auto replaced = m_replaced.find(t);
+                if (replaced != m_replaced.end())
+                    result.rows.appendFrom(rows, replaced->second);
+                else
+                    result.rows.appendFrom(m_theirs, t);
+            }
+        }
+        for (PendingContest& pending : m_contests) {
+            if (pending.theirRow >= 0)
+                pending.contest.position = theirPosition[size_t(pending.theirRow)];
+            else
+                pending.contest.position = slotStart[size_t(slotFor(*pending.placedBy))];
+            result.contested.append(pending.contest);
+        }
+        std::stable_sort(result.contested.begin(), result.contested.end(),
+                         [](const RowMerge::Contest& a, const RowMerge::Contest& b) {
+                             return a.position < b.position;
+                         });
+        return result;
+    }
+
+    struct PendingContest {
+        RowMerge::Contest contest;
+        int slot = -1;
+        int theirRow = -1;
+        const Changes::Row* placedBy = nullptr;
+    };
+
+    const Changes& m_changes;
+    const RowList& m_theirs;
+    std::shared_ptr<const Index::Data> m_index;
+    std::map<int, int> m_replaced; // row of theirs -> row of the changes
+    QSet<int> m_removed;
+    std::vector<Addition> m_additions;
+    std::vector<Placement> m_placed;
+    std::map<Key, int, KeyLess> m_inserted;                       // added seat -> its slot
+    std::map<Key, const Changes::Row*, KeyLess> m_deletedHere;    // loaded seat deleted here
+    std::vector<PendingContest> m_contests;
+};
+
+} // namespace
+
+Changes Diff(const RowList& base, const RowList& mine, Identity identity)
+{
+    if (mine.sharesSourceWith(base))
+        return Changes(identity);
+    if (rewrittenInPlace(base, mine, identity))
+        return diffInPlace(base, mine, identity);
+    return diffBySeat(base, mine, identity);
+}
+
+Result Apply(const Changes& changes, const RowList& theirs)
+{
+    if (changes.isEmpty()) {
+        Result result;
+        result.rows = theirs;
+        result.rows.select(-1);
+        return result;
+    }
+    return Applier(changes, theirs).run();
+}
+
+Result Merge(const RowList& base, const RowList& mine, const RowList& theirs, Identity identity)
+{
+    if (rewrittenInPlace(base, mine, identity) && rewrittenInPlace(base, theirs, identity))
+        return mergeInPlace(base, mine, theirs);
+    return Apply(Diff(base, mine, identity), theirs);
+}
+
+bool SameRow(const RowList& a, int i, const RowList& b, int j)
+{
+    return same(a, i, b, j);
+}
+
+} // namespace RowMerge

@@ -1,0 +1,230 @@
+#include "SharedSave.h"
+
+#include "core/files/FileStore.h"
+#include "core/rows/Rows.h"
+#include "core/files/SaveLock.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> s_checkEnabled{true};
+
+// Whether the file still holds bytes, compared piece by piece in one reused
+// buffer: the common case of a save costs one read of the file.
+bool fileHolds(const QString& path, QByteArrayView bytes)
+{
+    FileStore::Reader file;
+    if (!file.open(path) || file.size() != bytes.size())
+        return false;
+    static thread_local std::vector<char> buffer(256 * 1024);
+    qsizetype compared = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return compared == bytes.size();
+        if (compared + got > bytes.size() ||
+            std::memcmp(buffer.data(), bytes.data() + compared, size_t(got)) != 0)
+            return false;
+        compared += got;
+    }
+}
+
+SharedSave::Result failed(const QString& error)
+{
+    SharedSave::Result result;
+    result.outcome = SharedSave::Outcome::Failed;
+    result.error = error;
+    return result;
+}
+
+SharedSave::Result write(const QString& path, const RowList& rows, SharedSave::Outcome outcome)
+{
+    QString error;
+    if (!Rows::SaveRows(path, rows, &error))
+        return failed(error);
+    SharedSave::Result result;
+    result.outcome = outcome;
+    result.rows = rows;
+    result.loaded = rows;
+    return result;
+}
+
+QString version(const QString& row, bool deleted, SharedSave::RowKind kind)
+{
+    if (deleted)
+        return QStringLiteral("eliminato");
+    if (kind == SharedSave::RowKind::SeatName)
+        return QStringLiteral("\u00AB%1\u00BB").arg(Rows::Trim(row));
+    const Rows::BookingFields fields = Rows::SplitBookingRow(row);
+    if (fields.person.isEmpty())
+        return QStringLiteral("libero");
+    return QStringLiteral("prenotato a %1").arg(fields.person);
+}
+
+} // namespace
+
+namespace SharedSave {
+
+QString LockPath(const QString& dataPath)
+{
+    return SaveLock::PathFor(dataPath);
+}
+
+bool SameRows(const RowList& a, const RowList& b)
+{
+    if (a.sharesSourceWith(b))
+        return true;
+    if (a.count() != b.count())
+        return false;
+    for (int i = 0; i < a.count(); ++i)
+        if (!RowMerge::SameRow(a, i, b, i))
+            return false;
+    return true;
+}
+
+Result Save(const Request& request)
+{
+    if (!s_checkEnabled)
+        return write(request.path, request.shown, Outcome::Saved);
+
+    SaveLock lock(LockPath(request.path), StaleLockMilliseconds);
+    if (!lock.tryLock(request.waitMilliseconds)) {
+        if (lock.error() != SaveLock::Error::Held)
+            return failed(QStringLiteral("blocco non ottenuto"));
+        Result result;
+        result.outcome = Outcome::Busy;
+        result.holder = lock.holder().isEmpty() ? QStringLiteral("un'altra postazione") : lock.holder();
+        result.abandoned = lock.looksAbandoned();
+        result.freedInMilliseconds = lock.freedInMilliseconds();
+        return result;
+    }
+    // A long write keeps the lock fresh, and what killed saves left is cleared.
+    const FileStore::LockedWrite locked(request.path, StaleLockMilliseconds,
+                                        [&lock] { return lock.refreshIfDue(); });
+
+    RowList onDisk;
+    if (FileStore::Exists(request.path)) {
+        // A screen that changed nothing of what it loaded compares the file's
+        // own bytes; otherwise the file is read as its rows.
+        if (request.loaded.isSource() && fileHolds(request.path, request.loaded.sourceBytes()))
+            return write(request.path, request.shown, Outcome::Saved);
+        QString error;
+        std::optional<RowList> rows = Rows::LoadRows(request.path, &error);
+        if (!rows)
+            return failed(error);
+        onDisk = std::move(*rows);
+    } else if (request.loadedExisted && !request.recreate) {
+        Result result;
+        result.outcome = Outcome::Gone;
+        result.rows = request.shown;
+        result.loaded = request.loaded;
+        return result;
+    } else if (request.recreate) {
+        return write(request.path, request.shown, Outcome::Saved);
+    }
+
+    if (SameRows(onDisk, request.loaded))
+        return write(request.path, request.shown, Outcome::Saved);
+
+    RowMerge::Result merged = RowMerge::Merge(request.loaded, request.shown, onDisk, request.identity);
+    if (!merged.contested.isEmpty()) {
+        Result result;
+        result.outcome = Outcome::Contested;
+        result.rows = std::move(merged.rows);
+        result.loaded = std::move(onDisk);
+        result.contested = std::move(merged.contested);
+        return result;
+    }
+    return write(request.path, merged.rows, Outcome::Merged);
+}
+
+QString DescribeContests(const QList<RowMerge::Contest>& contested, RowKind kind)
+{
+    constexpr int shownAtMost = 20;
+    QStringList lines;
+    for (const RowMerge::Contest& contest : contested) {
+        if (lines.size() == shownAtMost) {
+            lines.append(QStringLiteral("... e altri %1 posti.").arg(contested.size() - shownAtMost));
+            break;
+        }
+        const QString& named = contest.mineDeleted ? contest.theirs : contest.mine;
+        const QString seat = kind == RowKind::Booking ? Rows::SplitBookingRow(named).seat : Rows::Trim(named);
+        if (kind == RowKind::Booking)
+            lines.append(QStringLiteral("\u00AB%1\u00BB: qui %2, sull'altra postazione %3.")
+                             .arg(seat, version(contest.mine, contest.mineDeleted, kind),
+                                  version(contest.theirs, contest.theirsDeleted, kind)));
+        else
+            lines.append(QStringLiteral("Riga %1: qui %2, sull'altra postazione %3.")
+                             .arg(contest.position + 1)
+                             .arg(version(contest.mine, contest.mineDeleted, kind),
+                                  version(contest.theirs, contest.theirsDeleted, kind)));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void DiskWatch::start(const QString& path, const RowList& loaded)
+{
+    m_path = path;
+    m_rows = loaded;
+    m_stamp = stamp();
+}
+
+QByteArray DiskWatch::stamp() const
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0)
+        return QByteArray("-");
+    // A save replaces the file, so its identity changes even where times are coarse.
+    return QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size)) +
+           ' ' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
+           QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+const RowList& DiskWatch::rows()
+{
+    const QByteArray now = stamp();
+    if (now != m_stamp) {
+        m_stamp = now;
+        if (std::optional<RowList> rows = Rows::LoadRows(m_path))
+            m_rows = std::move(*rows);
+    }
+    return m_rows;
+}
+
+std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const RowList& shown, int position,
+                                                  const RowList& onDisk, RowMerge::Identity identity)
+{
+    if (position < 0 || position >= shown.count() || SameRows(loaded, onDisk))
+        return std::nullopt;
+    const RowMerge::Key seat = RowMerge::KeyOf(shown, position, identity);
+    const int before = RowMerge::Index(loaded, identity).find(seat);
+    const int now = RowMerge::Index(onDisk, identity).find(seat);
+    if (now < 0 ? before < 0 : before >= 0 && RowMerge::SameRow(loaded, before, onDisk, now))
+        return std::nullopt;
+    RowMerge::Contest found;
+    found.position = position;
+    found.mine = shown.at(position);
+    found.theirsDeleted = now < 0;
+    if (now >= 0)
+        found.theirs = onDisk.at(now);
+    return found;
+}
+
+namespace Seam {
+void SetCheckEnabled(bool enabled)
+{
+    s_checkEnabled = enabled;
+}
+} // namespace Seam
+
+} // namespace SharedSave

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/sharing/RowMerge.h"
+#include "core/files/SaveLock.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// Saving a list file that other workstations of the network may save too.
+/// A short lock beside the file lets one save at a time; under it the file
+/// is read again and compared with what the screen loaded, and another
+/// workstation's changes are merged in rather than written over.
+namespace SharedSave {
+
+/// A lock seen unchanged this long was left by a workstation that stopped
+/// while saving (a save of a million rows takes well under a second).
+inline constexpr int StaleLockMilliseconds = SaveLock::DefaultStaleMilliseconds;
+/// How long a save waits for another workstation's save before asking.
+inline constexpr int LockWaitMilliseconds = SaveLock::DefaultWaitMilliseconds;
+
+/// The lock beside a data file, named by the rule for files beside it.
+QString LockPath(const QString& dataPath);
+
+enum class Outcome {
+    Saved,     // nobody else had changed the file: written as shown
+    Merged,    // another workstation's changes merged in and written
+    Contested, // both changed a row differently: nothing written
+    Gone,      // the file was deleted meanwhile: nothing written
+    Busy,      // another workstation holds the lock: nothing written
+    Failed     // the file could not be read, locked or written
+};
+
+struct Result {
+    Outcome outcome = Outcome::Failed;
+    /// What the screen shows from now on (the merged list when merged or contested).
+    RowList rows;
+    /// What the screen counts as loaded from now on: what was written, or the
+    /// disk version a contested merge was made against.
+    RowList loaded;
+    QList<RowMerge::Contest> contested;
+    /// The workstation that holds the lock (Busy).
+    QString holder;
+    /// Busy: the lock looks abandoned (unchanged all the time the save
+    /// waited, or its process gone), and roughly how long until it is
+    /// judged stale and taken over, if it stays as it is.
+    bool abandoned = false;
+    int freedInMilliseconds = 0;
+    QString error;
+};
+
+struct Request {
+    QString path;
+    /// The rows the screen loaded, and whether the file existed then (a
+    /// missing file counts as an empty list).
+    RowList loaded;
+    bool loadedExisted = true;
+    /// The rows the screen shows now.
+    RowList shown;
+    /// The user agreed to create again a file deleted meanwhile.
+    bool recreate = false;
+    /// What names a seat in this list: an event's seat field, or the seat
+    /// list's whole row.
+    RowMerge::Identity identity = RowMerge::Identity::SeatField;
+    /// How long to wait for another workstation's save (longer on a retry).
+    int waitMilliseconds = LockWaitMilliseconds;
+};
+
+Result Save(const Request& request);
+
+/// Rows equal but for trailing blanks, which a save and a load drop.
+bool SameRows(const RowList& a, const RowList& b);
+
+/// The lines of a warning naming each contested row with both versions:
+/// bookings ("prenotato a ...", "libero") for an event, names for the seat list.
+enum class RowKind { Booking, SeatName };
+QString DescribeContests(const QList<RowMerge::Contest>& contested, RowKind kind);
+
+/// Notices cheaply that another workstation saved a list file: the file is
+/// read again only when its size, time or identity changed since the last look.
+class DiskWatch {
+public:
+    /// Starts watching path, whose rows are loaded (call before loading them).
+    void start(const QString& path, const RowList& loaded);
+    /// The rows on disk as of now (the loaded rows while the file is unchanged).
+    const RowList& rows();
+
+private:
+    QByteArray stamp() const;
+
+    QString m_path;
+    QByteArray m_stamp;
+    RowList m_rows;
+};
+
+/// What another workstation saved for the seat of the row at position of
+/// shown, when it differs from what this screen loaded for that seat: the
+/// contest a save would meet if this screen changed the seat.
+std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const RowList& shown, int position,
+                                                  const RowList& onDisk,
+                                                  RowMerge::Identity identity = RowMerge::Identity::SeatField);
+
+/// Lets a benchmark measure a save without the check (lock, read, compare).
+namespace Seam {
+void SetCheckEnabled(bool enabled);
+} // namespace Seam
+
+} // namespace SharedSave
