@@ -9,14 +9,14 @@
 
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "core/sharing/SharedSave.h"
 #include "info/Help.h"
+#include "core/store/FolderList.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowPresentation.h"
-#include "kit/SharingNotices.h"
+#include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 
 #include <QLabel>
@@ -46,6 +46,7 @@ TfrmEvento::TfrmEvento()
     buildSearch();
     addHints();
     connectCommands();
+    m_link = new SharedListLink(this, m_records, lstRecords, SharingNotices::ListKind::Event);
 }
 
 void TfrmEvento::connectCommands()
@@ -81,36 +82,19 @@ QString TfrmEvento::eventName() const
     return lblNome->text();
 }
 
-void TfrmEvento::showRows(RowList rows)
-{
-    m_records->setRows(std::move(rows));
-    lstRecords->setItemWidth(ItemWidth);
-}
-
 void TfrmEvento::FormShow()
 {
-    std::optional<RowList> rows = Rows::LoadRows(lblFile->text());
-    m_archiveRead = rows.has_value();
-    m_loaded = rows.value_or(RowList());
-    m_watch.start(lblFile->text(), m_loaded);
-    if (!rows) {
-        // Never leave an earlier event's rows where a save could write them here.
+    const auto status =
+        m_link->open(std::make_unique<FolderList>(SharedList::Kind::Event, Rows::Trim(lblFile->text())));
+    if (status == SharedList::Opened::Status::Unreadable) {
+        // Never leave an earlier event's rows where they could pass for this one's.
         m_records->clear();
         QMetaObject::invokeMethod(this, &TfrmEvento::archiveUnreadable, Qt::QueuedConnection);
         return;
     }
-    showRows(std::move(*rows));
+    lstRecords->setItemWidth(ItemWidth);
     txtTrova->clear();
     txtTrova->setFocus();
-    tellWhoElseHasItOpen();
-}
-
-// Operators who know another workstation has the event open expect merges.
-void TfrmEvento::tellWhoElseHasItOpen()
-{
-    const QString path = lblFile->text();
-    m_presence.enter(path);
-    SharingNotices::TellOpenedElsewhere(this, SharingNotices::ListKind::Event, path);
 }
 
 void TfrmEvento::archiveUnreadable()
@@ -121,9 +105,14 @@ void TfrmEvento::archiveUnreadable()
     close();
 }
 
+bool TfrmEvento::FormCloseQuery()
+{
+    return m_link->mayClose();
+}
+
 void TfrmEvento::FormClose()
 {
-    m_presence.leave();
+    m_link->closed();
     emit leaving();
 }
 
@@ -137,8 +126,10 @@ void TfrmEvento::btnImportaClick()
             "l'importazione dell'elenco dei posti?")))
         return;
     std::optional<RowList> rows = Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
-    if (rows)
-        showRows(std::move(*rows));
+    if (rows) {
+        m_records->setRows(std::move(*rows));
+        lstRecords->setItemWidth(ItemWidth);
+    }
 }
 
 void TfrmEvento::btnAggiungiClick()
@@ -173,44 +164,13 @@ void TfrmEvento::btnPrenotaClick()
                            "premere il pulsante."));
         return;
     }
-    tellIfChangedElsewhere(m_records->selectedIndex());
+    m_link->beforeChanging(m_records->selectedIndex());
     const Rows::BookingFields fields = Rows::SplitBookingRow(m_records->at(m_records->selectedIndex()));
     TfrmPrenota_Posto dialog(this, *m_records);
     dialog.txtNomePosto->setText(fields.seat);
     dialog.txtPersona->setText(fields.person);
     dialog.txtRecapito->setText(fields.phone);
     Modal::Exec(dialog);
-}
-
-// Before the operator types a name: a seat another workstation has booked,
-// freed or deleted since this screen loaded the archive.
-void TfrmEvento::tellIfChangedElsewhere(int position)
-{
-    if (!m_archiveRead)
-        return;
-    const std::optional<RowMerge::Contest> elsewhere =
-        SharedSave::ChangedElsewhere(m_loaded, m_records->list(), position, m_watch.rows());
-    if (!elsewhere)
-        return;
-    const QString seat = Rows::SplitBookingRow(m_records->at(position)).seat;
-    if (elsewhere->theirsDeleted) {
-        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» "
-                                   "da questo evento e ha salvato.")
-                        .arg(seat));
-        return;
-    }
-    const QString person = Rows::SplitBookingRow(elsewhere->theirs).person;
-    if (person.isEmpty())
-        ShowWarning(
-            QStringLiteral("Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e "
-                           "ha salvato.")
-                .arg(seat));
-    else
-        ShowWarning(
-            QStringLiteral("Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a "
-                           "%2 e ha salvato. Una prenotazione diversa di questo posto non potrà essere "
-                           "salvata.")
-                .arg(seat, person));
 }
 
 void TfrmEvento::btnTrovaClick()
@@ -243,65 +203,8 @@ void TfrmEvento::btnStampaClick()
 
 void TfrmEvento::btnSalva_e_ChiudiClick()
 {
-    if (!m_archiveRead) {
+    if (m_link->save())
         close();
-        return;
-    }
-    SharedSave::Request request;
-    request.path = Rows::Trim(lblFile->text());
-    request.loaded = m_loaded;
-    request.shown = m_records->list();
-    for (;;) {
-        const SharedSave::Result result = SharedSave::Save(request);
-        switch (result.outcome) {
-        case SharedSave::Outcome::Saved:
-            m_loaded = result.loaded;
-            close();
-            return;
-        case SharedSave::Outcome::Merged:
-            m_loaded = result.loaded;
-            showRows(result.rows);
-            ShowInformation(
-                QStringLiteral("Nel frattempo un'altra postazione ha salvato questo evento: le sue "
-                               "modifiche e le vostre sono state unite e salvate."));
-            close();
-            return;
-        case SharedSave::Outcome::Contested:
-            // The first save wins: the list now holds the other workstation's
-            // version of each contested seat, and every other change of both.
-            m_loaded = result.loaded;
-            m_watch.start(request.path, m_loaded);
-            showRows(result.rows);
-            ShowWarning(
-                QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
-                               "diverse degli stessi posti, quindi non è stato salvato nulla.\r\n\r\n") +
-                SharedSave::DescribeContests(result.contested, SharedSave::RowKind::Booking) +
-                QStringLiteral("\r\n\r\nL'elenco mostra ora per questi posti la versione dell'altra "
-                               "postazione; tutte le altre modifiche sono conservate. Assegnare un "
-                               "altro posto alle persone interessate e salvare di nuovo."));
-            return;
-        case SharedSave::Outcome::Gone:
-            if (!AskConfirmation(
-                    QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato "
-                                   "eliminato da un'altra postazione.\r\n\r\nSi vuole crearlo di "
-                                   "nuovo con l'elenco mostrato?")))
-                return;
-            request.recreate = true;
-            continue;
-        case SharedSave::Outcome::Busy:
-            if (!AskConfirmation(QStringLiteral("Attenzione: l'archivio di questo evento è in uso da %1, che "
-                                                "lo sta salvando in questo momento.\r\n\r\nRiprovare?")
-                                     .arg(result.holder)))
-                return;
-            continue;
-        case SharedSave::Outcome::Failed:
-            break;
-        }
-        // The screen stays open with its rows, so the work can be saved again.
-        ShowPlainMessage(QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\r"
-                                        "Accertarsi che il file non sia già aperto."));
-        return;
-    }
 }
 
 void TfrmEvento::btnGuidaClick()

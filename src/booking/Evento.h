@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/sharing/Presence.h"
-#include "core/rows/RowList.h"
-#include "core/sharing/SharedSave.h"
 #include "kit/ScreenWindow.h"
 
 #include <QStringList>
@@ -14,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class RowListModel;
 class RowListView;
+class SharedListLink;
 
 /// The working screen of one event: its seat list, filled, booked,
 /// searched, summarised, printed and saved back to the event archive.
@@ -47,6 +45,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool FormCloseQuery() override;
     void FormClose() override;
 
 private:
@@ -70,9 +69,6 @@ private:
     void btnSalva_e_ChiudiClick();
     void btnGuidaClick();
     void archiveUnreadable();
-    void tellIfChangedElsewhere(int position);
-    void tellWhoElseHasItOpen();
-    void showRows(RowList rows);
 
     // Hidden: the archive's path; shown: the event name.
     QLabel* lblFile;
@@ -80,11 +76,6 @@ private:
     RowListModel* m_records;
     HintLine* m_hint = nullptr;
     QList<QWidget*> m_backgrounds;
-    // Only a list that came from this event's archive may be written back to it.
-    bool m_archiveRead = false;
-    // The rows as loaded (or last saved), against which another
-    // workstation's save is detected and merged.
-    RowList m_loaded;
-    SharedSave::DiskWatch m_watch;
-    Presence::Mark m_presence;
+    // The archive behind the list, shared with other workstations.
+    SharedListLink* m_link;
 };

@@ -64,6 +64,10 @@ void ScreenWindow::showEvent(QShowEvent* event)
 
 void ScreenWindow::closeEvent(QCloseEvent* event)
 {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

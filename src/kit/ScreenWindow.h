@@ -33,6 +33,8 @@ signals:
 
 protected:
     virtual void FormShow() {}
+    /// Asked before the window closes, however it is closed; false keeps it open.
+    virtual bool FormCloseQuery() { return true; }
     virtual void FormClose() {}
 
     void showEvent(QShowEvent* event) override;

@@ -5,15 +5,14 @@
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
-#include "core/files/FileStore.h"
+#include "core/store/FolderList.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "core/sharing/SharedSave.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowPresentation.h"
-#include "kit/SharingNotices.h"
+#include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 
 #include <QFileInfo>
@@ -43,6 +42,7 @@ TfrmConfigura_Posti::TfrmConfigura_Posti()
     buildList();
     buildCommands();
     buildSidePanel();
+    m_link = new SharedListLink(this, m_rows, lstRecords, SharingNotices::ListKind::SeatList);
 }
 
 TfrmConfigura_Posti::~TfrmConfigura_Posti() = default;
@@ -51,23 +51,16 @@ TfrmConfigura_Posti::~TfrmConfigura_Posti() = default;
 // cannot be read must not be replaced by them on the next save.
 void TfrmConfigura_Posti::FormShow()
 {
-    const QString path = seatListPath();
-    std::optional<RowList> loaded = Rows::LoadRows(path);
-    if (loaded) {
-        m_loaded = *loaded;
-        m_loadedExisted = true;
-        m_rows->setRows(std::move(*loaded));
+    switch (m_link->open(std::make_unique<FolderList>(SharedList::Kind::SeatList, seatListPath()))) {
+    case SharedList::Opened::Status::Loaded:
         lstRecords->setItemWidth(420);
-    } else if (FileStore::Exists(path)) { // a dangling link counts: it must not lead a save away
+        break;
+    case SharedList::Opened::Status::Missing:
+        break;
+    case SharedList::Opened::Status::Unreadable:
         refuseUnreadableList();
-        return;
-    } else {
-        // A list nobody has saved yet counts as empty.
-        m_loaded.clear();
-        m_loadedExisted = false;
+        break;
     }
-    m_presence.enter(path);
-    SharingNotices::TellOpenedElsewhere(this, SharingNotices::ListKind::SeatList, path);
 }
 
 // Runs once the showing is over: a window cannot be hidden while it shows.
@@ -85,9 +78,14 @@ void TfrmConfigura_Posti::refuseUnreadableList()
     });
 }
 
+bool TfrmConfigura_Posti::FormCloseQuery()
+{
+    return m_link->mayClose();
+}
+
 void TfrmConfigura_Posti::FormClose()
 {
-    m_presence.leave();
+    m_link->closed();
     emit leaving();
 }
 
@@ -155,63 +153,8 @@ void TfrmConfigura_Posti::btnContaPostiClick()
 // A failed save keeps the screen open, so the rows are not lost.
 void TfrmConfigura_Posti::btnChiudiClick()
 {
-    SharedSave::Request request;
-    request.path = seatListPath();
-    request.loaded = m_loaded;
-    request.loadedExisted = m_loadedExisted;
-    request.shown = m_rows->list();
-    request.identity = RowMerge::Identity::WholeRow;
-    for (;;) {
-        const SharedSave::Result result = SharedSave::Save(request);
-        switch (result.outcome) {
-        case SharedSave::Outcome::Saved:
-            m_loaded = result.loaded;
-            m_loadedExisted = true;
-            close();
-            return;
-        case SharedSave::Outcome::Merged:
-            m_loaded = result.loaded;
-            m_loadedExisted = true;
-            m_rows->setRows(result.rows);
-            ShowInformation(
-                QStringLiteral("Nel frattempo un'altra postazione ha salvato l'elenco dei posti: le "
-                               "sue modifiche e le vostre sono state unite e salvate."));
-            close();
-            return;
-        case SharedSave::Outcome::Contested:
-            m_loaded = result.loaded;
-            m_loadedExisted = true;
-            m_rows->setRows(result.rows);
-            ShowWarning(
-                QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
-                               "diverse degli stessi posti, quindi non è stato salvato nulla.\r\n\r\n") +
-                SharedSave::DescribeContests(result.contested, SharedSave::RowKind::SeatName) +
-                QStringLiteral("\r\n\r\nL'elenco mostra ora per queste righe la versione dell'altra "
-                               "postazione; tutte le altre modifiche sono conservate. Correggere "
-                               "l'elenco e salvare di nuovo."));
-            return;
-        case SharedSave::Outcome::Gone:
-            if (!AskConfirmation(
-                    QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) "
-                                   "è stato eliminato da un'altra postazione.\r\n\r\nSi vuole "
-                                   "crearlo di nuovo con l'elenco mostrato?")))
-                return;
-            request.recreate = true;
-            continue;
-        case SharedSave::Outcome::Busy:
-            if (!AskConfirmation(QStringLiteral("Attenzione: l'elenco dei posti è in uso da %1, che lo sta "
-                                                "salvando in questo momento.\r\n\r\nRiprovare?")
-                                     .arg(result.holder)))
-                return;
-            continue;
-        case SharedSave::Outcome::Failed:
-            break;
-        }
-        ShowPlainMessage(
-            QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
-                           "che il file non sia già aperto."));
-        return;
-    }
+    if (m_link->save())
+        close();
 }
 
 void TfrmConfigura_Posti::btnGuidaClick()

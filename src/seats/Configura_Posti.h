@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/sharing/Presence.h"
 #include "kit/ScreenWindow.h"
 
-#include "core/rows/RowList.h"
 
 #include <QStringList>
 
@@ -12,6 +10,7 @@ class PictureButton;
 class QLabel;
 class RowListModel;
 class RowListView;
+class SharedListLink;
 
 /// The master seat list of the venue: loaded from "Elenco_Posti.lst" at each
 /// showing, edited in memory, written back only by "Salva e chiudi".
@@ -47,6 +46,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool FormCloseQuery() override;
     void FormClose() override;
 
 private:
@@ -59,9 +59,6 @@ private:
 
     RowListModel* m_rows;
     HintLine* m_hint = nullptr;
-    // The list as loaded (or last saved), against which another
-    // workstation's save is detected and merged; a missing file is empty.
-    RowList m_loaded;
-    bool m_loadedExisted = false;
-    Presence::Mark m_presence;
+    // "Elenco_Posti.lst", shared with other workstations.
+    SharedListLink* m_link;
 };

@@ -37,7 +37,9 @@ private slots:
 
     void loadsArchiveOnShow_data();
     void loadsArchiveOnShow();
-    void titleBarCloseDropsChanges();
+    void titleBarCloseAsksBeforeDroppingChanges_data();
+    void titleBarCloseAsksBeforeDroppingChanges();
+    void titleBarCloseWithoutChangesAsksNothing();
     void import_data();
     void import();
     void deleteLeavesNoSelection();
@@ -86,15 +88,43 @@ void TestEvento::loadsArchiveOnShow()
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
 }
 
-void TestEvento::titleBarCloseDropsChanges()
+void TestEvento::titleBarCloseAsksBeforeDroppingChanges_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes drops them") << true;
+    QTest::newRow("No keeps the screen with its rows") << false;
+}
+
+// The title bar writes nothing; with changes not saved it asks first.
+void TestEvento::titleBarCloseAsksBeforeDroppingChanges()
+{
+    QFETCH(bool, answer);
+    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n");
+    screen->records()->append(u"B1"_s);
+    Messages::Seam::queueAnswer(answer);
+    screen->close();
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation,
+                                           u"Attenzione: le modifiche fatte a questo evento non sono state "
+                                           u"salvate.\r\n\r\nChiudere la finestra e scartarle?"_s));
+    QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), QByteArray("A1\r\n"));
+    if (!answer) {
+        QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
+        QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"B1"_s}));
+        return;
+    }
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
+    Navigate(Windows()->apriEvento(), screen);
+    QCOMPARE(ShownRows(), QStringList{u"A1"_s});
+}
+
+void TestEvento::titleBarCloseWithoutChangesAsksNothing()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n");
     screen->records()->append(u"B1"_s);
+    screen->records()->removeAt(1);
     screen->close();
+    QVERIFY(m_fx->messages().isEmpty());
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
-    QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), QByteArray("A1\r\n"));
-    Navigate(Windows()->apriEvento(), screen);
-    QCOMPARE(ShownRows(), QStringList{u"A1"_s});
 }
 
 void TestEvento::import_data()

@@ -240,6 +240,12 @@ void TestConfiguraPosti::closeBoxDropsUnsavedChanges()
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
     QCOMPARE(QFile::exists(fx.path(SeatList)), fileExists);
 
+    QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation,
+                                           QStringLiteral("Attenzione: le modifiche fatte all'elenco dei posti "
+                                                          "non sono state salvate.\r\n\r\nChiudere la finestra e "
+                                                          "scartarle?")));
+    Messages::Seam::clearShown();
+
     Open();
     QCOMPARE(ShownRows(screen), fileExists ? loaded : QStringList{Padded(QStringLiteral("B7"))});
     QVERIFY(ProgramFixture::messages().isEmpty());

@@ -163,10 +163,18 @@ void TestSharedScreens::archiveDeletedElsewhereAsksBeforeCreatingIt()
     Messages::Seam::queueAnswer(answer);
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
 
-    QCOMPARE(m_fx->messages().size(), 1);
+    QCOMPARE(m_fx->messages().size(), answer ? 1 : 2);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Confirmation);
-    QVERIFY(m_fx->lastMessage().startsWith(u"Attenzione: "_s));
-    QVERIFY(m_fx->lastMessage().contains(u"eliminato da un'altra postazione"_s));
+    QVERIFY(m_fx->messages().first().text.startsWith(u"Attenzione: "_s));
+    QVERIFY(m_fx->messages().first().text.contains(u"eliminato da un'altra postazione"_s));
+    if (!answer) {
+        // What to do next: save again to create it, or close to drop the rows.
+        QCOMPARE(m_fx->messages().last().kind, Messages::Kind::Information);
+        QCOMPARE(m_fx->lastMessage(),
+                 u"L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non è salvato. "
+                 u"Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; chiudendo "
+                 u"la finestra l'elenco mostrato verrà scartato."_s);
+    }
     if (answer) {
         QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
                  (QStringList{Booked(u"A1"_s, u"Rossi"_s), u"A2"_s}));

@@ -358,6 +358,49 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* error)
         path, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error);
 }
 
+namespace {
+
+qint64 milliseconds(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + qint64(time.tv_nsec) / 1000000;
+}
+
+} // namespace
+
+std::optional<qint64> FileSystemNow(const QString& folder)
+{
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray name =
+            native(base + QLatin1String(SidePrefix) +
+                   QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0') +
+                   QStringLiteral(".c"));
+        const int fd = Retry(
+            [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        struct stat info {};
+        const bool known = ::fstat(fd, &info) == 0;
+        ::close(fd);
+        ::unlink(name.constData());
+        if (!known)
+            return std::nullopt;
+        return milliseconds(info.st_mtim);
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> ModifiedAt(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0)
+        return std::nullopt;
+    return milliseconds(info.st_mtim);
+}
+
 bool CreateNew(const QString& path, QString* error)
 {
     const QByteArray name = native(path);

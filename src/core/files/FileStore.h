@@ -115,6 +115,15 @@ private:
 /// Creates a new empty file; fails when anything already stands at path.
 bool CreateNew(const QString& path, QString* error = nullptr);
 
+/// The time of the file system that holds folder, in milliseconds since
+/// 1970, read off a file made there for the moment: the clock against which
+/// the times of the files there compare, whatever this workstation's clock
+/// says. Nothing when no file can be made there.
+std::optional<qint64> FileSystemNow(const QString& folder);
+/// A file's modification time in milliseconds since 1970, by the clock of
+/// its file system; nothing when it cannot be read.
+std::optional<qint64> ModifiedAt(const QString& path);
+
 /// Lets tests make the file layer fail like a full disk, a pulled USB stick
 /// or a locked share: every operation of a save (open, write, flush, rename,
 /// lock) is counted, and the one chosen fails.

@@ -206,6 +206,7 @@ Found read(const QByteArray& path)
 struct Verdict {
     bool stale = false;
     bool gone = false;
+    bool liveHere = false; // a process of this workstation that is still running
     qint64 since = 0;
     qint64 limitMilliseconds = 0;
 };
@@ -213,7 +214,9 @@ struct Verdict {
 Verdict judge(const QByteArray& path, const Found& found, const Line& line, int staleMilliseconds, qint64 now)
 {
     Verdict verdict;
-    verdict.gone = !line.host.isEmpty() && line.host == ownHost() && processGone(line.pid);
+    const bool here = !line.host.isEmpty() && line.host == ownHost();
+    verdict.gone = here && processGone(line.pid);
+    verdict.liveHere = here && !verdict.gone;
     verdict.limitMilliseconds =
         found.content.isEmpty() ? qMin<qint64>(LeftOverMilliseconds, staleMilliseconds) : staleMilliseconds;
     verdict.since = seenSince(path, found.identity, now);
@@ -305,10 +308,11 @@ bool SaveLock::tryLock(int waitMilliseconds)
     }
 }
 
-void SaveLock::noteHeld(qint64 since, qint64 now, qint64 limitMilliseconds, bool gone)
+void SaveLock::noteHeld(qint64 since, qint64 now, qint64 limitMilliseconds, bool gone, bool liveHere)
 {
-    // Unchanged since this tryLock first looked, or since an earlier one.
-    m_abandoned = gone || (since <= m_firstLook && now > since);
+    // Unchanged since this tryLock first looked, or since an earlier one; a
+    // running process of this workstation has abandoned nothing.
+    m_abandoned = gone || (!liveHere && since <= m_firstLook && now > since);
     const qint64 left = gone ? 0 : limitMilliseconds - millisecondsBetween(since, now);
     m_freedInMilliseconds = int(qBound<qint64>(0, left, limitMilliseconds));
 }
@@ -342,7 +346,7 @@ SaveLock::Attempt SaveLock::attempt(qint64 now)
     const Line line = parse(found.content);
     m_holder = line.host;
     const Verdict verdict = judge(m_native, found, line, m_staleMilliseconds, now);
-    noteHeld(verdict.since, now, verdict.limitMilliseconds, verdict.gone);
+    noteHeld(verdict.since, now, verdict.limitMilliseconds, verdict.gone, verdict.liveHere);
     if (!verdict.stale)
         return Attempt::Held;
     return takeOver(found.identity, now);
@@ -387,7 +391,7 @@ SaveLock::Attempt SaveLock::takeOver(const QByteArray& staleIdentity, qint64 now
         const Verdict verdict = judge(m_native, again, line, m_staleMilliseconds, now);
         if (!verdict.stale) {
             m_holder = line.host;
-            noteHeld(verdict.since, now, verdict.limitMilliseconds, verdict.gone);
+            noteHeld(verdict.since, now, verdict.limitMilliseconds, verdict.gone, verdict.liveHere);
             result = Attempt::Held;
         } else if (again.identity == staleIdentity) {
             if (::unlink(m_native.constData()) != 0 && errno != ENOENT)

@@ -78,7 +78,8 @@ public:
     QString holder() const { return m_holder; }
     /// After a failed tryLock: whether the lock looks abandoned, because its
     /// process is gone or because it stayed unchanged for all the time this
-    /// tryLock waited (and was seen before, when it did not wait at all).
+    /// tryLock waited (and was seen before, when it did not wait at all),
+    /// unless it is held by a running process of this workstation.
     bool looksAbandoned() const { return m_abandoned; }
     /// After a failed tryLock: roughly how long until the lock is judged
     /// stale, if it stays as it is (0 when it already is).
@@ -94,7 +95,7 @@ private:
     enum class Attempt { Taken, Held, Failed, Again };
     Attempt attempt(qint64 now);
     Attempt takeOver(const QByteArray& staleIdentity, qint64 now);
-    void noteHeld(qint64 since, qint64 now, qint64 limitMilliseconds, bool gone);
+    void noteHeld(qint64 since, qint64 now, qint64 limitMilliseconds, bool gone, bool liveHere);
 
     QString m_path;
     QByteArray m_native;

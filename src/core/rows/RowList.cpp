@@ -239,6 +239,11 @@ void RowList::append(const QString& row)
     pushBack(addSide(row));
 }
 
+void RowList::appendBytes(QByteArrayView bytes)
+{
+    pushBack(addSide(bytes, nullptr));
+}
+
 void RowList::append(const QStringList& rows)
 {
     for (const QString& row : rows)

@@ -93,6 +93,8 @@ public:
 
     void append(const QString& row);
     void append(const QStringList& rows);
+    /// Appends a row given as its Windows-1252 bytes.
+    void appendBytes(QByteArrayView bytes);
     /// Appends the row at position of other, bytes and exact text alike.
     void appendFrom(const RowList& other, int position);
     /// Room for rows appended one by one.

@@ -65,6 +65,21 @@ bool processGone(qint64 pid)
 
 namespace Presence {
 
+QString OwnTag()
+{
+    return ownTag();
+}
+
+QString HostName()
+{
+    return host();
+}
+
+bool ProcessGone(qint64 pid)
+{
+    return processGone(pid);
+}
+
 QString MarkPath(const QString& dataPath)
 {
     return FileStore::SideFilePath(dataPath, QStringLiteral("-%1%2").arg(ownTag(), QLatin1String(Suffix)));

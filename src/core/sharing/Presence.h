@@ -40,4 +40,12 @@ QList<Visitor> Others(const QString& dataPath);
 /// The file of this process's mark beside dataPath.
 QString MarkPath(const QString& dataPath);
 
+/// Six hex digits naming this workstation and process among the files kept
+/// beside a list (marks, working copies).
+QString OwnTag();
+/// This workstation's name as marks give it ("?" when it has none).
+QString HostName();
+/// Whether a process of this workstation is gone.
+bool ProcessGone(qint64 pid);
+
 } // namespace Presence

@@ -253,6 +253,20 @@ Key KeyOf(const RowList& list, int position, Identity identity)
     return {seat, occurrence};
 }
 
+int Find(const RowList& list, const Key& key, Identity identity)
+{
+    if (key.isNull())
+        return -1;
+    std::vector<QByteArray> owned;
+    int seen = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        if (seatOf(list.rowAt(i), identity, owned) == QByteArrayView(key.seat) && seen++ == key.occurrence)
+            return i;
+        owned.clear();
+    }
+    return -1;
+}
+
 void Changes::addSeat(const QByteArray& name, const RowList& base, const std::vector<Source>& loaded,
                       const RowList& mine, const std::vector<Source>& shown, int changed)
 {
@@ -271,6 +285,22 @@ void Changes::addSeat(const QByteArray& name, const RowList& base, const std::ve
         seat.loaded.push_back(take(base, source));
     for (const Source& source : shown)
         seat.shown.push_back(take(mine, source));
+    m_seats.push_back(std::move(seat));
+    m_count += changed;
+}
+
+int Changes::addRow(QByteArrayView bytes, const QString* exact)
+{
+    const int row = m_rows.count();
+    if (exact)
+        m_rows.append(*exact);
+    else
+        m_rows.appendBytes(bytes);
+    return row;
+}
+
+void Changes::addSeat(Seat seat, int changed)
+{
     m_seats.push_back(std::move(seat));
     m_count += changed;
 }

@@ -39,6 +39,8 @@ struct Key {
 
 /// The key of the row at position of list.
 Key KeyOf(const RowList& list, int position, Identity identity);
+/// Where the seat of key stands in list, or -1: one look at the rows, no index.
+int Find(const RowList& list, const Key& key, Identity identity);
 
 /// A seat both sides changed differently, or one side deleted while the
 /// other changed it, or both added with different rows. The merged list
@@ -106,6 +108,12 @@ public:
     };
     void addSeat(const QByteArray& name, const RowList& base, const std::vector<Source>& loaded,
                  const RowList& mine, const std::vector<Source>& shown, int changed);
+
+    /// For changes read back from a file: a row of rows(), then a seat whose
+    /// rows are such rows.
+    int addRow(QByteArrayView bytes, const QString* exact);
+    void addSeat(Seat seat, int changed);
+    void setCount(int changed) { m_count = changed; }
 
 private:
     Identity m_identity = Identity::SeatField;

@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<bool> s_checkEnabled{true};
+std::atomic<int> s_staleMilliseconds{SharedSave::StaleLockMilliseconds};
 
 // Whether the file still holds bytes, compared piece by piece in one reused
 // buffer: the common case of a save costs one read of the file.
@@ -57,18 +58,6 @@ SharedSave::Result write(const QString& path, const RowList& rows, SharedSave::O
     return result;
 }
 
-QString version(const QString& row, bool deleted, SharedSave::RowKind kind)
-{
-    if (deleted)
-        return QStringLiteral("eliminato");
-    if (kind == SharedSave::RowKind::SeatName)
-        return QStringLiteral("\u00AB%1\u00BB").arg(Rows::Trim(row));
-    const Rows::BookingFields fields = Rows::SplitBookingRow(row);
-    if (fields.person.isEmpty())
-        return QStringLiteral("libero");
-    return QStringLiteral("prenotato a %1").arg(fields.person);
-}
-
 } // namespace
 
 namespace SharedSave {
@@ -95,19 +84,19 @@ Result Save(const Request& request)
     if (!s_checkEnabled)
         return write(request.path, request.shown, Outcome::Saved);
 
-    SaveLock lock(LockPath(request.path), StaleLockMilliseconds);
+    SaveLock lock(LockPath(request.path), s_staleMilliseconds);
     if (!lock.tryLock(request.waitMilliseconds)) {
         if (lock.error() != SaveLock::Error::Held)
             return failed(QStringLiteral("blocco non ottenuto"));
         Result result;
         result.outcome = Outcome::Busy;
-        result.holder = lock.holder().isEmpty() ? QStringLiteral("un'altra postazione") : lock.holder();
+        result.holder = lock.holder();
         result.abandoned = lock.looksAbandoned();
         result.freedInMilliseconds = lock.freedInMilliseconds();
         return result;
     }
     // A long write keeps the lock fresh, and what killed saves left is cleared.
-    const FileStore::LockedWrite locked(request.path, StaleLockMilliseconds,
+    const FileStore::LockedWrite locked(request.path, s_staleMilliseconds,
                                         [&lock] { return lock.refreshIfDue(); });
 
     RowList onDisk;
@@ -144,30 +133,6 @@ Result Save(const Request& request)
         return result;
     }
     return write(request.path, merged.rows, Outcome::Merged);
-}
-
-QString DescribeContests(const QList<RowMerge::Contest>& contested, RowKind kind)
-{
-    constexpr int shownAtMost = 20;
-    QStringList lines;
-    for (const RowMerge::Contest& contest : contested) {
-        if (lines.size() == shownAtMost) {
-            lines.append(QStringLiteral("... e altri %1 posti.").arg(contested.size() - shownAtMost));
-            break;
-        }
-        const QString& named = contest.mineDeleted ? contest.theirs : contest.mine;
-        const QString seat = kind == RowKind::Booking ? Rows::SplitBookingRow(named).seat : Rows::Trim(named);
-        if (kind == RowKind::Booking)
-            lines.append(QStringLiteral("\u00AB%1\u00BB: qui %2, sull'altra postazione %3.")
-                             .arg(seat, version(contest.mine, contest.mineDeleted, kind),
-                                  version(contest.theirs, contest.theirsDeleted, kind)));
-        else
-            lines.append(QStringLiteral("Riga %1: qui %2, sull'altra postazione %3.")
-                             .arg(contest.position + 1)
-                             .arg(version(contest.mine, contest.mineDeleted, kind),
-                                  version(contest.theirs, contest.theirsDeleted, kind)));
-    }
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 void DiskWatch::start(const QString& path, const RowList& loaded)
@@ -224,6 +189,11 @@ namespace Seam {
 void SetCheckEnabled(bool enabled)
 {
     s_checkEnabled = enabled;
+}
+
+void SetStaleMilliseconds(int milliseconds)
+{
+    s_staleMilliseconds = milliseconds > 0 ? milliseconds : StaleLockMilliseconds;
 }
 } // namespace Seam
 

@@ -41,7 +41,7 @@ struct Result {
     /// disk version a contested merge was made against.
     RowList loaded;
     QList<RowMerge::Contest> contested;
-    /// The workstation that holds the lock (Busy).
+    /// The workstation that holds the lock (Busy); empty when its lock does not say.
     QString holder;
     /// Busy: the lock looks abandoned (unchanged all the time the save
     /// waited, or its process gone), and roughly how long until it is
@@ -73,10 +73,6 @@ Result Save(const Request& request);
 /// Rows equal but for trailing blanks, which a save and a load drop.
 bool SameRows(const RowList& a, const RowList& b);
 
-/// The lines of a warning naming each contested row with both versions:
-/// bookings ("prenotato a ...", "libero") for an event, names for the seat list.
-enum class RowKind { Booking, SeatName };
-QString DescribeContests(const QList<RowMerge::Contest>& contested, RowKind kind);
 
 /// Notices cheaply that another workstation saved a list file: the file is
 /// read again only when its size, time or identity changed since the last look.
@@ -84,8 +80,15 @@ class DiskWatch {
 public:
     /// Starts watching path, whose rows are loaded (call before loading them).
     void start(const QString& path, const RowList& loaded);
+    /// The rows loaded after start: the file's status was taken before.
+    void setRows(const RowList& loaded) { m_rows = loaded; }
+    /// Reads the file again at the next look, whatever its status says (after
+    /// a save, whose status was not taken under its lock).
+    void forget() { m_stamp.clear(); }
     /// The rows on disk as of now (the loaded rows while the file is unchanged).
     const RowList& rows();
+    /// Whether the file's status changed since the last look, without reading it.
+    bool changed() const { return stamp() != m_stamp; }
 
 private:
     QByteArray stamp() const;
@@ -105,6 +108,8 @@ std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const R
 /// Lets a benchmark measure a save without the check (lock, read, compare).
 namespace Seam {
 void SetCheckEnabled(bool enabled);
+/// Lets a test see a lock left by a stopped save freed sooner (0: as shipped).
+void SetStaleMilliseconds(int milliseconds);
 } // namespace Seam
 
 } // namespace SharedSave

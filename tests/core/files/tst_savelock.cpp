@@ -321,6 +321,8 @@ void TestSaveLock::factsForTheWaitingMessage_data()
     QTest::newRow("unchanged all the wait") << other << -1 << 200 << false << true << S - waited;
     QTest::newRow("seen before, no wait") << other << 200 << 0 << false << true << S - waited;
     QTest::newRow("refreshed by its holder") << QByteArray() << -1 << 200 << true << false << S;
+    // A window of this workstation that is still running has abandoned nothing.
+    QTest::newRow("unchanged, of a running process here") << SaveLock::OwnLine() << -1 << 200 << false << false << S;
     QTest::newRow("empty, unchanged all the wait")
         << QByteArray("") << -1 << 200 << false << true << 1000 - waited;
 }

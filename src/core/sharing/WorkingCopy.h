@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/sharing/RowMerge.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// The changes a screen made to a list since it loaded it, kept in a small
+/// file beside the list for as long as they are not saved, and rewritten
+/// after every change. A crash, a power cut or a killed program loses none
+/// of them: the next opening of the list on this workstation offers them
+/// back. Other workstations read them to know which seats a desk is
+/// changing right now (its holds).
+///
+/// One file per workstation, process and list, named by the rule for files
+/// beside a list (FileStore::SideFilePath) with the tag of the process's
+/// presence mark; written whole through the file layer, so it is never torn.
+namespace WorkingCopy {
+
+struct Copy {
+    QString path;
+    QString host;
+    qint64 pid = 0;
+    /// When it was last written, by the clock of the workstation that wrote it.
+    QDateTime written;
+    RowMerge::Changes changes;
+};
+
+/// This process's working copy beside dataPath.
+QString OwnPath(const QString& dataPath);
+
+/// Writes this process's working copy of dataPath; false when it could not
+/// be written (the screen goes on: the copy is a safeguard).
+bool Write(const QString& dataPath, const RowMerge::Changes& changes, QString* error = nullptr);
+/// Removes this process's working copy (after a save, or when the changes
+/// are given up).
+void Remove(const QString& dataPath);
+
+/// Working copies of dataPath left by processes of this workstation that
+/// are gone, newest first: changes nobody saved.
+QList<Copy> Abandoned(const QString& dataPath);
+/// Working copies of dataPath of other processes and workstations that may
+/// still be at work: not this process's, not of a process gone from this
+/// workstation, not older than a day by the file system's clock.
+QList<Copy> Others(const QString& dataPath);
+/// Removes a copy found by Abandoned (taken in, or given up).
+void Discard(const Copy& copy);
+
+/// The file's bytes and their reading back; nothing for bytes that are not a
+/// whole, sound working copy (a file is read as hostile as a list is).
+QByteArray Serialize(const Copy& copy);
+std::optional<Copy> Parse(const QByteArray& bytes);
+
+} // namespace WorkingCopy

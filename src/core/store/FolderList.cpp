@@ -1,0 +1,176 @@
+#include "FolderList.h"
+
+#include "core/files/FileStore.h"
+#include "core/rows/Rows.h"
+
+FolderList::FolderList(Kind kind, const QString& path, QObject* parent) : SharedList(kind, parent), m_path(path) {}
+
+FolderList::~FolderList() = default;
+
+SharedList::Opened FolderList::open()
+{
+    Opened opened;
+    // The file's status is taken first, so a save that lands while it is
+    // read is seen at the next look.
+    m_watch.start(m_path, RowList());
+    std::optional<RowList> rows = Rows::LoadRows(m_path);
+    if (rows) {
+        opened.status = Opened::Status::Loaded;
+        opened.rows = *rows;
+        m_loadedExisted = true;
+        loadedNow(std::move(*rows));
+    } else if (kind() == Kind::SeatList && !FileStore::Exists(m_path)) {
+        // A dangling link counts as existing: it must not lead a save away.
+        opened.status = Opened::Status::Missing;
+        m_loadedExisted = false;
+        loadedNow(RowList());
+    } else {
+        opened.status = Opened::Status::Unreadable;
+        m_loaded = RowList();
+        return opened;
+    }
+    m_copyWritten = false;
+    m_presence.enter(m_path);
+    m_recoverable = WorkingCopy::Abandoned(m_path);
+    return opened;
+}
+
+void FolderList::loadedNow(RowList rows)
+{
+    m_loaded = std::move(rows);
+    m_watch.setRows(m_loaded);
+}
+
+QList<Presence::Visitor> FolderList::others()
+{
+    return Presence::Others(m_path);
+}
+
+QList<SharedList::Recovery> FolderList::recoverable()
+{
+    QList<Recovery> found;
+    for (int i = 0; i < m_recoverable.size(); ++i)
+        found.append({m_recoverable[i].written, m_recoverable[i].changes.count(), i});
+    return found;
+}
+
+SharedList::Update FolderList::recover(const Recovery& recovery, const RowList& shown)
+{
+    Update update;
+    if (recovery.id < 0 || recovery.id >= m_recoverable.size()) {
+        update.rows = shown;
+        return update;
+    }
+    const WorkingCopy::Copy& copy = m_recoverable[recovery.id];
+    RowMerge::Result merged = RowMerge::Apply(copy.changes, shown);
+    update.rows = std::move(merged.rows);
+    update.contested = std::move(merged.contested);
+    // Kept as this screen's own working copy before the old one goes.
+    changed(update.rows);
+    WorkingCopy::Discard(copy);
+    return update;
+}
+
+void FolderList::discard(const Recovery& recovery)
+{
+    if (recovery.id >= 0 && recovery.id < m_recoverable.size())
+        WorkingCopy::Discard(m_recoverable[recovery.id]);
+}
+
+void FolderList::changed(const RowList& shown)
+{
+    const RowMerge::Changes changes = RowMerge::Diff(m_loaded, shown, identity());
+    if (changes.isEmpty()) {
+        if (m_copyWritten)
+            WorkingCopy::Remove(m_path);
+        m_copyWritten = false;
+        return;
+    }
+    m_copyWritten = WorkingCopy::Write(m_path, changes) || m_copyWritten;
+}
+
+std::optional<SharedList::Hold> FolderList::heldElsewhere(const RowList& shown, int position)
+{
+    if (position < 0 || position >= shown.count())
+        return std::nullopt;
+    const RowMerge::Key seat = RowMerge::KeyOf(shown, position, identity());
+    for (const WorkingCopy::Copy& copy : WorkingCopy::Others(m_path)) {
+        for (const RowMerge::Changes::Seat& changed : copy.changes.seats()) {
+            if (changed.name != seat.seat)
+                continue;
+            Hold hold;
+            hold.host = copy.host;
+            hold.thisWorkstation = copy.host == Presence::HostName();
+            const size_t k = size_t(seat.occurrence);
+            hold.deleted = k >= changed.shown.size();
+            if (!hold.deleted)
+                hold.row = copy.changes.rows().at(changed.shown[k].row);
+            return hold;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RowMerge::Contest> FolderList::changedElsewhere(const RowList& shown, int position)
+{
+    return SharedSave::ChangedElsewhere(m_loaded, shown, position, m_watch.rows(), identity());
+}
+
+std::optional<SharedList::Update> FolderList::takeInChanges(const RowList& shown)
+{
+    if (!m_watch.changed())
+        return std::nullopt;
+    const RowList& disk = m_watch.rows();
+    if (SharedSave::SameRows(disk, m_loaded)) {
+        loadedNow(disk);
+        return std::nullopt;
+    }
+    RowMerge::Result merged = RowMerge::Merge(m_loaded, shown, disk, identity());
+    loadedNow(disk);
+    m_loadedExisted = true;
+    Update update;
+    update.rows = std::move(merged.rows);
+    update.contested = std::move(merged.contested);
+    return update;
+}
+
+SharedSave::Result FolderList::save(const RowList& shown, const SaveOptions& options)
+{
+    SharedSave::Request request;
+    request.path = m_path;
+    request.loaded = m_loaded;
+    request.loadedExisted = m_loadedExisted;
+    request.shown = shown;
+    request.recreate = options.recreate;
+    request.identity = identity();
+    request.waitMilliseconds = options.waitMilliseconds;
+    SharedSave::Result result = SharedSave::Save(request);
+    switch (result.outcome) {
+    case SharedSave::Outcome::Saved:
+    case SharedSave::Outcome::Merged:
+        m_loadedExisted = true;
+        loadedNow(result.loaded);
+        m_watch.forget();
+        WorkingCopy::Remove(m_path);
+        m_copyWritten = false;
+        break;
+    case SharedSave::Outcome::Contested:
+        m_loadedExisted = true;
+        loadedNow(result.loaded);
+        m_watch.forget();
+        break;
+    case SharedSave::Outcome::Gone:
+    case SharedSave::Outcome::Busy:
+    case SharedSave::Outcome::Failed:
+        break;
+    }
+    return result;
+}
+
+void FolderList::close()
+{
+    if (m_copyWritten)
+        WorkingCopy::Remove(m_path);
+    m_copyWritten = false;
+    m_presence.leave();
+}

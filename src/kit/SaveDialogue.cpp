@@ -1,0 +1,256 @@
+#include "SaveDialogue.h"
+
+#include "core/rows/Rows.h"
+#include "kit/MessageBox.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QStringList>
+
+namespace {
+
+using SaveDialogue::ListKind;
+
+bool isEvent(ListKind kind)
+{
+    return kind == ListKind::Event;
+}
+
+// The texts of a save, by list kind: the event's archive, or the seat list.
+struct Texts {
+    QString merged;
+    QString contestedEnd;
+    QString gone;
+    QString goneKept;
+    QString busy;
+    QString abandoned;
+};
+
+Texts textsFor(ListKind kind)
+{
+    if (isEvent(kind))
+        return {QStringLiteral("Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
+                               "quelle fatte qui sono state unite e salvate."),
+                QStringLiteral("L'elenco mostra ora per questi posti la versione dell'altra postazione; tutte "
+                               "le altre modifiche restano nell'elenco, non ancora salvate. Assegnare un altro "
+                               "posto alle persone interessate e salvare di nuovo."),
+                QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato eliminato da "
+                               "un'altra postazione.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?"),
+                QStringLiteral("L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non "
+                               "è salvato. Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e "
+                               "rispondere Sì; chiudendo la finestra l'elenco mostrato verrà scartato."),
+                QStringLiteral("Attenzione: l'archivio di questo evento è in uso da %1, che lo sta salvando in "
+                               "questo momento.\r\n\r\nRiprovare?"),
+                QStringLiteral("Attenzione: l'archivio di questo evento è bloccato da %1, che sembra aver "
+                               "interrotto un salvataggio senza concluderlo. Il blocco verrà liberato "
+                               "automaticamente tra circa %2 secondi e il salvataggio verrà completato "
+                               "subito dopo: attendere.")};
+    return {QStringLiteral("Nel frattempo un'altra postazione ha salvato l'elenco dei posti: le sue modifiche e "
+                           "quelle fatte qui sono state unite e salvate."),
+            QStringLiteral("L'elenco mostra ora per queste righe la versione dell'altra postazione; tutte le "
+                           "altre modifiche restano nell'elenco, non ancora salvate. Correggere l'elenco e "
+                           "salvare di nuovo."),
+            QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) è stato eliminato da "
+                           "un'altra postazione.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?"),
+            QStringLiteral("L'elenco dei posti non è stato creato di nuovo e l'elenco mostrato non è salvato. "
+                           "Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; "
+                           "chiudendo la finestra l'elenco mostrato verrà scartato."),
+            QStringLiteral("Attenzione: l'elenco dei posti è in uso da %1, che lo sta salvando in questo "
+                           "momento.\r\n\r\nRiprovare?"),
+            QStringLiteral("Attenzione: l'elenco dei posti è bloccato da %1, che sembra aver interrotto un "
+                           "salvataggio senza concluderlo. Il blocco verrà liberato automaticamente tra circa "
+                           "%2 secondi e il salvataggio verrà completato subito dopo: attendere.")};
+}
+
+QString saveFailed()
+{
+    return QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi che il file "
+                          "non sia già aperto.");
+}
+
+QString holderName(const QString& holder)
+{
+    return holder.isEmpty() ? QStringLiteral("un'altra postazione") : holder;
+}
+
+QString version(const QString& row, bool deleted, ListKind kind)
+{
+    if (deleted)
+        return QStringLiteral("eliminato");
+    if (!isEvent(kind))
+        return QStringLiteral("\u00AB%1\u00BB").arg(Rows::Trim(row));
+    const Rows::BookingFields fields = Rows::SplitBookingRow(row);
+    if (fields.person.isEmpty())
+        return QStringLiteral("libero");
+    return QStringLiteral("prenotato a %1").arg(fields.person);
+}
+
+// A wait for a lock that seems abandoned: the window repaints, nothing
+// typed or clicked reaches it, and the cursor says to wait.
+class BusyWait {
+public:
+    BusyWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyWait() { QApplication::restoreOverrideCursor(); }
+    BusyWait(const BusyWait&) = delete;
+    BusyWait& operator=(const BusyWait&) = delete;
+};
+
+SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown, SharedList::SaveOptions options,
+                                        int freedIn)
+{
+    constexpr int Step = 250;
+    const BusyWait busy;
+    QDeadlineTimer deadline(freedIn + 5000);
+    options.waitMilliseconds = Step;
+    for (;;) {
+        SharedSave::Result result = list.save(shown, options);
+        if (result.outcome != SharedSave::Outcome::Busy || deadline.hasExpired())
+            return result;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+} // namespace
+
+namespace SaveDialogue {
+
+Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
+{
+    const Texts texts = textsFor(kind);
+    SharedList::SaveOptions options;
+    bool toldAbandoned = false;
+    SharedSave::Result result = list.save(shown, options);
+    for (;;) {
+        switch (result.outcome) {
+        case SharedSave::Outcome::Saved:
+            return {true, std::nullopt};
+        case SharedSave::Outcome::Merged:
+            ShowInformation(texts.merged);
+            return {true, result.rows};
+        case SharedSave::Outcome::Contested:
+            // The first save wins: the list now holds the other desk's version
+            // of each contested seat, and every other change of both.
+            ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
+                                       "diverse degli stessi posti, quindi non è stato salvato nulla.\r\n\r\n") +
+                        DescribeContests(result.contested, kind) + QStringLiteral("\r\n\r\n") + texts.contestedEnd);
+            return {false, result.rows};
+        case SharedSave::Outcome::Gone:
+            if (!AskConfirmation(texts.gone)) {
+                ShowInformation(texts.goneKept);
+                return {false, std::nullopt};
+            }
+            options.recreate = true;
+            result = list.save(shown, options);
+            continue;
+        case SharedSave::Outcome::Busy:
+            if (result.abandoned && !toldAbandoned) {
+                toldAbandoned = true;
+                const int seconds = (result.freedInMilliseconds + 999) / 1000;
+                ShowInformation(texts.abandoned.arg(holderName(result.holder)).arg(qMax(1, seconds)));
+                result = waitForAbandonedLock(list, shown, options, result.freedInMilliseconds);
+                continue;
+            }
+            if (!AskConfirmation(texts.busy.arg(holderName(result.holder))))
+                return {false, std::nullopt};
+            result = list.save(shown, options);
+            continue;
+        case SharedSave::Outcome::Failed:
+            break;
+        }
+        // The screen stays open with its rows, so the work can be saved again.
+        ShowPlainMessage(saveFailed());
+        return {false, std::nullopt};
+    }
+}
+
+QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind)
+{
+    constexpr int shownAtMost = 20;
+    QStringList lines;
+    for (const RowMerge::Contest& contest : contested) {
+        if (lines.size() == shownAtMost) {
+            lines.append(QStringLiteral("... e altri %1 posti.").arg(contested.size() - shownAtMost));
+            break;
+        }
+        const QString& named = contest.mineDeleted ? contest.theirs : contest.mine;
+        const QString seat = isEvent(kind) ? Rows::SplitBookingRow(named).seat : Rows::Trim(named);
+        if (isEvent(kind))
+            lines.append(QStringLiteral("\u00AB%1\u00BB: qui %2, sull'altra postazione %3.")
+                             .arg(seat, version(contest.mine, contest.mineDeleted, kind),
+                                  version(contest.theirs, contest.theirsDeleted, kind)));
+        else
+            lines.append(QStringLiteral("Riga %1: qui %2, sull'altra postazione %3.")
+                             .arg(contest.position + 1)
+                             .arg(version(contest.mine, contest.mineDeleted, kind),
+                                  version(contest.theirs, contest.theirsDeleted, kind)));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind)
+{
+    if (isEvent(kind))
+        return QStringLiteral("Attenzione: un'altra postazione ha appena salvato modifiche diverse di posti "
+                              "cambiati qui e non ancora salvati.\r\n\r\n") +
+               DescribeContests(contested, kind) +
+               QStringLiteral("\r\n\r\nL'elenco mostra ora per questi posti la versione dell'altra postazione; "
+                              "le altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
+    return QStringLiteral("Attenzione: un'altra postazione ha appena salvato modifiche diverse di righe cambiate "
+                          "qui e non ancora salvate.\r\n\r\n") +
+           DescribeContests(contested, kind) +
+           QStringLiteral("\r\n\r\nL'elenco mostra ora per queste righe la versione dell'altra postazione; le "
+                          "altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
+}
+
+QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind)
+{
+    if (isEvent(kind))
+        return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcuni "
+                              "posti recuperati.\r\n\r\n") +
+               DescribeContests(contested, kind) +
+               QStringLiteral("\r\n\r\nL'elenco mostra per questi posti la versione salvata; le altre modifiche "
+                              "recuperate sono nell'elenco, non ancora salvate.");
+    return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcune "
+                          "righe recuperate.\r\n\r\n") +
+           DescribeContests(contested, kind) +
+           QStringLiteral("\r\n\r\nL'elenco mostra per queste righe la versione salvata; le altre modifiche "
+                          "recuperate sono nell'elenco, non ancora salvate.");
+}
+
+QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind)
+{
+    const QString what = isEvent(kind) ? QStringLiteral("di questo evento") : QStringLiteral("dell'elenco dei posti");
+    const QString rows = recovery.changedRows == 1 ? QStringLiteral("1 riga modificata")
+                                                   : QStringLiteral("%1 righe modificate").arg(recovery.changedRows);
+    return QStringLiteral("Su questa postazione sono rimaste modifiche %1 non salvate (%2), lasciate il %3 "
+                          "alle %4 da una finestra di Velmora che si è chiusa senza salvarle.\r\n\r\nSi "
+                          "vogliono recuperare? Rispondendo No verranno eliminate.")
+        .arg(what, rows, recovery.written.toString(QStringLiteral("dd/MM/yyyy")),
+             recovery.written.toString(QStringLiteral("H:mm")));
+}
+
+QString CloseQuestion(ListKind kind)
+{
+    return isEvent(kind) ? QStringLiteral("Attenzione: le modifiche fatte a questo evento non sono state "
+                                          "salvate.\r\n\r\nChiudere la finestra e scartarle?")
+                         : QStringLiteral("Attenzione: le modifiche fatte all'elenco dei posti non sono state "
+                                          "salvate.\r\n\r\nChiudere la finestra e scartarle?");
+}
+
+QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold)
+{
+    const QString where = hold.thisWorkstation ? QStringLiteral("in un'altra finestra di Velmora su questa postazione")
+                                               : QStringLiteral("sulla postazione %1").arg(hold.host);
+    QString what;
+    if (hold.deleted)
+        what = QStringLiteral("è stato eliminato");
+    else if (Rows::SplitBookingRow(hold.row).person.isEmpty())
+        what = QStringLiteral("è stato liberato");
+    else
+        what = QStringLiteral("è stato prenotato a %1").arg(Rows::SplitBookingRow(hold.row).person);
+    return QStringLiteral("Attenzione: il posto \u00AB%1\u00BB è in corso di modifica %2, dove %3 senza essere "
+                          "ancora salvato. Se lo si cambia anche qui, varrà il primo salvataggio.")
+        .arg(seat, where, what);
+}
+
+} // namespace SaveDialogue

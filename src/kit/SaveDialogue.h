@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/sharing/RowMerge.h"
+#include "core/store/SharedList.h"
+#include "kit/SharingNotices.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/// What a list screen says and asks about its list when other desks share
+/// it: the save of "Salva e chiudi" with its six outcomes, and the seats
+/// that clash when changes come in from elsewhere. One table of texts for
+/// both screens, by the kind of list.
+namespace SaveDialogue {
+
+using ListKind = SharingNotices::ListKind;
+
+/// Where the screen goes after a save, and the rows it shows from then on
+/// (when they changed).
+struct Outcome {
+    bool close = false;
+    std::optional<RowList> rows;
+};
+
+/// Saves shown through list until it is saved or the user stops: asks before
+/// creating again a list deleted meanwhile, waits for another desk's save
+/// (saying once, with a busy cursor, when that desk seems to have stopped
+/// half-way), names the contested seats, and reports a failure.
+Outcome Run(SharedList& list, const RowList& shown, ListKind kind);
+
+/// A line per contested seat with both versions: bookings ("prenotato a
+/// ...", "libero", "eliminato") for an event, names for the seat list.
+QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind);
+
+/// The warning for seats changed here that another desk has just saved
+/// differently (changes taken in while the screen is open).
+QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind);
+
+/// The warning for recovered changes that clash with what was saved since.
+QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind);
+
+/// The question offering changes left by a program that stopped.
+QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind);
+
+/// The question of the close box when changes are not saved.
+QString CloseQuestion(ListKind kind);
+
+/// The notice before a seat another desk is changing is changed here too.
+QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold);
+
+} // namespace SaveDialogue

@@ -1,0 +1,171 @@
+#include "SharedListLink.h"
+
+#include "core/rows/RowListModel.h"
+#include "core/rows/Rows.h"
+#include "kit/MessageBox.h"
+#include "kit/RowPresentation.h"
+#include "kit/SaveDialogue.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+SharedListLink::SharedListLink(QWidget* screen, RowListModel* model, RowListView* view,
+                               SharingNotices::ListKind kind)
+    : QObject(screen), m_screen(screen), m_model(model), m_view(view), m_kind(kind)
+{
+    m_timer.setInterval(LookMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &SharedListLink::look);
+    // Every change on screen, whichever command made it.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &SharedListLink::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &SharedListLink::rowsChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &SharedListLink::rowsChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &SharedListLink::rowsChanged);
+    screen->installEventFilter(this);
+}
+
+SharedListLink::~SharedListLink() = default;
+
+SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list)
+{
+    closed();
+    m_quiet = true;
+    SharedList::Opened opened = list->open();
+    switch (opened.status) {
+    case SharedList::Opened::Status::Unreadable:
+        m_quiet = false;
+        return opened.status;
+    case SharedList::Opened::Status::Loaded:
+        showRows(std::move(opened.rows));
+        break;
+    case SharedList::Opened::Status::Missing:
+        // A list nobody has saved yet: the rows already shown stay.
+        break;
+    }
+    m_list = std::move(list);
+    m_quiet = false;
+    rowsChanged();
+    connect(m_list.get(), &SharedList::savedElsewhere, this, &SharedListLink::look);
+    m_timer.start();
+    const QString notice = SharingNotices::OpenedElsewhere(m_kind, m_list->others());
+    if (!notice.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [notice] { ShowInformation(notice); }, Qt::QueuedConnection);
+    if (!m_list->recoverable().isEmpty())
+        QMetaObject::invokeMethod(this, &SharedListLink::offerRecovery, Qt::QueuedConnection);
+    return opened.status;
+}
+
+void SharedListLink::rowsChanged()
+{
+    if (m_list && !m_quiet)
+        m_list->changed(m_model->list());
+}
+
+// The rows of the model replaced, the same seats selected and at the top.
+void SharedListLink::showRows(RowList rows)
+{
+    const RowMerge::Identity identity =
+        m_kind == SharingNotices::ListKind::Event ? RowMerge::Identity::SeatField : RowMerge::Identity::WholeRow;
+    const RowList& before = m_model->list();
+    const RowMerge::Key selected = RowMerge::KeyOf(before, m_model->selectedIndex(), identity);
+    const RowMerge::Key top = RowMerge::KeyOf(before, m_view->indexAt(QPoint(0, 0)).row(), identity);
+    m_model->setRows(std::move(rows));
+    m_view->setItemWidth(m_view->itemWidth());
+    const int topRow = RowMerge::Find(m_model->list(), top, identity);
+    if (topRow >= 0)
+        m_view->scrollTo(m_model->index(topRow), QAbstractItemView::PositionAtTop);
+    m_model->select(RowMerge::Find(m_model->list(), selected, identity));
+    emit rowsReplaced();
+}
+
+void SharedListLink::offerRecovery()
+{
+    if (!m_list)
+        return;
+    for (const SharedList::Recovery& recovery : m_list->recoverable()) {
+        if (!AskConfirmation(SaveDialogue::RecoveryQuestion(recovery, m_kind))) {
+            m_list->discard(recovery);
+            continue;
+        }
+        SharedList::Update update = m_list->recover(recovery, m_model->list());
+        showRows(std::move(update.rows));
+        if (!update.contested.isEmpty())
+            ShowWarning(SaveDialogue::ContestsRecovered(update.contested, m_kind));
+    }
+}
+
+void SharedListLink::look()
+{
+    // Never under an open dialog, which works on the selected row.
+    if (!m_list || !m_screen->isVisible() || QApplication::activeModalWidget())
+        return;
+    std::optional<SharedList::Update> update = m_list->takeInChanges(m_model->list());
+    if (!update)
+        return;
+    showRows(std::move(update->rows));
+    if (!update->contested.isEmpty())
+        ShowWarning(SaveDialogue::ContestsTakenIn(update->contested, m_kind));
+}
+
+void SharedListLink::beforeChanging(int position)
+{
+    if (!m_list)
+        return;
+    const RowList& shown = m_model->list();
+    const QString seat = Rows::SplitBookingRow(shown.at(position)).seat;
+    if (const std::optional<SharedList::Hold> hold = m_list->heldElsewhere(shown, position))
+        ShowWarning(SaveDialogue::HeldElsewhere(seat, *hold));
+    const std::optional<RowMerge::Contest> elsewhere = m_list->changedElsewhere(shown, position);
+    if (!elsewhere)
+        return;
+    if (elsewhere->theirsDeleted) {
+        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» da "
+                                   "questo evento e ha salvato.")
+                        .arg(seat));
+        return;
+    }
+    const QString person = Rows::SplitBookingRow(elsewhere->theirs).person;
+    if (person.isEmpty())
+        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e ha "
+                                   "salvato.")
+                        .arg(seat));
+    else
+        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a %2 "
+                                   "e ha salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
+                        .arg(seat, person));
+}
+
+bool SharedListLink::mayClose()
+{
+    if (!m_list || !m_list->hasUnsavedChanges(m_model->list()))
+        return true;
+    return AskConfirmation(SaveDialogue::CloseQuestion(m_kind));
+}
+
+void SharedListLink::closed()
+{
+    m_timer.stop();
+    if (m_list) {
+        disconnect(m_list.get(), nullptr, this, nullptr);
+        m_list->close();
+    }
+    m_list.reset();
+}
+
+bool SharedListLink::save()
+{
+    if (!m_list)
+        return true;
+    SaveDialogue::Outcome outcome = SaveDialogue::Run(*m_list, m_model->list(), m_kind);
+    if (outcome.rows)
+        showRows(std::move(*outcome.rows));
+    return outcome.close;
+}
+
+bool SharedListLink::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_screen && event->type() == QEvent::WindowActivate)
+        QMetaObject::invokeMethod(this, &SharedListLink::look, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}

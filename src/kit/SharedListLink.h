@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/store/SharedList.h"
+#include "kit/SharingNotices.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class QWidget;
+class RowListModel;
+class RowListView;
+
+/// Keeps a list screen and the shared list behind it in step: the list is
+/// loaded into the screen's model; every change on screen is kept as this
+/// desk's unsaved changes at once; what other desks save comes in while the
+/// screen is open, keeping this desk's own changes, the selection and the
+/// scroll position; a seat another desk is changing is told before it is
+/// changed here; changes a stopped program left are offered back on
+/// opening; the close box asks before unsaved changes are dropped; and
+/// "Salva e chiudi" goes through the save conversation.
+class SharedListLink : public QObject {
+    Q_OBJECT
+public:
+    SharedListLink(QWidget* screen, RowListModel* model, RowListView* view, SharingNotices::ListKind kind);
+    ~SharedListLink() override;
+
+    /// How often other desks' saves are looked for while the screen is open
+    /// (a look costs a file status while nothing changed).
+    static constexpr int LookMilliseconds = 1000;
+
+    /// Opens list for the screen. An unreadable list leaves the model as it
+    /// is and is not held: nothing can be saved over it.
+    SharedList::Opened::Status open(std::unique_ptr<SharedList> list);
+    SharedList* list() const { return m_list.get(); }
+
+    /// Before the operator changes the seat at position: what other desks
+    /// are doing with it (an unsaved change there, or a save since).
+    void beforeChanging(int position);
+    /// Whether the screen may close now: nothing unsaved, or the user agrees
+    /// to drop it.
+    bool mayClose();
+    /// The screen closed: the list is left and its unsaved changes dropped.
+    void closed();
+    /// "Salva e chiudi": true when the screen should close.
+    bool save();
+    /// Looks for other desks' saves now; a timer and the window's activation
+    /// call it too.
+    void look();
+
+signals:
+    /// Rows came in from elsewhere (or back from a recovery) and are shown.
+    void rowsReplaced();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rowsChanged();
+    void showRows(RowList rows);
+    void offerRecovery();
+
+    QWidget* m_screen;
+    RowListModel* m_model;
+    RowListView* m_view;
+    SharingNotices::ListKind m_kind;
+    std::unique_ptr<SharedList> m_list;
+    QTimer m_timer;
+    bool m_quiet = false;
+};
