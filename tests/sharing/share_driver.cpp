@@ -12,10 +12,14 @@
 //                                             on shared ones, saving SAVES times)
 //   share_driver once ARCHIVE ROW PERSON WAIT (one save, waiting WAIT ms for the lock)
 //   share_driver clock                       (prints its wall clock, seconds since 1970)
+//   share_driver bookings ARCHIVE SEED       (books free seats one by one, never saving,
+//                                             until killed; "next N" and "done N" for each)
+//   share_driver hold ARCHIVE ROW PERSON     (books ROW without saving, until its input closes)
 
 #include "core/sharing/Presence.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/SharedSave.h"
+#include "core/store/FolderList.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -311,6 +315,57 @@ int main(int argc, char** argv)
         SharedSave::Request request{args[1], *loaded, true, shown, false};
         request.waitMilliseconds = args[4].toInt();
         std::printf("%s\n", name(SharedSave::Save(request).outcome));
+        return 0;
+    }
+    if (args.size() == 3 && args[0] == QLatin1String("bookings")) {
+        // A desk that books and never saves: each booking is kept beside the
+        // archive before the next, as the screen keeps it.
+        FolderList list(SharedList::Kind::Event, args[1]);
+        const SharedList::Opened opened = list.open();
+        if (opened.status != SharedList::Opened::Status::Loaded)
+            return 2;
+        RowList shown = opened.rows;
+        QRandomGenerator random(args[2].toUInt());
+        for (int n = 0;; ++n) {
+            QList<int> free;
+            for (int i = 0; i < shown.count(); ++i)
+                if (!Rows::IsBooked(shown.at(i)) && Rows::SplitBookingRow(shown.at(i)).seat.startsWith(QLatin1Char('P')))
+                    free.append(i);
+            if (free.isEmpty())
+                break;
+            const int row = free[int(random.bounded(int(free.size())))];
+            std::printf("next %d\n", row);
+            std::fflush(stdout);
+            shown.select(row);
+            shown.replaceSelected(Rows::MakeBookingRow(Rows::SplitBookingRow(shown.at(row)).seat,
+                                                       QStringLiteral("Persona %1").arg(row), QStringLiteral("1")));
+            list.changed(shown);
+            std::printf("done %d\n", row);
+            std::fflush(stdout);
+            QThread::usleep(random.bounded(2000));
+        }
+        std::printf("all booked\n");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }
+    if (args.size() == 4 && args[0] == QLatin1String("hold")) {
+        FolderList list(SharedList::Kind::Event, args[1]);
+        const SharedList::Opened opened = list.open();
+        if (opened.status != SharedList::Opened::Status::Loaded)
+            return 2;
+        RowList shown = opened.rows;
+        const int row = args[2].toInt();
+        shown.select(row);
+        shown.replaceSelected(
+            Rows::MakeBookingRow(Rows::SplitBookingRow(shown.at(row)).seat, args[3], QStringLiteral("555")));
+        list.changed(shown);
+        std::printf("held\n");
+        std::fflush(stdout);
+        char line[16];
+        while (std::fgets(line, sizeof line, stdin)) {
+        }
+        list.close();
         return 0;
     }
     if (args.size() == 1 && args[0] == QLatin1String("clock")) {

@@ -2,11 +2,13 @@
 #include "core/rows/Rows.h"
 #include "core/files/SaveLock.h"
 #include "core/sharing/SharedSave.h"
+#include "core/store/FolderList.h"
 #include "support/ListFiles.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QMap>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,7 @@ private slots:
     void threeDesksKeepEveryChangeTheySaved();
     void aShiftedClockNeverTakesALiveLock_data();
     void aShiftedClockNeverTakesALiveLock();
+    void killedDeskLosesNoBooking();
 
 private:
     struct Round {
@@ -411,6 +414,85 @@ void TestSharing::aShiftedClockNeverTakesALiveLock()
         QCOMPARE(Rows::SplitBookingRow(LoadedRows(archive)->at(1)).person, u"Rossi"_s);
         QVERIFY(!QFile::exists(lockPath));
     }
+}
+
+// A desk books seats without saving and is killed at any moment; meanwhile
+// another desk books a seat and adds one. Reopening on this workstation
+// offers the killed desk's bookings back: every booking it had finished is
+// recovered (the one it was making when killed, perhaps), nothing else, and
+// saved with the other desk's changes, byte for byte.
+void TestSharing::killedDeskLosesNoBooking()
+{
+    const int rounds = scaled(200);
+    const QString archive = m_dir->filePath(QStringLiteral("Gita.eve"));
+    QRandomGenerator random(2212);
+    int recovered = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QStringList seats = freeSeats(30);
+        for (QString& seat : seats)
+            seat.replace(QStringLiteral("Fila A"), QStringLiteral("Posto"));
+        seats.append(QStringLiteral("Altro 1"));
+        QVERIFY(Rows::SaveRows(archive, seats));
+        QProcess desk;
+        desk.start(Driver, {QStringLiteral("bookings"), archive, QString::number(r)});
+        QVERIFY(desk.waitForStarted(10000));
+        // Most rounds let it begin booking; some kill it before it does.
+        if (random.bounded(5) != 0)
+            QVERIFY(desk.waitForReadyRead(10000));
+        QTest::qSleep(int(random.bounded(30)));
+        ::kill(pid_t(desk.processId()), SIGKILL);
+        QVERIFY(desk.waitForFinished(10000));
+        QSet<int> done;
+        int pending = -1;
+        for (const QByteArray& line : desk.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("next "))
+                pending = line.mid(5).toInt();
+            else if (line.startsWith("done "))
+                done.insert(line.mid(5).toInt()), pending = -1;
+        }
+
+        // Another desk's save meanwhile.
+        const std::optional<RowList> before = Rows::LoadRows(archive);
+        QVERIFY(before);
+        RowList other = *before;
+        other.select(30);
+        other.replaceSelected(Rows::MakeBookingRow(QStringLiteral("Altro 1"), QStringLiteral("Altra"), QString()));
+        other.append(Rows::MakeSeatRow(QStringLiteral("Extra %1").arg(r)));
+        QCOMPARE(int(SharedSave::Save({archive, *before, true, other, false}).outcome), int(SharedSave::Outcome::Saved));
+
+        FolderList list(SharedList::Kind::Event, archive);
+        const SharedList::Opened opened = list.open();
+        QCOMPARE(opened.status, SharedList::Opened::Status::Loaded);
+        const QList<SharedList::Recovery> found = list.recoverable();
+        RowList rows = opened.rows;
+        if (found.isEmpty()) {
+            QVERIFY2(done.isEmpty(), qPrintable(QStringLiteral("round %1: %2 bookings lost").arg(r).arg(done.size())));
+        } else {
+            QCOMPARE(found.size(), 1);
+            const SharedList::Update update = list.recover(found.first(), rows);
+            QVERIFY(update.contested.isEmpty());
+            rows = update.rows;
+            ++recovered;
+        }
+        RowList expected = *Rows::LoadRows(archive);
+        for (int i = 0; i < 30; ++i) {
+            const bool booked = Rows::IsBooked(rows.at(i));
+            QVERIFY2(booked == done.contains(i) || (i == pending && booked),
+                     qPrintable(QStringLiteral("round %1, seat %2: %3").arg(r).arg(i).arg(rows.at(i))));
+            if (booked) {
+                expected.select(i);
+                expected.replaceSelected(
+                    Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(i + 1), QStringLiteral("Persona %1").arg(i), QStringLiteral("1")));
+            }
+        }
+        QCOMPARE(int(list.save(rows, {}).outcome), int(SharedSave::Outcome::Saved));
+        list.close();
+        const QString wanted = m_dir->filePath(QStringLiteral("expected"));
+        QVERIFY(Rows::SaveRows(wanted, expected));
+        QCOMPARE(fileBytes(archive), fileBytes(wanted));
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".~vlm-*.w")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+    qInfo("%d kills, %d of them with bookings to recover", rounds, recovered);
 }
 
 QTEST_GUILESS_MAIN(TestSharing)

@@ -1,0 +1,211 @@
+#include "core/files/FileStore.h"
+#include "core/rows/Rows.h"
+#include "core/sharing/Presence.h"
+#include "core/sharing/WorkingCopy.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace Qt::StringLiterals;
+using RowMerge::Identity;
+
+// The file that keeps a screen's unsaved changes: it reads back as the same
+// changes, a damaged or hostile one is refused, and each desk finds the
+// copies meant for it (its own left by a stopped program; the live ones of
+// others, for their holds).
+class TestWorkingCopy : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void readsBackTheSameChanges_data();
+    void readsBackTheSameChanges();
+    void damagedCopiesAreRefused_data();
+    void damagedCopiesAreRefused();
+    void eachDeskFindsTheCopiesMeantForIt();
+    void removedWhenNothingIsLeft();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+WorkingCopy::Copy copyOf(const QStringList& base, const QStringList& mine, Identity identity)
+{
+    WorkingCopy::Copy copy;
+    copy.host = u"PC-CASSA"_s;
+    copy.pid = 4242;
+    copy.written = QDateTime(QDate(2026, 12, 14), QTime(9, 30));
+    copy.changes = RowMerge::Diff(RowList(base), RowList(mine), identity);
+    return copy;
+}
+
+// What a copy's changes do to a list: the same as the changes they were made of.
+QStringList applied(const RowMerge::Changes& changes, const QStringList& to)
+{
+    return RowMerge::Apply(changes, RowList(to)).rows.toStrings();
+}
+
+// A copy written by a process of this workstation that has ended.
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void writeCopy(const QString& path, const QString& host, qint64 pid, const RowMerge::Changes& changes)
+{
+    WorkingCopy::Copy copy;
+    copy.host = host;
+    copy.pid = pid;
+    copy.written = QDateTime::currentDateTime();
+    copy.changes = changes;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(WorkingCopy::Serialize(copy));
+}
+
+} // namespace
+
+void TestWorkingCopy::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestWorkingCopy::readsBackTheSameChanges_data()
+{
+    QTest::addColumn<QStringList>("base");
+    QTest::addColumn<QStringList>("mine");
+    QTest::addColumn<bool>("seatList");
+    const QString booked = Rows::MakeBookingRow(u"A2"_s, u"Rossi"_s, u"333"_s);
+    QTest::newRow("a booking") << QStringList{u"A1"_s, u"A2"_s} << QStringList{u"A1"_s, booked} << false;
+    QTest::newRow("added, deleted, renamed")
+        << QStringList{u"A1"_s, u"A2"_s, u"A3"_s}
+        << QStringList{u"A1"_s, Rows::MakeBookingRow(u"B3"_s, u"Neri"_s, {}), u"Nuovo"_s} << false;
+    QTest::newRow("repeated names") << QStringList{u"A"_s, u"A"_s, u"A"_s}
+                                    << QStringList{u"A"_s, Rows::MakeBookingRow(u"A"_s, u"Verdi"_s, {})} << false;
+    QTest::newRow("outside the code page and unusual bytes")
+        << QStringList{u"Posto ☃"_s, u"P\u0081\u008D2"_s, u"Tab\tqui"_s}
+        << QStringList{Rows::MakeBookingRow(u"Posto ☃"_s, u"Ωmega"_s, {}), u"Tab\tqui"_s} << false;
+    QTest::newRow("seat list") << QStringList{u"Palco"_s, u"Loggia"_s} << QStringList{u"Loggia"_s, u"Balcone"_s}
+                               << true;
+    QTest::newRow("everything cleared") << QStringList{u"A1"_s, u"A2"_s} << QStringList{} << false;
+}
+
+void TestWorkingCopy::readsBackTheSameChanges()
+{
+    QFETCH(QStringList, base);
+    QFETCH(QStringList, mine);
+    QFETCH(bool, seatList);
+    const WorkingCopy::Copy copy = copyOf(base, mine, seatList ? Identity::WholeRow : Identity::SeatField);
+    const std::optional<WorkingCopy::Copy> back = WorkingCopy::Parse(WorkingCopy::Serialize(copy));
+    QVERIFY(back);
+    QCOMPARE(back->host, copy.host);
+    QCOMPARE(back->pid, copy.pid);
+    QCOMPARE(back->written, copy.written);
+    QCOMPARE(back->changes.count(), copy.changes.count());
+    QCOMPARE(back->changes.identity(), copy.changes.identity());
+    QCOMPARE(applied(back->changes, base), applied(copy.changes, base));
+    QCOMPARE(applied(back->changes, base), mine);
+}
+
+void TestWorkingCopy::damagedCopiesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray whole = WorkingCopy::Serialize(
+        copyOf({u"A1"_s, u"A2"_s}, {u"A1"_s, Rows::MakeBookingRow(u"A2"_s, u"Rossi"_s, {}), u"A3"_s},
+               Identity::SeatField));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("another kind of file") << QByteArray("A1\r\nA2\r\n");
+    for (const int cut : {4, 8, 20, 40, int(whole.size()) - 1})
+        QTest::addRow("cut after %d bytes", cut) << whole.left(cut);
+    QTest::newRow("something after the end") << whole + 'x';
+
+    // A row holding a line end would split in two when saved.
+    const auto withRow = [](const QByteArray& row, quint32 rowCount) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << quint8(0) << qint32(1)
+            << rowCount << row << false << quint32(0);
+        return bytes;
+    };
+    QTest::newRow("a row holding a line end") << withRow("A1\r\nA2", 1);
+    QTest::newRow("a row holding a NUL") << withRow(QByteArray("A1\0A2", 5), 1);
+    QTest::newRow("more rows than bytes") << withRow("A1", 0x7FFFFFFF);
+    QByteArray badIndex;
+    {
+        QDataStream out(&badIndex, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << quint8(0) << qint32(1)
+            << quint32(1) << QByteArray("A1") << false << quint32(1) << QByteArray("A1") << quint32(1) << qint32(5)
+            << qint32(0) << QByteArray() << qint32(-1) << QByteArray() << qint32(-1) << quint32(0);
+    }
+    QTest::newRow("a seat naming a row that is not there") << badIndex;
+}
+
+void TestWorkingCopy::damagedCopiesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!WorkingCopy::Parse(bytes).has_value());
+}
+
+void TestWorkingCopy::eachDeskFindsTheCopiesMeantForIt()
+{
+    const QString list = path(u"Congresso.eve"_s);
+    const RowMerge::Changes changes =
+        RowMerge::Diff(RowList(QStringList{u"A1"_s}), RowList(QStringList{u"A1"_s, u"A2"_s}), Identity::SeatField);
+    const auto side = [&](const char* tag) {
+        return FileStore::SideFilePath(list, QStringLiteral("-%1.w").arg(QLatin1String(tag)));
+    };
+    QVERIFY(WorkingCopy::Write(list, changes)); // this process's own
+    writeCopy(side("aaaaa1"), Presence::HostName(), endedProcess(), changes);
+    writeCopy(side("aaaaa2"), Presence::HostName(), qint64(::getppid()), changes); // a live window here
+    writeCopy(side("aaaaa3"), u"PC-LONTANO"_s, 4242, changes);
+    writeCopy(side("aaaaa4"), u"PC-VECCHIO"_s, 4242, changes);
+    // Two days old by the file system's clock, whatever the writer's said.
+    const qint64 now = *FileStore::FileSystemNow(m_dir->path());
+    const struct utimbuf old{time_t(now / 1000 - 2 * 24 * 3600), time_t(now / 1000 - 2 * 24 * 3600)};
+    QCOMPARE(::utime(QFile::encodeName(side("aaaaa4")).constData(), &old), 0);
+    QFile(side("aaaaa5")).open(QIODevice::WriteOnly); // not a working copy at all
+
+    const QList<WorkingCopy::Copy> abandoned = WorkingCopy::Abandoned(list);
+    QCOMPARE(abandoned.size(), 1);
+    QCOMPARE(abandoned.first().path, side("aaaaa1"));
+    QCOMPARE(abandoned.first().changes.count(), 1);
+
+    QStringList others;
+    for (const WorkingCopy::Copy& copy : WorkingCopy::Others(list))
+        others.append(copy.path);
+    QCOMPARE(others, (QStringList{side("aaaaa2"), side("aaaaa3")}));
+
+    WorkingCopy::Discard(abandoned.first());
+    QVERIFY(WorkingCopy::Abandoned(list).isEmpty());
+}
+
+void TestWorkingCopy::removedWhenNothingIsLeft()
+{
+    const QString list = path(u"Congresso.eve"_s);
+    const RowMerge::Changes changes =
+        RowMerge::Diff(RowList(QStringList{u"A1"_s}), RowList(QStringList{u"A2"_s}), Identity::SeatField);
+    QVERIFY(WorkingCopy::Write(list, changes));
+    QVERIFY(QFile::exists(WorkingCopy::OwnPath(list)));
+    WorkingCopy::Remove(list);
+    QVERIFY(!QFile::exists(WorkingCopy::OwnPath(list)));
+}
+
+QTEST_GUILESS_MAIN(TestWorkingCopy)
+#include "tst_workingcopy.moc"
