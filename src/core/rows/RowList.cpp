@@ -176,6 +176,18 @@ bool RowList::sharesSourceWith(const RowList& other) const
     return isSource() && other.isSource() && m_loaded == other.m_loaded;
 }
 
+std::optional<std::vector<int>> RowList::rewrittenFrom(const RowList& base) const
+{
+    if (!base.isSource() || m_loaded != base.m_loaded || m_explicit || !m_tail.empty() ||
+        m_count != base.m_count)
+        return std::nullopt;
+    std::vector<int> positions;
+    positions.reserve(m_over.size());
+    for (const auto& [position, e] : m_over)
+        positions.push_back(position);
+    return positions;
+}
+
 void RowList::select(int position)
 {
     m_selected = (position >= 0 && position < count()) ? position : -1;

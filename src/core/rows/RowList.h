@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /// The rows of an on-screen list and its one selected index (-1 for none),
@@ -85,6 +86,11 @@ public:
     /// The two lists still share the rows they were loaded with, both
     /// unchanged since (equal without looking at a single row).
     bool sharesSourceWith(const RowList& other) const;
+    /// When this list is base's loaded rows with some rows written over in
+    /// place (and none inserted, removed or added), the positions written
+    /// over, in order, found without looking at the other rows; otherwise
+    /// nothing.
+    std::optional<std::vector<int>> rewrittenFrom(const RowList& base) const;
 
     int selectedIndex() const { return m_selected; }
     bool hasSelection() const { return m_selected >= 0; }

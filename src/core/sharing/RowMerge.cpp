@@ -7,10 +7,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -139,78 +142,291 @@ RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const Ro
 
 namespace RowMerge {
 
+// A seat name's hash: eight bytes at a time, since names are short and a
+// million of them are hashed when a large list is indexed.
+quint32 hashOf(QByteArrayView seat)
+{
+    quint64 h = 0x9E3779B97F4A7C15ULL ^ quint64(seat.size());
+    const char* p = seat.data();
+    qsizetype n = seat.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    quint64 word = 0;
+    std::memcpy(&word, p, size_t(n));
+    h = (h ^ word) * 0x94D049BB133111EBULL;
+    h ^= h >> 29;
+    return quint32(h ^ (h >> 32));
+}
+
+// A small set of seat names (views kept by the caller), looked up by hash.
+class SeatSet {
+public:
+    void insert(QByteArrayView seat)
+    {
+        m_quick[quickKey(seat)] = true;
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const quint32 hash = hashOf(seat);
+        for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+            if (!m_slots[slot].used) {
+                m_slots[slot] = {true, hash, seat};
+                ++m_count;
+                return;
+            }
+            if (m_slots[slot].hash == hash && m_slots[slot].seat == seat)
+                return;
+        }
+    }
+    bool contains(QByteArrayView seat, quint32 hash) const
+    {
+        if (m_slots.empty())
+            return false;
+        for (size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+            if (!m_slots[slot].used)
+                return false;
+            if (m_slots[slot].hash == hash && m_slots[slot].seat == seat)
+                return true;
+        }
+    }
+    size_t size() const { return m_count; }
+    /// False for a seat certainly not in the set, told by its length and last
+    /// byte without hashing it.
+    bool mayContain(QByteArrayView seat) const { return m_quick[quickKey(seat)]; }
+
+private:
+    static size_t quickKey(QByteArrayView seat)
+    {
+        return (size_t(seat.size()) & 63) << 8 | (seat.isEmpty() ? 0 : static_cast<unsigned char>(seat.back()));
+    }
+    std::vector<bool> m_quick = std::vector<bool>(64 * 256, false);
+    struct Slot {
+        bool used = false;
+        quint32 hash = 0;
+        QByteArrayView seat;
+    };
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+        m_mask = m_slots.size() - 1;
+        m_count = 0;
+        for (const Slot& slot : old)
+            if (slot.used)
+                insert(slot.seat);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+};
+
+// Where each seat stands in a list: a hash table over row numbers (the first
+// row of each seat name) and, per row, the next row of the same name and
+// the row's occurrence. About 20 bytes a row; the seat names are read from
+// the rows themselves when needed.
 struct Index::Data {
     RowList list;
     Identity identity = Identity::SeatField;
-    std::vector<QByteArray> owned;
-    std::vector<QByteArrayView> seats;
-    std::vector<int> occurrence; // -1 for a row left out
-    QHash<QByteArrayView, int> groups;
-    std::vector<int> start; // rows of group g: positions[start[g] .. start[g + 1])
-    std::vector<int> positions;
+    std::vector<quint32> table; // first row of a seat + 1; 0 for an empty slot
+    quint32 mask = 0;
+    std::map<int, QByteArray> exactSeats; // seats of rows holding exact text
 
-    void build(const QSet<QByteArrayView>* only)
+    QByteArrayView seatAt(int row) const
+    {
+        const RowList::Row r = list.rowAt(row);
+        if (r.exact == nullptr)
+            return seatOf(r, identity, m_scratch);
+        return exactSeats.at(row);
+    }
+
+    // A row's hash, the next row of its seat (-1: none) and its occurrence
+    // (-1: a row left out of the index).
+    quint32 hashAt(int row) const { return m_dense ? m_hashes[size_t(row)] : m_sparse.at(row).hash; }
+    int nextAt(int row) const { return m_dense ? int(m_next[size_t(row)]) - 1 : m_sparse.at(row).next; }
+    int occurrenceAt(int row) const
+    {
+        if (m_dense)
+            return m_occurrence[size_t(row)];
+        const auto found = m_sparse.find(row);
+        return found == m_sparse.end() ? -1 : found->second.occurrence;
+    }
+
+    // The first row of seat, or -1.
+    int firstOf(QByteArrayView seat, quint32 hash) const
+    {
+        if (table.empty())
+            return -1;
+        for (quint32 slot = hash & mask;; slot = (slot + 1) & mask) {
+            const quint32 stored = table[slot];
+            if (stored == 0)
+                return -1;
+            const int row = int(stored - 1);
+            if (hashAt(row) == hash && seatAt(row) == seat)
+                return row;
+        }
+    }
+
+    // Every row, or only those whose seat is among only (then the rows of
+    // the index are kept apart, a handful among a million).
+    void build(const SeatSet* only)
     {
         const int n = list.count();
-        seats.resize(size_t(n));
-        occurrence.assign(size_t(n), -1);
-        std::vector<int> group(size_t(n), -1);
-        std::vector<int> counts;
-        for (int i = 0; i < n; ++i) {
-            const QByteArrayView seat = seatOf(list.rowAt(i), identity, owned);
-            seats[size_t(i)] = seat;
-            if (only && !only->contains(seat))
-                continue;
-            auto found = groups.constFind(seat);
-            if (found == groups.constEnd()) {
-                found = groups.insert(seat, int(counts.size()));
-                counts.push_back(0);
-            }
-            const int g = found.value();
-            group[size_t(i)] = g;
-            occurrence[size_t(i)] = counts[size_t(g)]++;
+        m_dense = only == nullptr;
+        if (m_dense) {
+            m_hashes.assign(size_t(n), 0);
+            m_next.assign(size_t(n), 0);
+            m_occurrence.assign(size_t(n), -1);
         }
-        start.assign(counts.size() + 1, 0);
-        for (size_t g = 0; g < counts.size(); ++g)
-            start[g + 1] = start[g] + counts[g];
-        positions.assign(size_t(start.back()), 0);
-        for (int i = 0; i < n; ++i)
-            if (group[size_t(i)] >= 0)
-                positions[size_t(start[size_t(group[size_t(i)])] + occurrence[size_t(i)])] = i;
+        std::vector<quint32> rows;
+        rows.reserve(m_dense ? size_t(n) : 64);
+        // One look at every row, in order: its seat's hash.
+        for (int i = 0; i < n; ++i) {
+            const RowList::Row row = list.rowAt(i);
+            QByteArrayView seat;
+            if (row.exact) {
+                std::vector<QByteArray> owned;
+                seat = seatOf(row, identity, owned);
+                if (only && !only->mayContain(seat))
+                    continue;
+                seat = exactSeats.emplace(i, seat.toByteArray()).first->second;
+            } else {
+                seat = seatOf(row, identity, m_scratch);
+                if (only && !only->mayContain(seat))
+                    continue;
+            }
+            const quint32 hash = hashOf(seat);
+            if (only && !only->contains(seat, hash))
+                continue;
+            if (m_dense)
+                m_hashes[size_t(i)] = hash;
+            else
+                m_sparse[i].hash = hash;
+            rows.push_back(quint32(i));
+        }
+        grow(rows.size());
+        // Placed in the order of their slots, so that the table is walked
+        // once instead of jumped about; rows of one seat keep their order.
+        if (rows.size() > 4096)
+            rows = inSlotOrder(std::move(rows));
+        // Per first row of a seat, the last row of it so far.
+        std::unordered_map<int, int> sparseTail;
+        std::vector<quint32> denseTail(m_dense ? size_t(n) : 0, 0);
+        for (const quint32 i : rows) {
+            const quint32 hash = hashAt(int(i));
+            quint32 slot = hash & mask;
+            int first = -1;
+            for (; table[slot] != 0; slot = (slot + 1) & mask) {
+                const int stored = int(table[slot] - 1);
+                if (hashAt(stored) == hash && seatAt(stored) == seatAt(int(i))) {
+                    first = stored;
+                    break;
+                }
+            }
+            if (first < 0) {
+                table[slot] = i + 1;
+                setLink(int(i), 0, -1);
+                if (m_dense)
+                    denseTail[i] = i;
+                else
+                    sparseTail[int(i)] = int(i);
+                continue;
+            }
+            const int end = m_dense ? int(denseTail[size_t(first)]) : sparseTail[first];
+            setLink(int(i), occurrenceAt(end) + 1, -1);
+            setLink(end, occurrenceAt(end), int(i));
+            if (m_dense)
+                denseTail[size_t(first)] = i;
+            else
+                sparseTail[first] = int(i);
+        }
     }
 
     int find(QByteArrayView seat, int k) const
     {
         if (k < 0)
             return -1;
-        const auto found = groups.constFind(seat);
-        if (found == groups.constEnd())
-            return -1;
-        const size_t g = size_t(found.value());
-        return k < start[g + 1] - start[g] ? positions[size_t(start[g] + k)] : -1;
+        int row = firstOf(seat, hashOf(seat));
+        for (; row >= 0 && k > 0; --k)
+            row = nextAt(row);
+        return row;
     }
 
     int count(QByteArrayView seat) const
     {
-        const auto found = groups.constFind(seat);
-        if (found == groups.constEnd())
-            return 0;
-        const size_t g = size_t(found.value());
-        return start[g + 1] - start[g];
+        int n = 0;
+        for (int row = firstOf(seat, hashOf(seat)); row >= 0; row = nextAt(row))
+            ++n;
+        return n;
     }
 
     Key keyAt(int position) const
     {
         if (position < 0 || position >= list.count())
             return {};
-        return {seats[size_t(position)].toByteArray(), occurrence[size_t(position)]};
+        return {seatAt(position).toByteArray(), occurrenceAt(position)};
     }
+
+private:
+    void setLink(int row, int occurrence, int next)
+    {
+        if (m_dense) {
+            m_occurrence[size_t(row)] = occurrence;
+            m_next[size_t(row)] = quint32(next + 1);
+        } else {
+            Sparse& entry = m_sparse[row];
+            entry.occurrence = occurrence;
+            entry.next = next;
+        }
+    }
+
+    // Rows sorted by their home slot, stable: two passes of a counting sort.
+    std::vector<quint32> inSlotOrder(std::vector<quint32> rows) const
+    {
+        std::vector<quint32> sorted(rows.size());
+        for (const int shift : {0, 16}) {
+            std::vector<quint32> counts(65537, 0);
+            for (const quint32 i : rows)
+                ++counts[(((hashAt(int(i)) & mask) >> shift) & 0xFFFF) + 1];
+            for (size_t b = 1; b < counts.size(); ++b)
+                counts[b] += counts[b - 1];
+            for (const quint32 i : rows)
+                sorted[counts[((hashAt(int(i)) & mask) >> shift) & 0xFFFF]++] = i;
+            rows.swap(sorted);
+        }
+        return rows;
+    }
+
+    void grow(size_t wanted)
+    {
+        size_t size = 16;
+        while (size < wanted * 2)
+            size *= 2;
+        table.assign(size, 0);
+        mask = quint32(size - 1);
+    }
+
+    struct Sparse {
+        quint32 hash = 0;
+        int next = -1;
+        int occurrence = -1;
+    };
+    bool m_dense = true;
+    std::vector<quint32> m_hashes;
+    std::vector<quint32> m_next; // the next row of the seat + 1; 0 for none
+    std::vector<qint32> m_occurrence;
+    std::unordered_map<int, Sparse> m_sparse;
+    // Seats of rows without exact text are views into the rows; this only
+    // ever holds what seatOf would own, which it never does for such rows.
+    mutable std::vector<QByteArray> m_scratch;
 };
 
 namespace {
 
 std::shared_ptr<Index::Data> makeIndex(const RowList& list, Identity identity,
-                                       const QSet<QByteArrayView>* only = nullptr)
+                                       const SeatSet* only = nullptr)
 {
     auto data = std::make_shared<Index::Data>();
     data->list = list;
@@ -251,6 +467,12 @@ Key KeyOf(const RowList& list, int position, Identity identity)
         owned.clear();
     }
     return {seat, occurrence};
+}
+
+QByteArray SeatOf(const RowList& list, int position, Identity identity)
+{
+    std::vector<QByteArray> owned;
+    return seatOf(list.rowAt(position), identity, owned).toByteArray();
 }
 
 int Find(const RowList& list, const Key& key, Identity identity)
@@ -412,26 +634,20 @@ struct Touched {
     Pairing pairing;
 };
 
+// nextLoaded(j): the base row that followed the last loaded row before row
+// j of mine. Added rows go back before it: rows another workstation added
+// in that gap come first.
 Changes collect(const RowList& base, const RowList& mine, Identity identity, const Index::Data& b,
-                const Index::Data& m, std::vector<Touched>& touched, std::vector<int>& loadedOfMine)
+                const Index::Data& m, std::vector<Touched>& touched, const std::function<int(int)>& nextLoaded)
 {
     Changes changes(identity);
-    // Added rows go back after the seat that followed the last loaded seat
-    // before them when the list was loaded: rows another workstation added
-    // in that gap come first.
-    std::vector<int> nextLoaded(size_t(mine.count()), -1);
-    for (int j = 0, last = -1; j < mine.count(); ++j) {
-        nextLoaded[size_t(j)] = last + 1;
-        if (loadedOfMine[size_t(j)] >= 0)
-            last = loadedOfMine[size_t(j)];
-    }
     for (const Touched& t : touched) {
         std::vector<Changes::Source> loaded;
         for (const int i : t.base)
             loaded.push_back({i, b.keyAt(i - 1), b.keyAt(i + 1)});
         std::vector<Changes::Source> shown;
         for (const int j : t.mine)
-            shown.push_back({j, m.keyAt(j - 1), b.keyAt(nextLoaded[size_t(j)])});
+            shown.push_back({j, m.keyAt(j - 1), b.keyAt(nextLoaded(j))});
         changes.addSeat(t.seat.toByteArray(), base, loaded, mine, shown,
                         changedRows(t.pairing, base, t.base, mine, t.mine));
     }
@@ -439,31 +655,33 @@ Changes collect(const RowList& base, const RowList& mine, Identity identity, con
 }
 
 // Bookings and cancellations only: the changed rows are found by position,
-// and only their seats (and their neighbours', which place them) are indexed.
-Changes diffInPlace(const RowList& base, const RowList& mine, Identity identity)
+// and only their seats (and their neighbours', which place them) are looked
+// up: in the index given, or in one made of those seats alone.
+Changes diffInPlace(const RowList& base, const RowList& mine, Identity identity, const std::vector<int>& changed,
+                    const Index::Data* given)
 {
-    std::vector<int> changed;
-    for (int i = 0; i < base.count(); ++i)
-        if (!same(base, i, mine, i))
-            changed.push_back(i);
     if (changed.empty())
         return Changes(identity);
-    std::vector<QByteArray> owned;
-    QSet<QByteArrayView> seats;
-    for (const int i : changed)
-        for (int k = std::max(0, i - 1); k <= std::min(base.count() - 1, i + 1); ++k)
-            seats.insert(seatOf(base.rowAt(k), identity, owned));
-    const std::shared_ptr<const Index::Data> b = makeIndex(base, identity, &seats);
+    std::shared_ptr<const Index::Data> made;
+    if (!given) {
+        std::vector<QByteArray> owned;
+        SeatSet seats;
+        for (const int i : changed)
+            for (int k = std::max(0, i - 1); k <= std::min(base.count() - 1, i + 1); ++k)
+                seats.insert(seatOf(base.rowAt(k), identity, owned));
+        made = makeIndex(base, identity, &seats);
+    }
+    const Index::Data& b = given ? *given : *made;
     std::vector<Touched> touched;
     std::set<int> seen;
     for (const int i : changed) {
-        const QByteArrayView seat = b->seats[size_t(i)];
-        const int first = b->find(seat, 0);
+        const QByteArrayView seat = b.seatAt(i);
+        const int first = b.find(seat, 0);
         if (!seen.insert(first).second)
             continue;
         Touched t;
         t.seat = seat;
-        t.base = rowsOf(*b, seat);
+        t.base = rowsOf(b, seat);
         t.mine = t.base; // rewritten in place
         t.pairing = pairRows(base, t.base, mine, t.mine);
         touched.push_back(std::move(t));
@@ -471,14 +689,13 @@ Changes diffInPlace(const RowList& base, const RowList& mine, Identity identity)
     std::sort(touched.begin(), touched.end(),
               [](const Touched& x, const Touched& y) { return x.base.front() < y.base.front(); });
     // Rows keep their places: every row of mine stands for the base row there.
-    std::vector<int> loadedOfMine(size_t(mine.count()));
-    std::iota(loadedOfMine.begin(), loadedOfMine.end(), 0);
-    return collect(base, mine, identity, *b, *b, touched, loadedOfMine);
+    return collect(base, mine, identity, b, b, touched, [](int j) { return j; });
 }
 
-Changes diffBySeat(const RowList& base, const RowList& mine, Identity identity)
+Changes diffBySeat(const RowList& base, const RowList& mine, Identity identity, const Index::Data* given)
 {
-    const std::shared_ptr<const Index::Data> b = makeIndex(base, identity);
+    std::shared_ptr<const Index::Data> made = given ? nullptr : makeIndex(base, identity);
+    const Index::Data* b = given ? given : made.get();
     const std::shared_ptr<const Index::Data> m = makeIndex(mine, identity);
     std::vector<int> loadedOfMine(size_t(mine.count()), -1);
     std::vector<Touched> touched;
@@ -502,12 +719,18 @@ Changes diffBySeat(const RowList& base, const RowList& mine, Identity identity)
         touched.push_back(std::move(t));
     };
     for (int i = 0; i < base.count(); ++i)
-        if (b->occurrence[size_t(i)] == 0)
-            visit(b->seats[size_t(i)]);
+        if (b->occurrenceAt(i) == 0)
+            visit(b->seatAt(i));
     for (int j = 0; j < mine.count(); ++j)
-        if (m->occurrence[size_t(j)] == 0 && b->count(m->seats[size_t(j)]) == 0)
-            visit(m->seats[size_t(j)]);
-    return collect(base, mine, identity, *b, *m, touched, loadedOfMine);
+        if (m->occurrenceAt(j) == 0 && b->count(m->seatAt(j)) == 0)
+            visit(m->seatAt(j));
+    std::vector<int> nextLoaded(size_t(mine.count()), -1);
+    for (int j = 0, last = -1; j < mine.count(); ++j) {
+        nextLoaded[size_t(j)] = last + 1;
+        if (loadedOfMine[size_t(j)] >= 0)
+            last = loadedOfMine[size_t(j)];
+    }
+    return collect(base, mine, identity, *b, *m, touched, [&nextLoaded](int j) { return nextLoaded[size_t(j)]; });
 }
 
 // Where a row comes back into theirs: before the slot-th row of theirs
@@ -528,7 +751,7 @@ class Applier {
 public:
     Applier(const Changes& changes, const RowList& theirs) : m_changes(changes), m_theirs(theirs)
     {
-        QSet<QByteArrayView> seats;
+        SeatSet seats;
         for (const Changes::Seat& seat : changes.seats()) {
             seats.insert(seat.name);
             for (const std::vector<Changes::Row>* side : {&seat.loaded, &seat.shown})
@@ -730,13 +953,39 @@ private:
 
 } // namespace
 
-Changes Diff(const RowList& base, const RowList& mine, Identity identity)
+Changes DiffInPlace(const RowList& base, const RowList& mine, Identity identity, const std::vector<int>& positions,
+                    const Index& baseIndex)
+{
+    return diffInPlace(base, mine, identity, positions, &baseIndex.data());
+}
+
+Changes Diff(const RowList& base, const RowList& mine, Identity identity, const Index* baseIndex)
 {
     if (mine.sharesSourceWith(base))
         return Changes(identity);
-    if (rewrittenInPlace(base, mine, identity))
-        return diffInPlace(base, mine, identity);
-    return diffBySeat(base, mine, identity);
+    const Index::Data* given = baseIndex ? &baseIndex->data() : nullptr;
+    std::vector<int> changed;
+    if (const std::optional<std::vector<int>> rewritten = mine.rewrittenFrom(base)) {
+        for (const int i : *rewritten)
+            if (!same(base, i, mine, i))
+                changed.push_back(i);
+        // A rewrite that renames a seat moves it among the seats.
+        bool renamed = false;
+        std::vector<QByteArray> owned;
+        for (const int i : changed)
+            renamed = renamed || (identity == Identity::WholeRow ||
+                                  seatOf(base.rowAt(i), identity, owned) != seatOf(mine.rowAt(i), identity, owned));
+        if (!renamed)
+            return diffInPlace(base, mine, identity, changed, given);
+        return diffBySeat(base, mine, identity, given);
+    }
+    if (rewrittenInPlace(base, mine, identity)) {
+        for (int i = 0; i < base.count(); ++i)
+            if (!same(base, i, mine, i))
+                changed.push_back(i);
+        return diffInPlace(base, mine, identity, changed, given);
+    }
+    return diffBySeat(base, mine, identity, given);
 }
 
 Result Apply(const Changes& changes, const RowList& theirs)

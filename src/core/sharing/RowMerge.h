@@ -37,8 +37,10 @@ struct Key {
     }
 };
 
-/// The key of the row at position of list.
+/// The key of the row at position of list (one look at the rows before it).
 Key KeyOf(const RowList& list, int position, Identity identity);
+/// The seat name of the row at position of list, as a key holds it.
+QByteArray SeatOf(const RowList& list, int position, Identity identity);
 /// Where the seat of key stands in list, or -1: one look at the rows, no index.
 int Find(const RowList& list, const Key& key, Identity identity);
 
@@ -122,8 +124,11 @@ private:
     int m_count = 0;
 };
 
-/// The seats mine changed against base.
-Changes Diff(const RowList& base, const RowList& mine, Identity identity);
+class Index;
+/// The seats mine changed against base. baseIndex, an Index of base kept
+/// from an earlier call, saves building one: a screen's bookings then cost
+/// in proportion to the rows booked, not to the list.
+Changes Diff(const RowList& base, const RowList& mine, Identity identity, const Index* baseIndex = nullptr);
 
 /// Brings changes to theirs, the list as it is now elsewhere: a seat changed
 /// on one side only takes that side's row, the same change on both is made
@@ -132,6 +137,12 @@ Changes Diff(const RowList& base, const RowList& mine, Identity identity);
 /// keeps theirs. Rows stay in theirs' order; an added seat goes back after
 /// the seat it followed, after the rows theirs added at the same place.
 Result Apply(const Changes& changes, const RowList& theirs);
+
+/// The changes of the rows at positions, which mine rewrote in place
+/// without renaming their seats (bookings, cancellations): a diff that looks
+/// at those rows alone, given an Index of base.
+Changes DiffInPlace(const RowList& base, const RowList& mine, Identity identity, const std::vector<int>& positions,
+                    const Index& baseIndex);
 
 /// Apply(Diff(base, mine), theirs), without a diff where both sides only
 /// rewrote rows in place (bookings and cancellations).
@@ -152,6 +163,7 @@ public:
     Key keyAt(int position) const;
 
     struct Data; // shared with the merge, which indexes only the seats it needs
+    const Data& data() const { return *m_data; }
 
 private:
     std::shared_ptr<const Data> m_data;

@@ -35,35 +35,56 @@ bool readKey(QDataStream& in, Key& key)
     return in.status() == QDataStream::Ok;
 }
 
-void writeRows(QDataStream& out, const std::vector<Changes::Row>& rows)
+// A row of a seat record: its bytes (and exact text), where it stood and
+// the seats around it.
+void writeRow(QDataStream& out, const RowList& rows, const Changes::Row& row)
 {
-    out << quint32(rows.size());
-    for (const Changes::Row& row : rows) {
-        out << qint32(row.row) << qint32(row.position);
-        writeKey(out, row.follows);
-        writeKey(out, row.precedes);
-    }
+    const RowList::Row r = rows.rowAt(row.row);
+    out << QByteArray(r.bytes.data(), r.bytes.size()) << bool(r.exact);
+    if (r.exact)
+        out << *r.exact;
+    out << qint32(row.position);
+    writeKey(out, row.follows);
+    writeKey(out, row.precedes);
 }
 
-bool readRows(QDataStream& in, int rowCount, std::vector<Changes::Row>& rows)
+bool readRows(QDataStream& in, Changes& changes, std::vector<Changes::Row>& rows)
 {
     quint32 count = 0;
     in >> count;
-    // Each row takes at least 16 bytes: a count beyond what is left is a lie.
-    if (in.status() != QDataStream::Ok || qint64(count) * 16 > in.device()->bytesAvailable())
+    // Each row takes at least 21 bytes: a count beyond what is left is a lie.
+    if (in.status() != QDataStream::Ok || qint64(count) * 21 > in.device()->bytesAvailable())
         return false;
     rows.resize(count);
     for (Changes::Row& row : rows) {
-        qint32 index = -1;
+        QByteArray bytes;
+        bool hasExact = false;
+        QString exact;
         qint32 position = -1;
-        in >> index >> position;
-        if (in.status() != QDataStream::Ok || index < 0 || index >= rowCount || !readKey(in, row.follows) ||
-            !readKey(in, row.precedes))
+        in >> bytes >> hasExact;
+        if (hasExact)
+            in >> exact;
+        in >> position;
+        // Rows are lines: a line end or a NUL in one would split it on saving.
+        if (in.status() != QDataStream::Ok || bytes.contains('\r') || bytes.contains('\n') || bytes.contains('\0') ||
+            exact.contains(QLatin1Char('\r')) || exact.contains(QLatin1Char('\n')) || exact.contains(QChar(0)) ||
+            !readKey(in, row.follows) || !readKey(in, row.precedes))
             return false;
-        row.row = index;
+        row.row = changes.addRow(bytes, hasExact ? &exact : nullptr);
         row.position = position;
     }
     return true;
+}
+
+QByteArray header(const QString& host, qint64 pid, const QDateTime& written, RowMerge::Identity identity,
+                  int changedRows, int seats)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << Magic << Version << host << pid << written.toMSecsSinceEpoch()
+        << quint8(identity == RowMerge::Identity::WholeRow ? 1 : 0) << qint32(changedRows) << quint32(seats);
+    return bytes;
 }
 
 QString folderOf(const QString& dataPath)
@@ -113,28 +134,28 @@ QString OwnPath(const QString& dataPath)
     return FileStore::SideFilePath(dataPath, QStringLiteral("-%1%2").arg(Presence::OwnTag(), QLatin1String(Suffix)));
 }
 
-QByteArray Serialize(const Copy& copy)
+QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat)
 {
+    const Changes::Seat& rows = changes.seats()[seat];
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
+    out << rows.name << quint32(rows.loaded.size());
+    for (const Changes::Row& row : rows.loaded)
+        writeRow(out, changes.rows(), row);
+    out << quint32(rows.shown.size());
+    for (const Changes::Row& row : rows.shown)
+        writeRow(out, changes.rows(), row);
+    return bytes;
+}
+
+QByteArray Serialize(const Copy& copy)
+{
     const Changes& changes = copy.changes;
-    out << Magic << Version << copy.host << qint64(copy.pid) << copy.written.toMSecsSinceEpoch()
-        << quint8(changes.identity() == RowMerge::Identity::WholeRow ? 1 : 0) << qint32(changes.count());
-    const RowList& rows = changes.rows();
-    out << quint32(rows.count());
-    for (int i = 0; i < rows.count(); ++i) {
-        const RowList::Row row = rows.rowAt(i);
-        out << QByteArray(row.bytes.data(), row.bytes.size()) << bool(row.exact);
-        if (row.exact)
-            out << *row.exact;
-    }
-    out << quint32(changes.seats().size());
-    for (const Changes::Seat& seat : changes.seats()) {
-        out << seat.name;
-        writeRows(out, seat.loaded);
-        writeRows(out, seat.shown);
-    }
+    QByteArray bytes = header(copy.host, copy.pid, copy.written, changes.identity(), changes.count(),
+                              int(changes.seats().size()));
+    for (size_t seat = 0; seat < changes.seats().size(); ++seat)
+        bytes += SeatRecord(changes, seat);
     return bytes;
 }
 
@@ -149,42 +170,23 @@ std::optional<Copy> Parse(const QByteArray& bytes)
     qint64 written = 0;
     quint8 identity = 0;
     qint32 changed = 0;
+    quint32 seatCount = 0;
     in >> magic >> version;
     if (in.status() != QDataStream::Ok || magic != Magic || version != Version)
         return std::nullopt;
-    in >> copy.host >> pid >> written >> identity >> changed;
-    if (in.status() != QDataStream::Ok || identity > 1 || changed < 0)
+    in >> copy.host >> pid >> written >> identity >> changed >> seatCount;
+    // Each seat takes at least 12 bytes.
+    if (in.status() != QDataStream::Ok || identity > 1 || changed < 0 ||
+        qint64(seatCount) * 12 > in.device()->bytesAvailable())
         return std::nullopt;
     copy.pid = pid;
     copy.written = QDateTime::fromMSecsSinceEpoch(written);
     copy.changes = Changes(identity == 1 ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField);
-    quint32 rowCount = 0;
-    in >> rowCount;
-    if (in.status() != QDataStream::Ok || qint64(rowCount) * 5 > in.device()->bytesAvailable())
-        return std::nullopt;
-    for (quint32 i = 0; i < rowCount; ++i) {
-        QByteArray rowBytes;
-        bool hasExact = false;
-        QString exact;
-        in >> rowBytes >> hasExact;
-        if (hasExact)
-            in >> exact;
-        // Rows are lines: a line end or a NUL in one would split it on saving.
-        if (in.status() != QDataStream::Ok || rowBytes.contains('\r') || rowBytes.contains('\n') ||
-            rowBytes.contains('\0') || exact.contains(QLatin1Char('\r')) || exact.contains(QLatin1Char('\n')) ||
-            exact.contains(QChar(0)))
-            return std::nullopt;
-        copy.changes.addRow(rowBytes, hasExact ? &exact : nullptr);
-    }
-    quint32 seatCount = 0;
-    in >> seatCount;
-    if (in.status() != QDataStream::Ok || qint64(seatCount) * 12 > in.device()->bytesAvailable())
-        return std::nullopt;
     for (quint32 k = 0; k < seatCount; ++k) {
         Changes::Seat seat;
         in >> seat.name;
-        if (in.status() != QDataStream::Ok || !readRows(in, int(rowCount), seat.loaded) ||
-            !readRows(in, int(rowCount), seat.shown))
+        if (in.status() != QDataStream::Ok || !readRows(in, copy.changes, seat.loaded) ||
+            !readRows(in, copy.changes, seat.shown))
             return std::nullopt;
         copy.changes.addSeat(std::move(seat), 0);
     }
@@ -192,6 +194,21 @@ std::optional<Copy> Parse(const QByteArray& bytes)
         return std::nullopt;
     copy.changes.setCount(changed);
     return copy;
+}
+
+bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
+                  const QList<QByteArray>& records, QString* error)
+{
+    QByteArray bytes = header(Presence::HostName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime(),
+                              identity, changedRows, int(records.size()));
+    qsizetype size = bytes.size();
+    for (const QByteArray& record : records)
+        size += record.size();
+    // One write of the whole, as the other way of writing it does.
+    bytes.reserve(size);
+    for (const QByteArray& record : records)
+        bytes += record;
+    return FileStore::Replace(OwnPath(dataPath), bytes, error);
 }
 
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, QString* error)

@@ -36,6 +36,12 @@ QString OwnPath(const QString& dataPath);
 /// Writes this process's working copy of dataPath; false when it could not
 /// be written (the screen goes on: the copy is a safeguard).
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, QString* error = nullptr);
+/// The same from seat records made before (SeatRecord): a screen that
+/// changed many seats re-encodes only the seat it changed last.
+bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
+                  const QList<QByteArray>& records, QString* error = nullptr);
+/// The encoded changes of one seat of changes.
+QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat);
 /// Removes this process's working copy (after a save, or when the changes
 /// are given up).
 void Remove(const QString& dataPath);

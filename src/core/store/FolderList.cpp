@@ -38,7 +38,25 @@ SharedList::Opened FolderList::open()
 void FolderList::loadedNow(RowList rows)
 {
     m_loaded = std::move(rows);
+    m_index.reset();
+    m_records.clear();
     m_watch.setRows(m_loaded);
+}
+
+const RowMerge::Index* FolderList::index()
+{
+    // Below this a diff looks every row up faster than an index is made.
+    constexpr int IndexedRows = 4096;
+    if (m_loaded.count() < IndexedRows)
+        return nullptr;
+    if (!m_index)
+        m_index.emplace(m_loaded, identity());
+    return &*m_index;
+}
+
+RowMerge::Changes FolderList::changesOf(const RowList& shown)
+{
+    return RowMerge::Diff(m_loaded, shown, identity(), index());
 }
 
 QList<Presence::Visitor> FolderList::others()
@@ -77,9 +95,56 @@ void FolderList::discard(const Recovery& recovery)
         WorkingCopy::Discard(m_recoverable[recovery.id]);
 }
 
+// The everyday case on a large list: rows rewritten in place, each a seat of
+// its own name. Anything else goes through the whole diff.
+bool FolderList::keepRewrittenSeats(const RowList& shown)
+{
+    const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded);
+    const RowMerge::Index* seats = positions ? index() : nullptr;
+    if (!seats)
+        return false;
+    std::map<int, Record> kept;
+    QList<QByteArray> records;
+    for (const int position : *positions) {
+        const RowList::Row row = shown.rowAt(position);
+        const QByteArrayView now = row.exact ? QByteArrayView() : row.bytes;
+        const auto cached = m_records.find(position);
+        // The same row as when its record was made: nothing to look at again.
+        if (row.exact == nullptr && cached != m_records.end() && QByteArrayView(cached->second.row) == now) {
+            records.append(cached->second.encoded);
+            kept.insert(kept.end(), *cached);
+            continue;
+        }
+        if (RowMerge::SameRow(m_loaded, position, shown, position))
+            continue;
+        const RowMerge::Key key = seats->keyAt(position);
+        if (seats->count(key.seat) != 1 ||
+            RowMerge::SeatOf(shown, position, identity()) != key.seat) // booked, not renamed
+            return false;
+        Record record;
+        record.row = row.exact ? QByteArray() : now.toByteArray();
+        record.encoded =
+            WorkingCopy::SeatRecord(RowMerge::DiffInPlace(m_loaded, shown, identity(), {position}, *seats), 0);
+        records.append(record.encoded);
+        kept.insert(kept.end(), {position, std::move(record)});
+    }
+    m_records = std::move(kept);
+    if (records.isEmpty()) {
+        if (m_copyWritten)
+            WorkingCopy::Remove(m_path);
+        m_copyWritten = false;
+        return true;
+    }
+    m_copyWritten = WorkingCopy::WriteRecords(m_path, identity(), int(records.size()), records) || m_copyWritten;
+    return true;
+}
+
 void FolderList::changed(const RowList& shown)
 {
-    const RowMerge::Changes changes = RowMerge::Diff(m_loaded, shown, identity());
+    if (keepRewrittenSeats(shown))
+        return;
+    m_records.clear();
+    const RowMerge::Changes changes = changesOf(shown);
     if (changes.isEmpty()) {
         if (m_copyWritten)
             WorkingCopy::Remove(m_path);
@@ -120,12 +185,14 @@ std::optional<SharedList::Update> FolderList::takeInChanges(const RowList& shown
 {
     if (!m_watch.changed())
         return std::nullopt;
-    const RowList& disk = m_watch.rows();
-    if (SharedSave::SameRows(disk, m_loaded)) {
+    const RowList disk = m_watch.rows();
+    // Touched or saved alike: the same bytes need no merge.
+    if (m_loaded.isSource() && disk.isSource() ? m_loaded.sourceBytes() == disk.sourceBytes()
+                                               : SharedSave::SameRows(disk, m_loaded)) {
         loadedNow(disk);
         return std::nullopt;
     }
-    RowMerge::Result merged = RowMerge::Merge(m_loaded, shown, disk, identity());
+    RowMerge::Result merged = RowMerge::Apply(changesOf(shown), disk);
     loadedNow(disk);
     m_loadedExisted = true;
     Update update;

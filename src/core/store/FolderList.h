@@ -5,6 +5,8 @@
 #include "core/sharing/WorkingCopy.h"
 #include "core/store/SharedList.h"
 
+#include <map>
+
 /// A list kept as a file of the program folder, which other workstations
 /// may share: saved under the save lock with a merge by seat, its unsaved
 /// changes kept in a working copy beside it, its presence marked, other
@@ -32,11 +34,24 @@ public:
 
 private:
     void loadedNow(RowList rows);
+    const RowMerge::Index* index();
+    RowMerge::Changes changesOf(const RowList& shown);
+    bool keepRewrittenSeats(const RowList& shown);
 
     QString m_path;
     RowList m_loaded;
+    // Where each seat of m_loaded stands, made at the first change of a
+    // large list and kept while m_loaded stays.
+    std::optional<RowMerge::Index> m_index;
     bool m_loadedExisted = false;
     bool m_copyWritten = false;
+    // The encoded change of each row rewritten in place, with the row it was
+    // made for: a booking re-encodes its own seat only.
+    struct Record {
+        QByteArray row;
+        QByteArray encoded;
+    };
+    std::map<int, Record> m_records;
     SharedSave::DiskWatch m_watch;
     Presence::Mark m_presence;
     QList<WorkingCopy::Copy> m_recoverable;

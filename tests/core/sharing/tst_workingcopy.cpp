@@ -27,6 +27,7 @@ private slots:
     void init();
     void readsBackTheSameChanges_data();
     void readsBackTheSameChanges();
+    void aHandMadeCopyReadsBack();
     void damagedCopiesAreRefused_data();
     void damagedCopiesAreRefused();
     void eachDeskFindsTheCopiesMeantForIt();
@@ -75,6 +76,19 @@ void writeCopy(const QString& path, const QString& host, qint64 pid, const RowMe
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(WorkingCopy::Serialize(copy));
+}
+
+// A copy made by hand: one seat "A1" with one row shown, row, and the
+// counts it claims.
+QByteArray handMade(const QByteArray& row, quint32 rows, quint32 seats = 1)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << quint8(0) << qint32(1)
+        << seats << QByteArray("A1") << quint32(0) << rows << row << false << qint32(0) << QByteArray() << qint32(-1)
+        << QByteArray() << qint32(-1);
+    return bytes;
 }
 
 } // namespace
@@ -134,27 +148,19 @@ void TestWorkingCopy::damagedCopiesAreRefused_data()
         QTest::addRow("cut after %d bytes", cut) << whole.left(cut);
     QTest::newRow("something after the end") << whole + 'x';
 
-    // A row holding a line end would split in two when saved.
-    const auto withRow = [](const QByteArray& row, quint32 rowCount) {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_4);
-        out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << quint8(0) << qint32(1)
-            << rowCount << row << false << quint32(0);
-        return bytes;
-    };
-    QTest::newRow("a row holding a line end") << withRow("A1\r\nA2", 1);
-    QTest::newRow("a row holding a NUL") << withRow(QByteArray("A1\0A2", 5), 1);
-    QTest::newRow("more rows than bytes") << withRow("A1", 0x7FFFFFFF);
-    QByteArray badIndex;
-    {
-        QDataStream out(&badIndex, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_4);
-        out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << quint8(0) << qint32(1)
-            << quint32(1) << QByteArray("A1") << false << quint32(1) << QByteArray("A1") << quint32(1) << qint32(5)
-            << qint32(0) << QByteArray() << qint32(-1) << QByteArray() << qint32(-1) << quint32(0);
-    }
-    QTest::newRow("a seat naming a row that is not there") << badIndex;
+    QTest::newRow("a row holding a line end") << handMade("A1\r\nA2", 1);
+    QTest::newRow("a row holding a NUL") << handMade(QByteArray("A1\0A2", 5), 1);
+    QTest::newRow("more rows than bytes") << handMade("A1", 0x7FFFFFFF);
+    QTest::newRow("more seats than bytes") << handMade("A1", 1, 0x7FFFFFFF);
+}
+
+void TestWorkingCopy::aHandMadeCopyReadsBack()
+{
+    // So that the damaged ones below are refused for their damage alone.
+    const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(handMade("A1", 1));
+    QVERIFY(copy);
+    QCOMPARE(copy->changes.seats().size(), size_t(1));
+    QCOMPARE(copy->changes.rows().at(copy->changes.seats().front().shown.front().row), u"A1"_s);
 }
 
 void TestWorkingCopy::damagedCopiesAreRefused()

@@ -28,6 +28,7 @@ private slots:
     void takesInOtherDesksSaves();
     void afterTakingInASaveWritesWithoutMerging();
     void workingCopyFollowsTheScreen();
+    void workingCopyOfALargeListHoldsEveryChange();
     void recoversChangesAStoppedProgramLeft_data();
     void recoversChangesAStoppedProgramLeft();
     void tellsOtherDesksHolds();
@@ -186,6 +187,40 @@ void TestFolderList::workingCopyFollowsTheScreen()
         QVERIFY(!QFile::exists(copy));
     }
     QCOMPARE(notation(*Rows::LoadRows(file())), u"A1=Rossi|A2"_s);
+}
+
+// A large list keeps the change of each booked seat from one booking to the
+// next: what the copy holds must still be exactly the screen's changes as
+// seats are booked, rebooked, cancelled back, and one of two rows of a name
+// or a renamed seat comes in between.
+void TestFolderList::workingCopyOfALargeListHoldsEveryChange()
+{
+    QStringList seats;
+    for (int i = 1; i <= 10000; ++i)
+        seats.append(u"Posto %1"_s.arg(i));
+    seats[7000] = u"Posto 1"_s; // a name that stands twice
+    QVERIFY(Rows::SaveRows(file(), seats));
+    FolderList list(SharedList::Kind::Event, file());
+    const RowList loaded = list.open().rows;
+    const auto copyMatches = [&](const RowList& shown) {
+        const std::optional<QByteArray> bytes = FileStore::ReadAll(WorkingCopy::OwnPath(file()), 1 << 26);
+        if (!bytes)
+            return false;
+        const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(*bytes);
+        return copy && SharedSave::SameRows(RowMerge::Apply(copy->changes, loaded).rows, shown);
+    };
+    RowList shown = loaded;
+    const QStringList steps{u"10=Rossi"_s, u"5000=Bianchi"_s, u"10=Verdi"_s, u"9999=Neri"_s,
+                            u"5000="_s, u"0=Gialli"_s, u"7000=Blu"_s, u"7000="_s, u"0="_s};
+    for (const QString& step : steps) {
+        shown = edited(shown, step);
+        list.changed(shown);
+        QVERIFY2(copyMatches(shown), qPrintable(step));
+    }
+    shown.select(20);
+    shown.replaceSelected(Rows::MakeBookingRow(u"Palco"_s, u"Rossi"_s, {})); // renamed
+    list.changed(shown);
+    QVERIFY(copyMatches(shown));
 }
 
 void TestFolderList::recoversChangesAStoppedProgramLeft_data()
