@@ -12,7 +12,7 @@
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "kit/SharingNotices.h"
 #include "print/PrintList.h"
 

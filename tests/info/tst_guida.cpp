@@ -5,7 +5,7 @@
 #include "info/Guida.h"
 #include "info/Help.h"
 #include "info/LinkButton.h"
-#include "info/OpenURL.h"
+#include "info/TMisc.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "seats/Configura_Posti.h"

@@ -3,10 +3,10 @@
 #include "app/Program.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "info/OpenURL.h"
+#include "info/TMisc.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
