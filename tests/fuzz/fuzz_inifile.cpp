@@ -139,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString key = QString::fromLatin1(names.key);
     FUZZ_CHECK(ini.setValue(section, key, value), show(before, {}));
     const QByteArray after = Fuzz::ReadFile(path);
-    FUZZ_CHECK(ini.value(section, key) == Cp1252::Decode(written.trimmed()), show(before, after));
+    FUZZ_CHECK(ini.read(section, key) == Cp1252::Decode(written.trimmed()), show(before, after));
     if (enciphered) {
-        const std::optional<QString> plain = Crypt::DecipherFromHex(ini.value(section, key));
+        const std::optional<QString> plain = Crypt::DecipherFromHex(ini.read(section, key).value_or(QString()));
         FUZZ_CHECK(plain && Crypt::EncipherToHex(*plain) == value, show(before, after));
     }
     checkOtherLinesKept(before, after, names, written);

@@ -172,11 +172,6 @@ std::optional<QString> IniFile::read(const QString& section, const QString& key,
     return Cp1252::Decode(text.sliced(text.indexOf('=') + 1).trimmed().toByteArray());
 }
 
-QString IniFile::value(const QString& section, const QString& key) const
-{
-    return read(section, key).value_or(QString());
-}
-
 bool IniFile::setValue(const QString& section, const QString& key, const QString& value, QString* error) const
 {
     const std::optional<QByteArray> bytes = readAll(m_path, error);

@@ -453,11 +453,6 @@ bool SaveRows(const QString& path, const RowList& rows, QString* error)
         path, [&rows](const FileStore::Sink& sink) { return RowWriter(sink).write(rows); }, error);
 }
 
-bool CreateEmptyFile(const QString& path, QString* error)
-{
-    return SaveRows(path, RowList(), error);
-}
-
 bool CreateNewEmptyFile(const QString& path, QString* error)
 {
     if (!checkPathLength(path, error))

@@ -116,8 +116,6 @@ inline bool SaveRows(const QString& path, const QStringList& rows, QString* erro
     return SaveRows(path, RowList(rows), error);
 }
 
-/// Creates the file with no content, or empties an existing one.
-bool CreateEmptyFile(const QString& path, QString* error = nullptr);
 /// Creates a new empty file; fails if anything already stands at path, so
 /// two workstations can never truncate each other's file.
 bool CreateNewEmptyFile(const QString& path, QString* error = nullptr);

@@ -30,7 +30,7 @@ private slots:
     void saveFailures();
     void saveIntoReadOnlyFolderKeepsOldFile();
     void saveOnFullDiskKeepsOldFile();
-    void createEmptyFile();
+    void savingNoRowsEmptiesTheFile();
     void createNewEmptyFileNeverTruncates();
 
 private:
@@ -271,13 +271,14 @@ void TestListFiles::saveOnFullDiskKeepsOldFile()
              QStringList{QStringLiteral("Elenco_Posti.lst")});
 }
 
-void TestListFiles::createEmptyFile()
+// A list with no rows is saved as an empty file, over an old one or as a new one.
+void TestListFiles::savingNoRowsEmptiesTheFile()
 {
     const QString path = write("something\r\n");
-    QVERIFY(Rows::CreateEmptyFile(path));
+    QVERIFY(Rows::SaveRows(path, RowList()));
     QCOMPARE(QFileInfo(path).size(), 0);
     const QString fresh = m_dir->filePath(QStringLiteral("new.eve"));
-    QVERIFY(Rows::CreateEmptyFile(fresh));
+    QVERIFY(Rows::SaveRows(fresh, RowList()));
     QVERIFY(QFileInfo::exists(fresh));
     QCOMPARE(QFileInfo(fresh).size(), 0);
 }
