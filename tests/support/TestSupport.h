@@ -2,7 +2,7 @@
 
 #include "app/WindowSet.h"
 #include "kit/MessageBox.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QByteArray>
