@@ -20,26 +20,10 @@ inline constexpr int PhoneWidth = 30;
 inline constexpr int BookingRowWidth = 119;
 inline constexpr int MaxPathLength = 259;
 
-/// A line of a Windows-1252 file trimmed as its row would be: bytes up to
-/// 0x20 are exactly the characters up to U+0020 there.
+/// A line of a Windows-1252 file trimmed as its row would be (Text::TrimBytes).
 inline QByteArrayView TrimLine(QByteArrayView line)
 {
-    qsizetype b = 0;
-    qsizetype e = line.size();
-    while (b < e && static_cast<unsigned char>(line[b]) <= 0x20)
-        ++b;
-    // Fields are padded with spaces: a row may end in a hundred of them.
-    constexpr quint64 spaces = 0x2020202020202020ULL;
-    while (e - b >= 8) {
-        quint64 word;
-        std::memcpy(&word, line.data() + e - 8, 8);
-        if (word != spaces)
-            break;
-        e -= 8;
-    }
-    while (e > b && static_cast<unsigned char>(line[e - 1]) <= 0x20)
-        --e;
-    return line.sliced(b, e - b);
+    return Text::TrimBytes(line);
 }
 
 /// Removes every character up to U+0020 from both ends (a no-break space stays).
