@@ -45,7 +45,6 @@ set(VELMORA_LAYERS_EXTRA
   "tests/booking: app"
   "tests/print: app"
   "tests/info: app"
-  "bench/booking: app"
 )
 
 cmake_minimum_required(VERSION 3.25)
