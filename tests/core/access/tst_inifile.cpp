@@ -1,6 +1,7 @@
 #include "core/access/IniFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,8 +169,8 @@ void TestIniFile::failedWriteKeepsOldFile()
         written =
             ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
     } else if (how == QLatin1String("readonly")) {
-        if (geteuid() == 0)
-            QSKIP("the superuser writes into read-only folders");
+        if (WritesAnywhere())
+            return RunThisTestUnprivileged();
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
         written =
             ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);

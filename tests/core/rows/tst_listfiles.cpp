@@ -2,6 +2,7 @@
 #include "core/rows/Rows.h"
 #include "support/FileSizeLimit.h"
 #include "support/ListFiles.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,8 +239,8 @@ void TestListFiles::saveFailures()
 
 void TestListFiles::saveIntoReadOnlyFolderKeepsOldFile()
 {
-    if (::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
+    if (WritesAnywhere())
+        return RunThisTestUnprivileged();
     const QString path = write("old\r\n");
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
     QString error;
