@@ -25,7 +25,8 @@ inline void RunThisTestUnprivileged()
         function += QLatin1Char(':') + QString::fromLocal8Bit(tag);
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral(VELMORA_RUN_UNPRIVILEGED), {QCoreApplication::applicationFilePath(), function});
+    child.start(QStringLiteral(VELMORA_RUN_UNPRIVILEGED),
+                {QCoreApplication::applicationFilePath(), function});
     QVERIFY2(child.waitForFinished(120000), "the unprivileged run did not end");
     const QString output = QString::fromLocal8Bit(child.readAll());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
