@@ -43,8 +43,6 @@ set(VELMORA_LAYERS_EXTRA
   "tests/seats: app"
   "tests/events: app"
   "tests/booking: app"
-  "tests/print: app"
-  "tests/info: app"
 )
 
 cmake_minimum_required(VERSION 3.25)
