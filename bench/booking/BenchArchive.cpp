@@ -1,9 +1,7 @@
 #include "BenchArchive.h"
 
-#include "app/WindowSet.h"
 #include "booking/Evento.h"
 #include "core/rows/Rows.h"
-#include "events/ApriEvento.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 
@@ -16,12 +14,12 @@ BenchProgram::BenchProgram()
     Rows::SetProgramFolderForTesting(m_dir.path());
     Messages::Seam::install();
     Modal::Seam::install();
-    m_windows = std::make_unique<WindowSet>();
+    m_screen = std::make_unique<TfrmEvento>();
 }
 
 BenchProgram::~BenchProgram()
 {
-    m_windows.reset();
+    m_screen.reset();
     Modal::Seam::uninstall();
     Messages::Seam::uninstall();
     Rows::SetProgramFolderForTesting(QString());
@@ -63,9 +61,9 @@ QString BenchProgram::writeArchive(const QString& name, int rows, int bookedPerc
 
 TfrmEvento* BenchProgram::showEvent(const QString& path) const
 {
-    // As the chooser does when Apri evento closes it.
-    emit m_windows->apriEvento()->eventChosen(path, QStringLiteral("Benchmark"));
-    TfrmEvento* screen = m_windows->evento();
+    // As the window set does when the chooser hands over an event.
+    m_screen->SetEvent(path, QStringLiteral("Benchmark"));
+    m_screen->ShowWindow();
     QCoreApplication::processEvents();
-    return screen;
+    return m_screen.get();
 }

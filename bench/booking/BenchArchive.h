@@ -6,10 +6,9 @@
 #include <memory>
 
 class TfrmEvento;
-class WindowSet;
 
 /// A program run for the benchmarks: a temporary program folder, the
-/// message and dialog seams, and the long-lived windows.
+/// message and dialog seams, and the event screen.
 class BenchProgram {
 public:
     BenchProgram();
@@ -28,5 +27,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<WindowSet> m_windows;
+    std::unique_ptr<TfrmEvento> m_screen;
 };

@@ -9,7 +9,7 @@
 #include "core/rows/Rows.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,8 @@
 //   QT_QPA_PLATFORM=offscreen bench_listlayout NAME [ROWS] one view
 #include "common/RawFile.h"
 #include "core/rows/RowListModel.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
+#include "kit/StyleRowItem.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -3,7 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_longrow
 #include "common/BenchMain.h"
 #include "core/rows/RowListModel.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 
 #include <benchmark/benchmark.h>
 

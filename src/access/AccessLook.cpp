@@ -2,8 +2,8 @@
 
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
 #include "kit/Shape.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,7 +9,7 @@
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "kit/Shape.h"
 
 #include <QKeyEvent>

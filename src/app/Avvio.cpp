@@ -5,8 +5,8 @@
 #include "info/Help.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
 #include "kit/Shape.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 

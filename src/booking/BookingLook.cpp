@@ -3,7 +3,7 @@
 #include "booking/CaptionStrip.h"
 
 #include "kit/KeyFilter.h"
-#include "kit/RowPresentation.h"
+#include "kit/VelmoraFont.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

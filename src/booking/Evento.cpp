@@ -15,7 +15,7 @@
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 

@@ -7,8 +7,9 @@
 #include "kit/HintLine.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "kit/Shape.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,8 +7,8 @@
 #include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
-#include "kit/RowPresentation.h"
 #include "kit/Shape.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 
 #include "kit/FigureLabel.h"
 #include "kit/Picture.h"
-#include "kit/RowPresentation.h"
 #include "kit/Shape.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,17 +1,18 @@
 #include "ApriEvento.h"
 
-#include "core/store/EventArchives.h"
-#include "core/sharing/Presence.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
+#include "core/sharing/Presence.h"
+#include "core/store/EventArchives.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "kit/Shape.h"
 #include "kit/SharingNotices.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 

@@ -1,15 +1,15 @@
 #include "CreaEvento.h"
 
-#include "core/store/EventArchives.h"
 #include "core/rows/Rows.h"
+#include "core/store/EventArchives.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
 #include "kit/Shape.h"
+#include "kit/VelmoraFont.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "InstructionPanel.h"
 
-#include "kit/RowPresentation.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 #include <QPainter>

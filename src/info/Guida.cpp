@@ -4,8 +4,8 @@
 #include "info/LinkButton.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
 #include "kit/Shape.h"
+#include "kit/VelmoraFont.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

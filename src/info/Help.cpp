@@ -3,8 +3,8 @@
 #include "core/content/MakerLinks.h"
 #include "info/Guida.h"
 #include "info/Info.h"
-#include "info/OpenURL.h"
 #include "info/Splash.h"
+#include "info/TMisc.h"
 #include "kit/ModalDialog.h"
 
 #include <QLabel>

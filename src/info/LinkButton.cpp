@@ -1,6 +1,6 @@
 #include "LinkButton.h"
 
-#include "kit/RowPresentation.h"
+#include "kit/VelmoraFont.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
 #include "LinkWindow.h"
 
 #include "info/LinkButton.h"
-#include "info/OpenURL.h"
+#include "info/TMisc.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/VelmoraFont.h"
 
 LinkWindow::LinkWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top,
                        const QColor& bottom)

@@ -3,7 +3,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "kit/SaveDialogue.h"
 
 #include <QApplication>

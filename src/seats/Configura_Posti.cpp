@@ -11,7 +11,7 @@
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 

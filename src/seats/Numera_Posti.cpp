@@ -6,7 +6,7 @@
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/VelmoraFont.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

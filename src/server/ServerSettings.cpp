@@ -222,7 +222,7 @@ std::optional<Settings> ReadSettings(const QString& path, QString* error)
     std::optional<QString> failure;
     const auto value = [&](const char* key) {
         const QString name = QLatin1String(key);
-        const QString text = ini.value(SettingsSection, name);
+        const QString text = ini.read(SettingsSection, name).value_or(QString());
         if (!failure && !plainValue(text))
             failure = badValue(name, text);
         return text;

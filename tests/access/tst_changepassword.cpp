@@ -5,6 +5,7 @@
 #include "core/access/PasswordStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
+#include "support/Unprivileged.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -391,8 +392,8 @@ void TestChangePassword::failedWriteKeepsOldStore_data()
 void TestChangePassword::failedWriteKeepsOldStore()
 {
     QFETCH(bool, diskFull);
-    if (!diskFull && geteuid() == 0)
-        QSKIP("the superuser writes into read-only folders");
+    if (!diskFull && WritesAnywhere())
+        return RunThisTestUnprivileged();
     const QByteArray old = StoreHolding(S("ROSSI"), "; " + QByteArray(4000, 'x') + "\r\n");
     fx->writeFile(QStringLiteral("unins000.dll"), old);
     open();

@@ -6,7 +6,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/seats/SeatSummary.h"
 #include "events/ApriEvento.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "seats/Configura_Posti.h"
 #include "seats/Conta_Posti.h"
 

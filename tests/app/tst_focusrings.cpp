@@ -17,7 +17,7 @@
 #include "kit/FocusRing.h"
 #include "kit/MessageBox.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "seats/Aggiungi_Posto.h"
 #include "seats/Configura_Posti.h"
 #include "seats/Conta_Posti.h"

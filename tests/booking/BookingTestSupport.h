@@ -7,7 +7,7 @@
 #include "core/rows/RowListModel.h"
 #include "events/ApriEvento.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,13 +3,13 @@
 
 #include "app/Avvio.h"
 #include "booking/Evento.h"
+#include "core/files/SaveLock.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "core/files/SaveLock.h"
 #include "core/sharing/SharedSave.h"
 #include "events/ApriEvento.h"
 #include "kit/ModalDialog.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

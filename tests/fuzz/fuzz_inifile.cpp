@@ -1,4 +1,4 @@
-// The INI store: after setValue(section, key, value) on any file, value()
+// The INI store: after setValue(section, key, value) on any file, read()
 // gives the value back (surrounding blanks removed), and every other line of
 // the file is byte for byte what it was; at most the last line gains the line
 // end that the new lines need.
@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 
 #include "core/files/Cp1252.h"
+#include "core/files/Text.h"
 #include "core/access/Crypt.h"
 #include "core/access/IniFile.h"
 
@@ -57,7 +58,7 @@ QString show(const QByteArray& before, const QByteArray& after)
 bool isKeyLine(const QByteArray& text, const QByteArray& key, const QByteArray& value)
 {
     const qsizetype equals = text.indexOf('=');
-    return equals > 0 && text.left(equals).trimmed().compare(key, Qt::CaseInsensitive) == 0 &&
+    return equals > 0 && Text::TrimBytes(text.left(equals)).compare(key, Qt::CaseInsensitive) == 0 &&
            text.mid(equals + 1) == value;
 }
 
@@ -105,7 +106,7 @@ void checkOtherLinesKept(const QByteArray& before, const QByteArray& after, cons
             continue;
         const QByteArray& text = gone[i].text;
         const qsizetype equals = text.indexOf('=');
-        FUZZ_CHECK(equals > 0 && text.left(equals).trimmed().compare(names.key, Qt::CaseInsensitive) == 0,
+        FUZZ_CHECK(equals > 0 && Text::TrimBytes(text.left(equals)).compare(names.key, Qt::CaseInsensitive) == 0,
                    detail);
         ++replaced;
     }
@@ -139,9 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString key = QString::fromLatin1(names.key);
     FUZZ_CHECK(ini.setValue(section, key, value), show(before, {}));
     const QByteArray after = Fuzz::ReadFile(path);
-    FUZZ_CHECK(ini.value(section, key) == Cp1252::Decode(written.trimmed()), show(before, after));
+    FUZZ_CHECK(ini.read(section, key) == Cp1252::Decode(Text::TrimBytes(written).toByteArray()), show(before, after));
     if (enciphered) {
-        const std::optional<QString> plain = Crypt::DecipherFromHex(ini.value(section, key));
+        const std::optional<QString> plain = Crypt::DecipherFromHex(ini.read(section, key).value_or(QString()));
         FUZZ_CHECK(plain && Crypt::EncipherToHex(*plain) == value, show(before, after));
     }
     checkOtherLinesKept(before, after, names, written);

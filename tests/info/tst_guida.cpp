@@ -1,15 +1,11 @@
-#include "booking/Evento.h"
 #include "core/rows/Rows.h"
-#include "events/ApriEvento.h"
-#include "events/CreaEvento.h"
 #include "info/Guida.h"
 #include "info/Help.h"
 #include "info/LinkButton.h"
-#include "info/OpenURL.h"
+#include "info/TMisc.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
-#include "seats/Configura_Posti.h"
-#include "support/TestSupport.h"
+#include "support/GuiFixture.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -18,25 +14,6 @@
 #include <QTest>
 
 namespace {
-
-struct Shown {
-    QString objectName;
-    QString caption;
-    QString title;
-    QString text;
-};
-
-// Queues a handler that records what the next help window showed.
-void RecordNext(Shown* shown)
-{
-    Modal::Seam::push([shown](QDialog& dialog) {
-        auto* window = qobject_cast<TfrmGuida*>(&dialog);
-        if (!window)
-            return;
-        *shown = {window->objectName(), window->windowTitle(), window->lblTitolo->text(),
-                  window->txtGuida->toPlainText()};
-    });
-}
 
 QString AsShown(HelpTopic topic)
 {
@@ -56,8 +33,6 @@ private slots:
     void init() { TMisc::Seam::install(); }
     void cleanup() { TMisc::Seam::uninstall(); }
 
-    void callersOpenTheirTopic_data();
-    void callersOpenTheirTopic();
     void windowLooksAsDesigned();
     void textIsReadOnlyAndScrolls();
     void linkColourFollowsTheMouse_data();
@@ -66,47 +41,6 @@ private slots:
     void everyRequestGetsAFreshWindow();
     void chiudiEndsTheShowing();
 };
-
-void TestGuida::callersOpenTheirTopic_data()
-{
-    QTest::addColumn<QString>("caller");
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("topic");
-    QTest::addColumn<int>("paragraphs");
-    QTest::addColumn<int>("deletions"); // times the deletion paragraph appears
-    QTest::newRow("start window") << "frmAvvio"
-                                  << "imgGuida" << int(HelpTopic::Panoramica) << 22 << 2;
-    QTest::newRow("seat configuration") << "frmConfigura_Posti"
-                                        << "btnGuida" << int(HelpTopic::ConfigurazionePosti) << 6 << 1;
-    QTest::newRow("event creation") << "frmCreaEvento"
-                                    << "imgGuida" << int(HelpTopic::CreazioneEvento) << 4 << 0;
-    QTest::newRow("event chooser") << "frmApriEvento"
-                                   << "imgGuida" << int(HelpTopic::AssegnazionePosti) << 7 << 1;
-    QTest::newRow("event screen") << "frmEvento"
-                                  << "btnGuida" << int(HelpTopic::AssegnazionePosti) << 7 << 1;
-}
-
-void TestGuida::callersOpenTheirTopic()
-{
-    QFETCH(QString, caller);
-    QFETCH(QString, control);
-    QFETCH(int, topic);
-    QFETCH(int, paragraphs);
-    QFETCH(int, deletions);
-    ProgramFixture fx;
-    QWidget* window = TopLevelWindow(caller);
-    QVERIFY2(window, qPrintable(caller));
-    auto* button = child<QAbstractButton>(window, qPrintable(control));
-
-    Shown shown;
-    RecordNext(&shown);
-    button->click();
-    QCOMPARE(Modal::Seam::opened(), QList<QString>{QStringLiteral("frmGuida")});
-    QCOMPARE(shown.title, HelpTopics::Title(HelpTopic(topic)));
-    QCOMPARE(shown.text, AsShown(HelpTopic(topic)));
-    QCOMPARE(shown.text.split(QStringLiteral("\n\n")).size(), paragraphs);
-    QCOMPARE(shown.text.count(HelpTopics::Paragraph(6)), deletions);
-}
 
 void TestGuida::windowLooksAsDesigned()
 {
@@ -162,7 +96,7 @@ void TestGuida::linkColourFollowsTheMouse_data()
 void TestGuida::linkColourFollowsTheMouse()
 {
     QFETCH(QString, control);
-    ProgramFixture fx(false);
+    ScreenFixture fx;
     TfrmGuida window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -179,7 +113,7 @@ void TestGuida::linkColourFollowsTheMouse()
 
 void TestGuida::linkOpensTheGuideByKeyboard()
 {
-    ProgramFixture fx(false);
+    ScreenFixture fx;
     TfrmGuida window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -193,7 +127,7 @@ void TestGuida::linkOpensTheGuideByKeyboard()
 
 void TestGuida::everyRequestGetsAFreshWindow()
 {
-    ProgramFixture fx(false);
+    ScreenFixture fx;
     QWidget owner;
     QPointer<QDialog> first;
     Modal::Seam::push([&first](QDialog& dialog) {
@@ -225,7 +159,7 @@ void TestGuida::everyRequestGetsAFreshWindow()
 
 void TestGuida::chiudiEndsTheShowing()
 {
-    ProgramFixture fx(false);
+    ScreenFixture fx;
     bool closed = false;
     Modal::Seam::push([&closed](QDialog& dialog) {
         auto* window = qobject_cast<TfrmGuida*>(&dialog);

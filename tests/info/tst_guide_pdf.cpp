@@ -1,6 +1,6 @@
 #include "VelmoraSettings.h"
 #include "core/content/GuideBook.h"
-#include "support/TestSupport.h"
+#include "support/GuiFixture.h"
 
 #include <QFile>
 #include <QMap>

@@ -2,11 +2,11 @@
 #include "info/Help.h"
 #include "info/Info.h"
 #include "info/LinkButton.h"
-#include "info/OpenURL.h"
 #include "info/Splash.h"
+#include "info/TMisc.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
-#include "support/TestSupport.h"
+#include "support/GuiFixture.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -56,8 +56,6 @@ private slots:
     void everyOpeningStartsAtRest();
     void creditsCentreOnTheirOwner();
     void webStripOpensTheSameSite();
-    void startWindowOpensThem_data();
-    void startWindowOpensThem();
 };
 
 void TestLinks::commandsBecomeAddresses_data()
@@ -193,7 +191,7 @@ void TestLinks::everyOpeningStartsAtRest_data()
 void TestLinks::everyOpeningStartsAtRest()
 {
     QFETCH(QString, kind);
-    ProgramFixture fx(false);
+    ScreenFixture fx;
     QWidget owner;
     QList<QColor> colours;
     QList<QPointer<QDialog>> windows;
@@ -237,37 +235,6 @@ void TestLinks::webStripOpensTheSameSite()
     credits.show();
     QTest::mouseClick(credits.lnkWeb, Qt::LeftButton);
     QCOMPARE(TMisc::Seam::commands(), (QStringList{WebCommand(), WebCommand()}));
-}
-
-void TestLinks::startWindowOpensThem_data()
-{
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("window");  // dialog opened, if any
-    QTest::addColumn<QString>("command"); // command handed over, if any
-    QTest::newRow("information") << "imgInfo"
-                                 << "frmInfo" << QString();
-    QTest::newRow("credits") << "imgCopyright"
-                             << "frmSplash" << QString();
-    QTest::newRow("web strip") << "imgSito" << QString() << WebCommand();
-}
-
-void TestLinks::startWindowOpensThem()
-{
-    QFETCH(QString, control);
-    QFETCH(QString, window);
-    QFETCH(QString, command);
-    ProgramFixture fx;
-    QWidget* start = TopLevelWindow(QStringLiteral("frmAvvio"));
-    QVERIFY(start);
-    auto* button = child<QAbstractButton>(start, qPrintable(control));
-    QWidget* owner = nullptr;
-    if (!window.isEmpty())
-        Modal::Seam::push([&owner](QDialog& dialog) { owner = dialog.parentWidget(); });
-    button->click();
-    QCOMPARE(Modal::Seam::opened(), window.isEmpty() ? QList<QString>{} : QList<QString>{window});
-    if (!window.isEmpty())
-        QCOMPARE(owner, start);
-    QCOMPARE(TMisc::Seam::commands(), command.isEmpty() ? QStringList{} : QStringList{command});
 }
 
 QTEST_MAIN(TestLinks)

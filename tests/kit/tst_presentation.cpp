@@ -1,5 +1,6 @@
 #include "core/rows/RowListModel.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
+#include "kit/StyleRowItem.h"
 
 #include <QAccessible>
 #include <QApplication>

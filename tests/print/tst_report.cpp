@@ -1,4 +1,3 @@
-#include "PdfText.h"
 #include "core/content/ReportLayout.h"
 #include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
@@ -6,7 +5,8 @@
 #include "print/ListReport.h"
 #include "print/PrintList.h"
 #include "print/PrintSeam.h"
-#include "support/TestSupport.h"
+#include "support/GuiFixture.h"
+#include "support/PdfText.h"
 
 #include <QComboBox>
 #include <QDate>

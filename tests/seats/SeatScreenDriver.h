@@ -6,7 +6,7 @@
 #include "core/rows/RowListModel.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
-#include "kit/RowPresentation.h"
+#include "kit/RowListView.h"
 #include "seats/Configura_Posti.h"
 
 #include <QDialog>

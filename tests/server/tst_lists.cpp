@@ -6,7 +6,7 @@
 #include "server/RowKeys.h"
 #include "server/ServerLists.h"
 #include "server/ServerSchema.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
 
 #include <QTemporaryDir>
 

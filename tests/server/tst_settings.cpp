@@ -1,7 +1,7 @@
 #include "core/rows/Rows.h"
 #include "server/ServerSettings.h"
-#include "support/ListFiles.h"
 #include "support/PgCluster.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "core/files/Cp1252.h"
 #include "core/rows/Rows.h"
 #include "server/ServerCommand.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -252,18 +252,6 @@ void TestSharing::killedWhileSavingLeavesOneWholeVersion()
           saves, span);
     // The lock of the last killed save is taken over at once.
     const SharedSave::Result result = SharedSave::Save({archive, *LoadedRows(archive), true, free, false});
-    if (result.outcome != SharedSave::Outcome::Saved) {
-        const QByteArray lock = fileBytes(SharedSave::LockPath(archive));
-        const qint64 pid = lock.split(' ').first().toLongLong();
-        const int alive = ::kill(pid_t(pid), 0);
-        qWarning(
-            "lock %s alive=%d errno=%d helper=%d dir=%s", lock.toPercentEncoding().constData(), alive, errno,
-            int(QFile::exists(SaveLock::HelperPath(SharedSave::LockPath(archive)))),
-            qPrintable(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' '))));
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (status.open(QIODevice::ReadOnly))
-            qWarning("%s", status.readAll().left(200).constData());
-    }
     QCOMPARE(int(result.outcome), int(SharedSave::Outcome::Saved));
     QCOMPARE(fileBytes(archive), freeBytes);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/files/FileStore.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
 
 #include <QDateTime>
 #include <QString>

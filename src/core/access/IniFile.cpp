@@ -2,6 +2,8 @@
 
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
+#include "core/files/LineEnds.h"
+#include "core/files/Text.h"
 
 #include <QList>
 
@@ -21,19 +23,9 @@ struct Line {
 QList<Line> splitLines(QByteArrayView bytes)
 {
     QList<Line> lines;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        const qsizetype endSize = (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
-        lines.append({start, i, i + endSize});
-        i += endSize - 1;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append({start, n, n});
+    LineEnds::Split(bytes.data(), bytes.size(), [&lines](qsizetype begin, qsizetype textEnd, qsizetype end) {
+        lines.append({begin, textEnd, end});
+    });
     return lines;
 }
 
@@ -44,13 +36,13 @@ QByteArrayView textOf(QByteArrayView bytes, const Line& line)
 
 bool sameName(QByteArrayView a, const QString& b)
 {
-    return Cp1252::Decode(a.trimmed().toByteArray()).compare(b, Qt::CaseInsensitive) == 0;
+    return Cp1252::Decode(Text::TrimBytes(a).toByteArray()).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The section name of a "[name]" line, or nothing for any other line.
 std::optional<QByteArrayView> sectionName(QByteArrayView text)
 {
-    const QByteArrayView trimmed = text.trimmed();
+    const QByteArrayView trimmed = Text::TrimBytes(text);
     if (trimmed.size() < 2 || !trimmed.startsWith('[') || !trimmed.endsWith(']'))
         return std::nullopt;
     return trimmed.sliced(1, trimmed.size() - 2);
@@ -58,7 +50,7 @@ std::optional<QByteArrayView> sectionName(QByteArrayView text)
 
 bool isComment(QByteArrayView text)
 {
-    const QByteArrayView trimmed = text.trimmed();
+    const QByteArrayView trimmed = Text::TrimBytes(text);
     return trimmed.startsWith(';') || trimmed.startsWith('#');
 }
 
@@ -133,7 +125,7 @@ QByteArray insertEntry(const QByteArray& bytes, const QList<Line>& lines, Sectio
                        const QByteArray& entry, const QByteArray& eol)
 {
     qsizetype at = span.end;
-    while (at > span.header + 1 && textOf(bytes, lines[at - 1]).trimmed().isEmpty())
+    while (at > span.header + 1 && Text::TrimBytes(textOf(bytes, lines[at - 1])).isEmpty())
         --at;
     const Line& before = lines[at - 1];
     if (before.end == before.textEnd) // the last line of the file had no line end
@@ -169,12 +161,7 @@ std::optional<QString> IniFile::read(const QString& section, const QString& key,
     if (at < 0)
         return QString();
     const QByteArrayView text = textOf(*bytes, lines[at]);
-    return Cp1252::Decode(text.sliced(text.indexOf('=') + 1).trimmed().toByteArray());
-}
-
-QString IniFile::value(const QString& section, const QString& key) const
-{
-    return read(section, key).value_or(QString());
+    return Cp1252::Decode(Text::TrimBytes(text.sliced(text.indexOf('=') + 1)).toByteArray());
 }
 
 bool IniFile::setValue(const QString& section, const QString& key, const QString& value, QString* error) const

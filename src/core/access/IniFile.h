@@ -19,8 +19,6 @@ public:
     /// section or the key is missing. Nothing when the file is there but
     /// cannot be read: a link, a special file, or far too large for a store.
     std::optional<QString> read(const QString& section, const QString& key, QString* error = nullptr) const;
-    /// As read(), with an unreadable file counting as an empty value.
-    QString value(const QString& section, const QString& key) const;
 
     /// Sets the value, creating the file, section and key when missing. The
     /// file is replaced only once everything was written, so a failed write

@@ -12,11 +12,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 std::atomic<int> s_failAt{0};
 std::atomic<int> s_count{0};
+thread_local bool t_recording = false;
+thread_local std::vector<FileStore::Faults::Operation> t_recorded;
 
 bool fail(QString* error, const QString& text)
 {
@@ -191,6 +194,20 @@ bool lockLost(QString* error)
     return fail(error, QStringLiteral("il blocco del file è passato a un'altra postazione"));
 }
 
+// The temporary file's data reach the disk before the rename publishes its
+// name: after a power cut the file is the old one or the new one, never a
+// new name over lost data.
+bool syncData(int fd, QString* error)
+{
+    using FileStore::Faults::Hit;
+    using FileStore::Faults::Operation;
+    if (Hit(Operation::Flush))
+        return failErrno(error, EIO);
+    if (Retry([&] { return ::fdatasync(fd); }) != 0)
+        return failErrno(error, errno);
+    return true;
+}
+
 // Writes the new content into a temporary file of its own and renames it
 // over the target; the temporary file is removed on any failure.
 bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
@@ -223,10 +240,8 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
         }
         return true;
     });
-    if (written && Hit(Operation::Flush))
-        written = failErrno(error, EIO);
-    if (written && Retry([&] { return ::fdatasync(fd); }) != 0)
-        written = failErrno(error, errno);
+    if (written && !syncData(fd, error))
+        written = false;
     if (::close(fd) != 0 && written)
         written = failErrno(error, errno);
     if (written && locked && !locked->keepAlive())
@@ -449,10 +464,24 @@ int Count()
     return s_count;
 }
 
-bool Hit(Operation)
+bool Hit(Operation operation)
 {
+    if (t_recording)
+        t_recorded.push_back(operation);
     const int now = ++s_count;
     return s_failAt > 0 && now == s_failAt;
+}
+
+void StartRecording()
+{
+    t_recording = true;
+    t_recorded.clear();
+}
+
+std::vector<Operation> Recorded()
+{
+    t_recording = false;
+    return std::exchange(t_recorded, {});
 }
 
 } // namespace Faults

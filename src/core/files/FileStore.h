@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <vector>
 
 /// The one way Velmora reads and replaces its files. Data files are regular
 /// files: a link or a special file (a FIFO, a device) is refused, never
@@ -135,6 +136,12 @@ void FailAt(int n);
 int Count();
 /// Called by the file layer before each operation: true means fail it.
 bool Hit(Operation operation);
+/// Starts a record, on this thread, of the operations the file layer is
+/// about to do (Flush is the sync of the temporary file's data), so a test
+/// can check their order.
+void StartRecording();
+/// The operations of this thread since StartRecording, in order; ends the record.
+std::vector<Operation> Recorded();
 } // namespace Faults
 
 /// Lets tests interleave writers at chosen points.

@@ -2,6 +2,7 @@
 
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
+#include "core/files/LineEnds.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>
@@ -9,10 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -69,30 +66,16 @@ bool onlyNuls(const char* data, qsizetype size)
 // Splits already decoded text (the byte-order-mark case) into trimmed rows.
 std::optional<QStringList> splitText(QStringView text, QString* error)
 {
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0) {
-        if (!onlyNuls(text.mid(nul))) {
-            setError(error, textAfterNul());
-            return std::nullopt;
-        }
-        text = text.left(nul);
-    }
+    const char16_t* data = text.utf16();
     QStringList rows;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' || c == u'\n') {
-            rows.append(Rows::Trim(text.mid(start, i - start)));
-            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
+    const qsizetype end =
+        LineEnds::Split<true>(data, text.size(), [&](qsizetype begin, qsizetype textEnd, qsizetype) {
+            rows.append(Rows::Trim(text.sliced(begin, textEnd - begin)));
+        });
+    if (!onlyNuls(text.sliced(end))) {
+        setError(error, textAfterNul());
+        return std::nullopt;
     }
-    if (start < n)
-        rows.append(Rows::Trim(text.mid(start)));
     return rows;
 }
 
@@ -116,8 +99,8 @@ bool readWhole(FileStore::Reader& file, QByteArray& bytes, QString* error)
     return true;
 }
 
-// Finds the rows of a Windows-1252 text: CR LF, LF and CR end lines, a NUL
-// ends the text. Bytes below 0x0E are found sixteen at a time.
+// Finds the rows of a Windows-1252 text by the one line-end rule, a NUL
+// ending the text.
 class LineScanner {
 public:
     explicit LineScanner(const QByteArray& bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
@@ -129,68 +112,20 @@ public:
         // rows are rarely copied to a larger index, nor held twice meanwhile.
         const qsizetype sample = qMin<qsizetype>(m_size, 64 * 1024);
         if (sample > 0) {
-            const double sampleRows = double(countLineEnds(sample) + 1);
+            const double sampleRows = double(LineEnds::Count(m_data, sample) + 1);
             index.reserve(size_t(double(m_size) / double(sample) * sampleRows * 1.02) + 16);
         }
-        qsizetype start = 0;
-        qsizetype i = 0;
-        for (;;) {
-            if (index.size() == index.capacity())
-                index.reserve(index.size() + index.size() / 8 + 1024);
-            i = nextControl(i);
-            if (i >= m_size)
-                break;
-            const char c = m_data[i];
-            if (c == '\r' || c == '\n') {
-                add(index, start, i);
-                i += (c == '\r' && i + 1 < m_size && m_data[i + 1] == '\n') ? 2 : 1;
-                start = i;
-            } else if (c == '\0') {
-                if (i > start)
-                    add(index, start, i);
-                return onlyNuls(m_data + i, m_size - i);
-            } else {
-                ++i;
-            }
-        }
-        // A last line without a line end is still a row.
-        if (start < m_size)
-            add(index, start, m_size);
-        return true;
+        const qsizetype end =
+            LineEnds::Split<true>(m_data, m_size, [&](qsizetype begin, qsizetype textEnd, qsizetype) {
+                if (index.size() == index.capacity())
+                    index.reserve(index.size() + index.size() / 8 + 1024);
+                const QByteArrayView row = Rows::TrimLine(QByteArrayView(m_data + begin, textEnd - begin));
+                index.push_back({quint32(row.data() - m_data), quint32(row.size())});
+            });
+        return onlyNuls(m_data + end, m_size - end);
     }
 
 private:
-    qsizetype countLineEnds(qsizetype size) const
-    {
-        qsizetype lines = 0;
-        for (qsizetype i = 0; i < size; ++i)
-            lines += (m_data[i] == '\n' || (m_data[i] == '\r' && (i + 1 == size || m_data[i + 1] != '\n')));
-        return lines;
-    }
-
-    qsizetype nextControl(qsizetype i) const
-    {
-#if defined(__SSE2__)
-        const __m128i limit = _mm_set1_epi8(0x0D);
-        for (; i + 16 <= m_size; i += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_data + i));
-            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, limit), block));
-            if (mask != 0)
-                return i + qCountTrailingZeroBits(quint32(mask));
-        }
-#endif
-        for (; i < m_size; ++i)
-            if (static_cast<unsigned char>(m_data[i]) <= 0x0D)
-                return i;
-        return m_size;
-    }
-
-    void add(std::vector<RowList::Span>& index, qsizetype begin, qsizetype end) const
-    {
-        const QByteArrayView row = Rows::TrimLine(QByteArrayView(m_data + begin, end - begin));
-        index.push_back({quint32(row.data() - m_data), quint32(row.size())});
-    }
-
     const char* m_data;
     qsizetype m_size;
 };
@@ -451,11 +386,6 @@ bool SaveRows(const QString& path, const RowList& rows, QString* error)
         return false;
     return FileStore::Replace(
         path, [&rows](const FileStore::Sink& sink) { return RowWriter(sink).write(rows); }, error);
-}
-
-bool CreateEmptyFile(const QString& path, QString* error)
-{
-    return SaveRows(path, RowList(), error);
 }
 
 bool CreateNewEmptyFile(const QString& path, QString* error)

@@ -20,26 +20,10 @@ inline constexpr int PhoneWidth = 30;
 inline constexpr int BookingRowWidth = 119;
 inline constexpr int MaxPathLength = 259;
 
-/// A line of a Windows-1252 file trimmed as its row would be: bytes up to
-/// 0x20 are exactly the characters up to U+0020 there.
+/// A line of a Windows-1252 file trimmed as its row would be (Text::TrimBytes).
 inline QByteArrayView TrimLine(QByteArrayView line)
 {
-    qsizetype b = 0;
-    qsizetype e = line.size();
-    while (b < e && static_cast<unsigned char>(line[b]) <= 0x20)
-        ++b;
-    // Fields are padded with spaces: a row may end in a hundred of them.
-    constexpr quint64 spaces = 0x2020202020202020ULL;
-    while (e - b >= 8) {
-        quint64 word;
-        std::memcpy(&word, line.data() + e - 8, 8);
-        if (word != spaces)
-            break;
-        e -= 8;
-    }
-    while (e > b && static_cast<unsigned char>(line[e - 1]) <= 0x20)
-        --e;
-    return line.sliced(b, e - b);
+    return Text::TrimBytes(line);
 }
 
 /// Removes every character up to U+0020 from both ends (a no-break space stays).
@@ -116,8 +100,6 @@ inline bool SaveRows(const QString& path, const QStringList& rows, QString* erro
     return SaveRows(path, RowList(rows), error);
 }
 
-/// Creates the file with no content, or empties an existing one.
-bool CreateEmptyFile(const QString& path, QString* error = nullptr);
 /// Creates a new empty file; fails if anything already stands at path, so
 /// two workstations can never truncate each other's file.
 bool CreateNewEmptyFile(const QString& path, QString* error = nullptr);

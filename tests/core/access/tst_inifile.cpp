@@ -1,6 +1,7 @@
 #include "core/access/IniFile.h"
 #include "support/FileSizeLimit.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,16 @@
 #include <QTest>
 
 #include <unistd.h>
+
+namespace {
+
+// A value as read(), an unreadable file shown as such rather than as an empty value.
+QString readValue(const IniFile& ini, const QString& section)
+{
+    return ini.read(section, QStringLiteral("Valore")).value_or(QStringLiteral("<unreadable>"));
+}
+
+} // namespace
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -65,13 +76,13 @@ void TestIniFile::read()
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
     writeBytes(content);
-    QCOMPARE(IniFile(storePath()).value(QStringLiteral("Accesso"), QStringLiteral("Valore")), expected);
+    QCOMPARE(readValue(IniFile(storePath()), QStringLiteral("Accesso")), expected);
 }
 
 void TestIniFile::readMissingFile()
 {
-    QCOMPARE(IniFile(storePath()).value(QStringLiteral("Accesso"), QStringLiteral("Valore")), QString());
-    QCOMPARE(IniFile(m_dir->path()).value(QStringLiteral("Accesso"), QStringLiteral("Valore")), QString());
+    QCOMPARE(readValue(IniFile(storePath()), QStringLiteral("Accesso")), QString());
+    QVERIFY(!IniFile(m_dir->path()).read(QStringLiteral("Accesso"), QStringLiteral("Valore")));
 }
 
 void TestIniFile::write_data()
@@ -132,8 +143,8 @@ void TestIniFile::writtenValueReadsBack()
     const IniFile ini(storePath());
     QVERIFY(ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("è 1")));
     QVERIFY(ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("0A0B")));
-    QCOMPARE(ini.value(QStringLiteral("Accesso"), QStringLiteral("Valore")), QStringLiteral("0A0B"));
-    QCOMPARE(ini.value(QStringLiteral("Altro"), QStringLiteral("Valore")), QStringLiteral("XX"));
+    QCOMPARE(readValue(ini, QStringLiteral("Accesso")), QStringLiteral("0A0B"));
+    QCOMPARE(readValue(ini, QStringLiteral("Altro")), QStringLiteral("XX"));
 }
 
 void TestIniFile::failedWriteKeepsOldFile_data()
@@ -158,8 +169,8 @@ void TestIniFile::failedWriteKeepsOldFile()
         written =
             ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
     } else if (how == QLatin1String("readonly")) {
-        if (geteuid() == 0)
-            QSKIP("the superuser writes into read-only folders");
+        if (WritesAnywhere())
+            return RunThisTestUnprivileged();
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
         written =
             ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);

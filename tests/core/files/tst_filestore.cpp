@@ -1,10 +1,6 @@
 #include "core/files/FileStore.h"
-#include "core/access/IniFile.h"
-#include "core/access/PasswordStore.h"
-#include "core/rows/Rows.h"
 #include "core/files/SaveLock.h"
-#include "core/sharing/SharedSave.h"
-#include "support/ListFiles.h"
+#include "support/SideFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -40,27 +37,19 @@ private slots:
     void overlappingWritersNeverPublishEachOthersHalf_data();
     void overlappingWritersNeverPublishEachOthersHalf();
     void lostLockGivesUpTheWrite();
-    void passwordWritersAreToldTheTruth_data();
-    void passwordWritersAreToldTheTruth();
     void everyFailedOperationKeepsOldFile();
+    void dataReachesTheDiskBeforeTheName();
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
     void specialFilesDoNotHang();
     void readOnlyFileStaysReadOnly();
     void saveKeepsPermissions();
-    void markLikeFirstRowLoadsBack_data();
-    void markLikeFirstRowLoadsBack();
-    void nulPaddingAcrossChunks_data();
-    void nulPaddingAcrossChunks();
-    void hugePasswordStoreIsUnreadable();
-    void passwordStoreLinkIsUnreadable();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     void write(const QString& name, const QByteArray& bytes) const;
     QByteArray read(const QString& name) const;
-    QStringList entries() const;
-    bool setAge(const QString& name, qint64 milliseconds) const;
+    QStringList entries() const { return FolderEntries(m_dir->path()); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_outside;
@@ -85,12 +74,6 @@ QByteArray TestFileStore::read(const QString& name) const
 {
     QFile file(path(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList TestFileStore::entries() const
-{
-    return QDir(m_dir->path())
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 void TestFileStore::sideFileNames_data()
@@ -152,29 +135,10 @@ void TestFileStore::longNamesSave()
 
 void TestFileStore::saveLeavesNoTemporary()
 {
-    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"A1"_s}));
-    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"A2"_s}));
+    QVERIFY(FileStore::Replace(path(u"a.eve"_s), QByteArray("A1\r\n")));
+    QVERIFY(FileStore::Replace(path(u"a.eve"_s), QByteArray("A2\r\n")));
     QCOMPARE(entries(), QStringList{u"a.eve"_s});
     QCOMPARE(read(u"a.eve"_s), QByteArray("A2\r\n"));
-}
-
-// Moves a file's time into the past by milliseconds, counted from the time
-// the file system gives a new file now, not from this process's clock.
-bool TestFileStore::setAge(const QString& name, qint64 milliseconds) const
-{
-    const QByteArray probe = QFile::encodeName(path(u"probe"_s));
-    struct stat info {};
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 || ::fstat(fd, &info) != 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.constData());
-    qint64 then = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 - milliseconds;
-    struct timespec times[2];
-    times[0].tv_sec = time_t(then / 1000);
-    times[0].tv_nsec = long((then % 1000) * 1000000);
-    times[1] = times[0];
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Writers killed half-way leave temporary files of their own. Only a writer
@@ -190,58 +154,23 @@ void TestFileStore::leftoverTemporariesAreClearedUnderTheLock_data()
     QTest::newRow("under the lock of the file") << u"locked"_s << true;
     QTest::newRow("under the lock, name in other letter case") << u"locked-case"_s << true;
     QTest::newRow("under the lock of another file") << u"other"_s << false;
-    QTest::newRow("shared save") << u"shared"_s << true;
-    QTest::newRow("password store") << u"password"_s << true;
 }
 
 void TestFileStore::leftoverTemporariesAreClearedUnderTheLock()
 {
     QFETCH(QString, writer);
     QFETCH(bool, cleared);
-    const QString data = writer == QLatin1String("password") ? u"unins000.dll"_s : u"a.eve"_s;
-    const QString stem = QFileInfo(FileStore::SideFilePath(path(data), u"")).fileName();
-    const QString otherStem = QFileInfo(FileStore::SideFilePath(path(u"b.eve"_s), u"")).fileName();
-    const QByteArray old = writer == QLatin1String("password") ? "[Accesso]\r\nValore=0A\r\n" : "A1\r\n";
-    write(data, old);
-    constexpr qint64 hour = 3600 * 1000;
-    const QString oldOwn = stem + u"-0a1b2c.t"_s;
-    const QString oldEarlier = stem + u".tmp"_s; // the one name earlier versions used
-    const QString freshOwn = stem + u"-fe00aa.t"_s;
-    const QString oldOther = otherStem + u"-0a1b2c.t"_s;
-    const QString lookAlike = stem + u"-0a1b2c.tmp"_s;
-    const QString oldLink = stem + u"-00ffee.t"_s;
-    for (const QString& name : {oldOwn, oldEarlier, freshOwn, oldOther, lookAlike})
-        write(name, "half");
-    QVERIFY(QFile::link(m_outside->filePath(u"elsewhere"_s), path(oldLink)));
-    for (const QString& name : {oldOwn, oldEarlier, oldOther, lookAlike, oldLink})
-        QVERIFY(setAge(name, hour));
-    QVERIFY(setAge(freshOwn, SharedSave::StaleLockMilliseconds / 2));
-
-    QString error;
-    bool saved = false;
-    if (writer == QLatin1String("plain")) {
-        saved = FileStore::Replace(path(data), QByteArray("B1\r\n"), &error);
-    } else if (writer == QLatin1String("shared")) {
-        saved = SharedSave::Save({path(data), RowList({u"A1"_s}), true, RowList({u"B1"_s}), false}).outcome ==
-                SharedSave::Outcome::Saved;
-    } else if (writer == QLatin1String("password")) {
-        saved = PasswordStore::WriteValue(u"0B"_s, &error, path(data));
-    } else {
-        const QString locked = writer == QLatin1String("other")         ? u"b.eve"_s
-                               : writer == QLatin1String("locked-case") ? u"A.EVE"_s
-                                                                        : data;
-        const FileStore::LockedWrite scope(path(locked), SharedSave::StaleLockMilliseconds);
-        saved = FileStore::Replace(path(data), QByteArray("B1\r\n"), &error);
-    }
-    QVERIFY2(saved, qPrintable(error));
-    QVERIFY(read(data) != old);
-    QStringList expected{data, freshOwn, oldOther, lookAlike, oldLink};
-    if (!cleared)
-        expected << oldOwn << oldEarlier;
-    expected.sort();
-    QCOMPARE(entries(), expected);
-    QCOMPARE(read(freshOwn), QByteArray("half"));
-    QVERIFY(QFileInfo(path(oldLink)).isSymLink());
+    CheckLeftoverTemporaries(m_dir->path(), m_outside->path(), u"a.eve"_s, "A1\r\n",
+                             SaveLock::DefaultStaleMilliseconds, cleared, [&](QString* error) {
+                                 if (writer == QLatin1String("plain"))
+                                     return FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), error);
+                                 const QString locked = writer == QLatin1String("other")         ? u"b.eve"_s
+                                                        : writer == QLatin1String("locked-case") ? u"A.EVE"_s
+                                                                                                 : u"a.eve"_s;
+                                 const FileStore::LockedWrite scope(path(locked),
+                                                                    SaveLock::DefaultStaleMilliseconds);
+                                 return FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), error);
+                             });
 }
 
 // Two writers of one file, one thread each, stopped at chosen points: in
@@ -370,7 +299,7 @@ void TestFileStore::lostLockGivesUpTheWrite()
     const QByteArray big(10 * 1024 * 1024, 'x');
     for (const bool lostAtTheEnd : {false, true}) {
         int calls = 0;
-        const FileStore::LockedWrite scope(path(u"a.eve"_s), SharedSave::StaleLockMilliseconds, [&] {
+        const FileStore::LockedWrite scope(path(u"a.eve"_s), SaveLock::DefaultStaleMilliseconds, [&] {
             ++calls;
             return !lostAtTheEnd;
         });
@@ -398,84 +327,54 @@ void TestFileStore::lostLockGivesUpTheWrite()
     }
 }
 
-// Two writers of the password store, one thread each, the first stopped
-// just before its rename. Each is told the truth: the one told saved has its
-// value in the store, or both were saved one after the other.
-void TestFileStore::passwordWritersAreToldTheTruth_data()
-{
-    QTest::addColumn<bool>("firstDoneInTime"); // the first goes on while the second waits
-    QTest::newRow("second waits for the first") << true;
-    QTest::newRow("second gives up") << false;
-}
-
-void TestFileStore::passwordWritersAreToldTheTruth()
-{
-    QFETCH(bool, firstDoneInTime);
-    const QString store = path(u"unins000.dll"_s);
-    write(u"unins000.dll"_s, "[Accesso]\r\nValore=00\r\n");
-    QSemaphore stopped;
-    QSemaphore resume;
-    bool savedA = false;
-    bool savedB = false;
-    QString errorA;
-    QString errorB;
-    std::thread first([&] {
-        FileStore::Seam::SetBeforeRename([&](const QString&) {
-            stopped.release();
-            resume.acquire();
-        });
-        savedA = PasswordStore::WriteValue(u"AA"_s, &errorA, store);
-        FileStore::Seam::SetBeforeRename({});
-    });
-    const bool firstStopped = stopped.tryAcquire(1, 10000);
-    std::thread second([&] { savedB = PasswordStore::WriteValue(u"BB"_s, &errorB, store); });
-    QString whileFirstWaited; // the stored value once the second gave up
-    if (firstDoneInTime) {
-        QTest::qSleep(300);
-        resume.release();
-        first.join();
-        second.join();
-    } else {
-        second.join();
-        whileFirstWaited = PasswordStore::ReadValue(store);
-        resume.release();
-        first.join();
-    }
-    QVERIFY(firstStopped);
-    QVERIFY2(savedA, qPrintable(errorA));
-    if (firstDoneInTime) {
-        QVERIFY2(savedB, qPrintable(errorB));
-        QCOMPARE(PasswordStore::ReadValue(store), u"BB"_s);
-    } else {
-        QVERIFY(!savedB);
-        QVERIFY2(errorB.contains(QSysInfo::machineHostName()), qPrintable(errorB));
-        QCOMPARE(whileFirstWaited, u"00"_s);
-        QCOMPARE(PasswordStore::ReadValue(store), u"AA"_s);
-    }
-    QCOMPARE(entries(), QStringList{u"unins000.dll"_s});
-}
-
 void TestFileStore::everyFailedOperationKeepsOldFile()
 {
     const QByteArray old = "OLD1\r\nOLD2\r\n";
-    QStringList rows;
-    for (int i = 0; i < 60000; ++i) // several writes of the file layer
-        rows.append(u"Posto %1"_s.arg(i));
+    // Several writes of the file layer, a piece of rows each.
+    const auto produce = [](const FileStore::Sink& sink) {
+        for (int piece = 0; piece < 6; ++piece) {
+            QByteArray rows;
+            for (int i = 0; i < 10000; ++i)
+                rows += "Posto " + QByteArray::number(piece * 10000 + i) + "\r\n";
+            if (!sink(rows.constData(), rows.size()))
+                return false;
+        }
+        return true;
+    };
     write(u"a.eve"_s, old);
     FileStore::Faults::FailAt(0);
-    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), rows));
+    QVERIFY(FileStore::Replace(path(u"a.eve"_s), produce));
     const int operations = FileStore::Faults::Count();
     QVERIFY(operations >= 4); // open, writes, flush, rename
     for (int n = 1; n <= operations; ++n) {
         write(u"a.eve"_s, old);
         FileStore::Faults::FailAt(n);
         QString error;
-        QVERIFY2(!Rows::SaveRows(path(u"a.eve"_s), rows, &error), qPrintable(QString::number(n)));
+        QVERIFY2(!FileStore::Replace(path(u"a.eve"_s), produce, &error), qPrintable(QString::number(n)));
         QVERIFY(!error.isEmpty());
         QCOMPARE(read(u"a.eve"_s), old);
         QCOMPARE(entries(), QStringList{u"a.eve"_s});
     }
     FileStore::Faults::FailAt(0);
+}
+
+// The temporary file's data are synced before the rename makes it the
+// file: a power cut then leaves the old file or the new one, never a new
+// name over data still in memory.
+void TestFileStore::dataReachesTheDiskBeforeTheName()
+{
+    using Operation = FileStore::Faults::Operation;
+    write(u"a.eve"_s, "OLD\r\n");
+    FileStore::Faults::StartRecording();
+    QVERIFY(FileStore::Replace(path(u"a.eve"_s), QByteArray("NEW\r\n")));
+    const std::vector<Operation> done = FileStore::Faults::Recorded();
+    const auto sync = std::find(done.begin(), done.end(), Operation::Flush);
+    const auto rename = std::find(done.begin(), done.end(), Operation::Rename);
+    QVERIFY2(sync != done.end(), "the temporary file was never synced");
+    QVERIFY(rename != done.end());
+    QVERIFY2(sync < rename, "the temporary file was synced after its rename");
+    QVERIFY2(std::find(sync, done.end(), Operation::Write) == done.end(), "written after the sync");
+    QCOMPARE(read(u"a.eve"_s), QByteArray("NEW\r\n"));
 }
 
 void TestFileStore::linksAreRefused()
@@ -487,9 +386,10 @@ void TestFileStore::linksAreRefused()
     file.close();
     QVERIFY(QFile::link(target, path(u"s.eve"_s)));
 
-    QVERIFY(!LoadedRows(path(u"s.eve"_s)).has_value());
+    FileStore::Reader reader;
+    QVERIFY(!reader.open(path(u"s.eve"_s)));
     QString error;
-    QVERIFY(!Rows::SaveRows(path(u"s.eve"_s), {u"B1"_s}, &error));
+    QVERIFY(!FileStore::Replace(path(u"s.eve"_s), QByteArray("B1\r\n"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(path(u"s.eve"_s)).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -500,9 +400,10 @@ void TestFileStore::danglingLinkCreatesNothingOutside()
 {
     const QString target = m_outside->filePath(u"created.lst"_s);
     QVERIFY(QFile::link(target, path(u"Elenco_Posti.lst"_s)));
-    QVERIFY(!Rows::SaveRows(path(u"Elenco_Posti.lst"_s), {u"A1"_s}));
+    QVERIFY(!FileStore::Replace(path(u"Elenco_Posti.lst"_s), QByteArray("A1\r\n")));
     QVERIFY(!QFileInfo::exists(target));
-    QVERIFY(!LoadedRows(path(u"Elenco_Posti.lst"_s)).has_value());
+    FileStore::Reader reader;
+    QVERIFY(!reader.open(path(u"Elenco_Posti.lst"_s)));
 }
 
 // A FIFO named like a data file would block a plain open for ever.
@@ -510,9 +411,10 @@ void TestFileStore::specialFilesDoNotHang()
 {
     QVERIFY(::mkfifo(QFile::encodeName(path(u"f.eve"_s)).constData(), 0644) == 0);
     QString error;
-    QVERIFY(!LoadedRows(path(u"f.eve"_s), &error).has_value());
+    FileStore::Reader reader;
+    QVERIFY(!reader.open(path(u"f.eve"_s), &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(!Rows::SaveRows(path(u"f.eve"_s), {u"A1"_s}));
+    QVERIFY(!FileStore::Replace(path(u"f.eve"_s), QByteArray("A1\r\n")));
     QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
 }
 
@@ -523,7 +425,7 @@ void TestFileStore::readOnlyFileStaysReadOnly()
     write(u"a.eve"_s, "A1\r\n");
     QVERIFY(QFile::setPermissions(path(u"a.eve"_s), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QString error;
-    QVERIFY(!Rows::SaveRows(path(u"a.eve"_s), {u"B1"_s}, &error));
+    QVERIFY(!FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(read(u"a.eve"_s), QByteArray("A1\r\n"));
     struct stat info {};
@@ -536,87 +438,11 @@ void TestFileStore::saveKeepsPermissions()
     write(u"a.eve"_s, "A1\r\n");
     const QByteArray name = QFile::encodeName(path(u"a.eve"_s));
     QVERIFY(::chmod(name.constData(), 0640) == 0);
-    QVERIFY(Rows::SaveRows(path(u"a.eve"_s), {u"B1"_s}));
+    QVERIFY(FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n")));
     struct stat info {};
     QVERIFY(::stat(name.constData(), &info) == 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(info.st_uid, ::geteuid());
-}
-
-void TestFileStore::markLikeFirstRowLoadsBack_data()
-{
-    QTest::addColumn<QString>("first");
-    QTest::newRow("utf-16le mark") << u"ÿþ Palco d'onore"_s;
-    QTest::newRow("utf-16be mark") << u"þÿ Tribuna"_s;
-    QTest::newRow("utf-8 mark") << u"ï»¿Galleria"_s;
-    QTest::newRow("booking row") << Rows::MakeBookingRow(u"ÿþ"_s, u"Rossi"_s, u"333"_s);
-}
-
-// The loader takes a file's first bytes for a byte-order mark; a first row
-// that encodes to one must not change how the whole file is read.
-void TestFileStore::markLikeFirstRowLoadsBack()
-{
-    QFETCH(QString, first);
-    const QStringList rows{first, u"Posto 2 è"_s, u"Città"_s, u"Posto 4"_s};
-    QVERIFY(Rows::SaveRows(path(u"Elenco_Posti.lst"_s), rows));
-    std::optional<QStringList> loaded = LoadedRows(path(u"Elenco_Posti.lst"_s));
-    QVERIFY(loaded.has_value());
-    QStringList expected;
-    for (const QString& row : rows)
-        expected.append(Rows::Trim(row));
-    QCOMPARE(*loaded, expected);
-    // And once more, as the next save writes it.
-    QVERIFY(Rows::SaveRows(path(u"Elenco_Posti.lst"_s), *loaded));
-    QCOMPARE(*LoadedRows(path(u"Elenco_Posti.lst"_s)), expected);
-}
-
-void TestFileStore::nulPaddingAcrossChunks_data()
-{
-    QTest::addColumn<qsizetype>("nulAt");
-    QTest::addColumn<qsizetype>("textAt"); // -1: only NULs after the first
-    QTest::addColumn<bool>("readable");
-    constexpr qsizetype MiB = 1024 * 1024;
-    QTest::newRow("padding over two chunks") << MiB - 10 << qsizetype(-1) << true;
-    QTest::newRow("text in the next chunk") << MiB - 10 << MiB + 500 << false;
-    QTest::newRow("text at the very end") << qsizetype(100) << 3 * MiB - 1 << false;
-}
-
-void TestFileStore::nulPaddingAcrossChunks()
-{
-    QFETCH(qsizetype, nulAt);
-    QFETCH(qsizetype, textAt);
-    QFETCH(bool, readable);
-    QByteArray bytes(3 * 1024 * 1024, '\0');
-    for (qsizetype i = 0; i < nulAt; ++i)
-        bytes[i] = (i % 50 == 49) ? '\n' : 'a';
-    if (textAt >= 0)
-        bytes[textAt] = 'z';
-    write(u"a.eve"_s, bytes);
-    QCOMPARE(LoadedRows(path(u"a.eve"_s)).has_value(), readable);
-}
-
-void TestFileStore::hugePasswordStoreIsUnreadable()
-{
-    QByteArray bytes = "[Accesso]\r\nValore=0A1B\r\n";
-    bytes += QByteArray(2 * 1024 * 1024, '\n');
-    write(u"unins000.dll"_s, bytes);
-    QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
-    QVERIFY(!IniFile(path(u"unins000.dll"_s)).setValue(u"Accesso"_s, u"Valore"_s, u"FF"_s));
-    QCOMPARE(read(u"unins000.dll"_s), bytes);
-}
-
-void TestFileStore::passwordStoreLinkIsUnreadable()
-{
-    const QString target = m_outside->filePath(u"store.ini"_s);
-    QFile file(target);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Accesso]\r\nValore=0A1B\r\n");
-    file.close();
-    QVERIFY(QFile::link(target, path(u"unins000.dll"_s)));
-    QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
-    QVERIFY(!PasswordStore::WriteValue(u"FF"_s, nullptr, path(u"unins000.dll"_s)));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("[Accesso]\r\nValore=0A1B\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFileStore)

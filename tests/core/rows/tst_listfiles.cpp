@@ -2,6 +2,7 @@
 #include "core/rows/Rows.h"
 #include "support/FileSizeLimit.h"
 #include "support/ListFiles.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ private slots:
     void saveFailures();
     void saveIntoReadOnlyFolderKeepsOldFile();
     void saveOnFullDiskKeepsOldFile();
-    void createEmptyFile();
+    void savingNoRowsEmptiesTheFile();
     void createNewEmptyFileNeverTruncates();
 
 private:
@@ -238,8 +239,8 @@ void TestListFiles::saveFailures()
 
 void TestListFiles::saveIntoReadOnlyFolderKeepsOldFile()
 {
-    if (::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
+    if (WritesAnywhere())
+        return RunThisTestUnprivileged();
     const QString path = write("old\r\n");
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
     QString error;
@@ -271,13 +272,14 @@ void TestListFiles::saveOnFullDiskKeepsOldFile()
              QStringList{QStringLiteral("Elenco_Posti.lst")});
 }
 
-void TestListFiles::createEmptyFile()
+// A list with no rows is saved as an empty file, over an old one or as a new one.
+void TestListFiles::savingNoRowsEmptiesTheFile()
 {
     const QString path = write("something\r\n");
-    QVERIFY(Rows::CreateEmptyFile(path));
+    QVERIFY(Rows::SaveRows(path, RowList()));
     QCOMPARE(QFileInfo(path).size(), 0);
     const QString fresh = m_dir->filePath(QStringLiteral("new.eve"));
-    QVERIFY(Rows::CreateEmptyFile(fresh));
+    QVERIFY(Rows::SaveRows(fresh, RowList()));
     QVERIFY(QFileInfo::exists(fresh));
     QCOMPARE(QFileInfo(fresh).size(), 0);
 }

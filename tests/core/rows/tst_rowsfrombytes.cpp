@@ -1,5 +1,5 @@
 #include "core/rows/Rows.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>

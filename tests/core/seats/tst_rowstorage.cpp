@@ -6,7 +6,7 @@
 #include "core/rows/Rows.h"
 #include "core/seats/SeatSearch.h"
 #include "core/seats/SeatSummary.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

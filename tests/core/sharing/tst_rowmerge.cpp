@@ -1,6 +1,6 @@
 #include "core/sharing/RowMerge.h"
 #include "core/rows/Rows.h"
-#include "support/ListFiles.h"
+#include "support/TestFiles.h"
 #include "support/MergeCheck.h"
 
 #include <QRandomGenerator>

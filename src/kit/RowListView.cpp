@@ -1,12 +1,12 @@
-#include "RowPresentation.h"
+#include "RowListView.h"
 
 #include "core/rows/RowListModel.h"
+#include "kit/StyleRowItem.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -36,30 +36,6 @@ public:
 };
 
 } // namespace
-
-QFont VelmoraFont(const QString& family, int pixelSize, bool bold)
-{
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setStyleHint(family == QLatin1String("Courier New") ? QFont::TypeWriter : QFont::SansSerif);
-    return font;
-}
-
-void StyleRowItem(QListView* view, int fontSize)
-{
-    QFont font = VelmoraFont(QStringLiteral("Courier New"), fontSize);
-    font.setFixedPitch(true);
-    view->setFont(font);
-    QPalette palette = view->palette();
-    // A selected row keeps its black text too; the selection is a light
-    // blue so black stays readable whatever the theme's own highlight.
-    palette.setColor(QPalette::Text, QColor(0xFF000000u));
-    palette.setColor(QPalette::HighlightedText, QColor(0xFF000000u));
-    palette.setColor(QPalette::Highlight, QColor(0xFF9CC8F0u));
-    palette.setColor(QPalette::Base, Qt::white);
-    view->setPalette(palette);
-}
 
 RowListView::RowListView(RowListModel* model, int fontSize, QWidget* parent)
     : QListView(parent), m_model(model)

@@ -4,15 +4,6 @@
 
 class RowListModel;
 
-/// Font of the given family at a size in device-independent pixels, the unit
-/// every size of the screens is designed in.
-QFont VelmoraFont(const QString& family, int pixelSize, bool bold = false);
-
-/// Applies the row presentation: Courier New at fontSize, opaque black,
-/// none of the theme's text settings. Every row of the view looks alike,
-/// whether loaded, appended or written in place, selected or not.
-void StyleRowItem(QListView* view, int fontSize);
-
 /// A list of rows over a RowListModel: uniform item sizes (fast with a
 /// million rows) and a selection that follows the model both ways, whether
 /// the user clicks, uses the keyboard, or a program step selects a row.

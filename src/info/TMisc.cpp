@@ -1,4 +1,4 @@
-#include "OpenURL.h"
+#include "TMisc.h"
 
 #include <QDesktopServices>
 #include <QDir>

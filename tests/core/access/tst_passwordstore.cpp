@@ -1,0 +1,141 @@
+#include "core/access/IniFile.h"
+#include "core/access/PasswordStore.h"
+#include "core/files/FileStore.h"
+#include "core/files/SaveLock.h"
+#include "support/SideFiles.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+/// The password store over the file layer: its writers under the store's
+/// save lock, and the files it refuses to read or write.
+class TestPasswordStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void leftoverTemporariesAreClearedUnderTheLock();
+    void passwordWritersAreToldTheTruth_data();
+    void passwordWritersAreToldTheTruth();
+    void hugePasswordStoreIsUnreadable();
+    void passwordStoreLinkIsUnreadable();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) const { WriteFile(path(name), bytes); }
+    QByteArray read(const QString& name) const { return ReadFile(path(name)); }
+    QStringList entries() const { return FolderEntries(m_dir->path()); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_outside;
+};
+
+void TestPasswordStore::init()
+{
+    FileStore::Faults::FailAt(0);
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_outside = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid() && m_outside->isValid());
+}
+
+// A store writer holds the store's save lock, so it clears the temporary
+// files that killed writers left beside it.
+void TestPasswordStore::leftoverTemporariesAreClearedUnderTheLock()
+{
+    CheckLeftoverTemporaries(
+        m_dir->path(), m_outside->path(), u"unins000.dll"_s, "[Accesso]\r\nValore=0A\r\n",
+        SaveLock::DefaultStaleMilliseconds, true,
+        [&](QString* error) { return PasswordStore::WriteValue(u"0B"_s, error, path(u"unins000.dll"_s)); });
+}
+
+// Two writers of the password store, one thread each, the first stopped
+// just before its rename. Each is told the truth: the one told saved has its
+// value in the store, or both were saved one after the other.
+void TestPasswordStore::passwordWritersAreToldTheTruth_data()
+{
+    QTest::addColumn<bool>("firstDoneInTime"); // the first goes on while the second waits
+    QTest::newRow("second waits for the first") << true;
+    QTest::newRow("second gives up") << false;
+}
+
+void TestPasswordStore::passwordWritersAreToldTheTruth()
+{
+    QFETCH(bool, firstDoneInTime);
+    const QString store = path(u"unins000.dll"_s);
+    write(u"unins000.dll"_s, "[Accesso]\r\nValore=00\r\n");
+    QSemaphore stopped;
+    QSemaphore resume;
+    bool savedA = false;
+    bool savedB = false;
+    QString errorA;
+    QString errorB;
+    std::thread first([&] {
+        FileStore::Seam::SetBeforeRename([&](const QString&) {
+            stopped.release();
+            resume.acquire();
+        });
+        savedA = PasswordStore::WriteValue(u"AA"_s, &errorA, store);
+        FileStore::Seam::SetBeforeRename({});
+    });
+    const bool firstStopped = stopped.tryAcquire(1, 10000);
+    std::thread second([&] { savedB = PasswordStore::WriteValue(u"BB"_s, &errorB, store); });
+    QString whileFirstWaited; // the stored value once the second gave up
+    if (firstDoneInTime) {
+        QTest::qSleep(300);
+        resume.release();
+        first.join();
+        second.join();
+    } else {
+        second.join();
+        whileFirstWaited = PasswordStore::ReadValue(store);
+        resume.release();
+        first.join();
+    }
+    QVERIFY(firstStopped);
+    QVERIFY2(savedA, qPrintable(errorA));
+    if (firstDoneInTime) {
+        QVERIFY2(savedB, qPrintable(errorB));
+        QCOMPARE(PasswordStore::ReadValue(store), u"BB"_s);
+    } else {
+        QVERIFY(!savedB);
+        QVERIFY2(errorB.contains(QSysInfo::machineHostName()), qPrintable(errorB));
+        QCOMPARE(whileFirstWaited, u"00"_s);
+        QCOMPARE(PasswordStore::ReadValue(store), u"AA"_s);
+    }
+    QCOMPARE(entries(), QStringList{u"unins000.dll"_s});
+}
+
+void TestPasswordStore::hugePasswordStoreIsUnreadable()
+{
+    QByteArray bytes = "[Accesso]\r\nValore=0A1B\r\n";
+    bytes += QByteArray(2 * 1024 * 1024, '\n');
+    write(u"unins000.dll"_s, bytes);
+    QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
+    QVERIFY(!IniFile(path(u"unins000.dll"_s)).setValue(u"Accesso"_s, u"Valore"_s, u"FF"_s));
+    QCOMPARE(read(u"unins000.dll"_s), bytes);
+}
+
+void TestPasswordStore::passwordStoreLinkIsUnreadable()
+{
+    const QString target = m_outside->filePath(u"store.ini"_s);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Accesso]\r\nValore=0A1B\r\n");
+    file.close();
+    QVERIFY(QFile::link(target, path(u"unins000.dll"_s)));
+    QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
+    QVERIFY(!PasswordStore::WriteValue(u"FF"_s, nullptr, path(u"unins000.dll"_s)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Accesso]\r\nValore=0A1B\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestPasswordStore)
+#include "tst_passwordstore.moc"
