@@ -10,7 +10,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "info/Help.h"
-#include "core/store/FolderList.h"
+#include "core/store/ListStore.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
@@ -85,7 +85,7 @@ QString TfrmEvento::eventName() const
 void TfrmEvento::FormShow()
 {
     const auto status =
-        m_link->open(std::make_unique<FolderList>(SharedList::Kind::Event, Rows::Trim(lblFile->text())));
+        m_link->open(ListStore::Installed().event(Rows::Trim(lblFile->text())));
     if (status == SharedList::Opened::Status::Unreadable) {
         // Never leave an earlier event's rows where they could pass for this one's.
         m_records->clear();
@@ -125,7 +125,7 @@ void TfrmEvento::btnImportaClick()
             "posti. Si ricorda che i dati cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
             "l'importazione dell'elenco dei posti?")))
         return;
-    std::optional<RowList> rows = Rows::LoadRows(Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst"));
+    std::optional<RowList> rows = ListStore::Installed().seatListRows();
     if (rows) {
         m_records->setRows(std::move(*rows));
         lstRecords->setItemWidth(ItemWidth);

@@ -4,6 +4,7 @@
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
 #include "core/store/EventArchives.h"
+#include "core/store/ListStore.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
@@ -203,7 +204,7 @@ void TfrmApriEvento::buildButtons()
 void TfrmApriEvento::listArchives()
 {
     files->clear();
-    const auto names = EventArchives::ListArchives(Rows::ProgramFolder());
+    const auto names = ListStore::Installed().events();
     if (!names)
         return;
     files->setRows(*names);
@@ -248,11 +249,11 @@ void TfrmApriEvento::btnEliminaClick()
 {
     if (!checkSelection(noEventToDeleteText()))
         return;
-    if (!AskConfirmation(confirmDeletionText(Presence::Others(selectedPath()))))
+    if (!AskConfirmation(confirmDeletionText(ListStore::Installed().openedBy(selectedPath()))))
         return;
     lblFile->setText(selectedPath());
     QString holder;
-    const auto result = EventArchives::DeleteArchive(lblFile->text(), &holder);
+    const auto result = ListStore::Installed().deleteEvent(lblFile->text(), &holder);
     if (result == EventArchives::DeleteResult::Deleted)
         ShowInformation(deletedText());
     else

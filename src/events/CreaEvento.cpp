@@ -2,6 +2,7 @@
 
 #include "core/rows/Rows.h"
 #include "core/store/EventArchives.h"
+#include "core/store/ListStore.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
 #include "kit/KeyFilter.h"
@@ -181,7 +182,7 @@ void TfrmCreaEvento::btnApplicaClick()
         return;
     }
     QString path;
-    const auto result = EventArchives::CreateArchive(Rows::ProgramFolder(), name, &path);
+    const auto result = ListStore::Installed().createEvent(name, &path);
     lblFile->setText(path);
     switch (result) {
     case EventArchives::CreateResult::AlreadyUsed:

@@ -5,7 +5,7 @@
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
-#include "core/store/FolderList.h"
+#include "core/store/ListStore.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "info/Help.h"
@@ -21,14 +21,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-namespace {
-
-QString seatListPath()
-{
-    return Rows::ProgramFolder() + QStringLiteral("Elenco_Posti.lst");
-}
-
-} // namespace
 
 TfrmConfigura_Posti::TfrmConfigura_Posti()
     : ScreenWindow(QStringLiteral(" Velmora - Configurazione posti"), ScreenWindow::Kind::Maximised,
@@ -51,7 +43,7 @@ TfrmConfigura_Posti::~TfrmConfigura_Posti() = default;
 // cannot be read must not be replaced by them on the next save.
 void TfrmConfigura_Posti::FormShow()
 {
-    switch (m_link->open(std::make_unique<FolderList>(SharedList::Kind::SeatList, seatListPath()))) {
+    switch (m_link->open(ListStore::Installed().seatList())) {
     case SharedList::Opened::Status::Loaded:
         lstRecords->setItemWidth(420);
         break;
