@@ -54,10 +54,7 @@ QString confirmDeletionText(const QList<Presence::Visitor>& others)
 {
     if (others.isEmpty())
         return confirmDeletionText();
-    return QStringLiteral("Attenzione: l'evento selezionato è aperto anche ") +
-           SharingNotices::WhereElse(others) +
-           QStringLiteral(". Chi lo sta usando se ne accorgerà solo al momento di salvare.\r\n\r\n") +
-           confirmDeletionText();
+    return SharingNotices::OpenWhileDeleting(others) + confirmDeletionText();
 }
 
 QString deletedText()

@@ -17,20 +17,16 @@ bool isEvent(ListKind kind)
 }
 
 // The texts of a save, by list kind: the event's archive, or the seat list.
-struct Texts {
-    QString merged;
-    QString contestedEnd;
-    QString gone;
-    QString goneKept;
-    QString busy;
-    QString abandoned;
-};
-
-Texts textsFor(ListKind kind)
+SaveDialogue::SaveTexts textsFor(ListKind kind)
 {
+    const QString contested = QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
+                                             "diverse degli stessi posti, quindi non è stato salvato nulla.");
+    const QString failed = QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
+                                          "che il file non sia già aperto.");
     if (isEvent(kind))
         return {QStringLiteral("Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
                                "quelle fatte qui sono state unite e salvate."),
+                contested,
                 QStringLiteral("L'elenco mostra ora per questi posti la versione dell'altra postazione; tutte "
                                "le altre modifiche restano nell'elenco, non ancora salvate. Assegnare un altro "
                                "posto alle persone interessate e salvare di nuovo."),
@@ -44,9 +40,11 @@ Texts textsFor(ListKind kind)
                 QStringLiteral("Attenzione: l'archivio di questo evento è bloccato da %1, che sembra aver "
                                "interrotto un salvataggio senza concluderlo. Il blocco verrà liberato "
                                "automaticamente tra circa %2 secondi e il salvataggio verrà completato "
-                               "subito dopo: attendere.")};
+                               "subito dopo: attendere."),
+                failed};
     return {QStringLiteral("Nel frattempo un'altra postazione ha salvato l'elenco dei posti: le sue modifiche e "
                            "quelle fatte qui sono state unite e salvate."),
+            contested,
             QStringLiteral("L'elenco mostra ora per queste righe la versione dell'altra postazione; tutte le "
                            "altre modifiche restano nell'elenco, non ancora salvate. Correggere l'elenco e "
                            "salvare di nuovo."),
@@ -59,13 +57,8 @@ Texts textsFor(ListKind kind)
                            "momento.\r\n\r\nRiprovare?"),
             QStringLiteral("Attenzione: l'elenco dei posti è bloccato da %1, che sembra aver interrotto un "
                            "salvataggio senza concluderlo. Il blocco verrà liberato automaticamente tra circa "
-                           "%2 secondi e il salvataggio verrà completato subito dopo: attendere.")};
-}
-
-QString saveFailed()
-{
-    return QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi che il file "
-                          "non sia già aperto.");
+                           "%2 secondi e il salvataggio verrà completato subito dopo: attendere."),
+            failed};
 }
 
 QString holderName(const QString& holder)
@@ -116,7 +109,7 @@ namespace SaveDialogue {
 
 Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
 {
-    const Texts texts = textsFor(kind);
+    const SaveTexts texts = textsFor(kind);
     SharedList::SaveOptions options;
     bool toldAbandoned = false;
     SharedSave::Result result = list.save(shown, options);
@@ -130,9 +123,8 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
         case SharedSave::Outcome::Contested:
             // The first save wins: the list now holds the other desk's version
             // of each contested seat, and every other change of both.
-            ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
-                                       "diverse degli stessi posti, quindi non è stato salvato nulla.\r\n\r\n") +
-                        DescribeContests(result.contested, kind) + QStringLiteral("\r\n\r\n") + texts.contestedEnd);
+            ShowWarning(texts.contested + QStringLiteral("\r\n\r\n") + DescribeContests(result.contested, kind) +
+                        QStringLiteral("\r\n\r\n") + texts.contestedEnd);
             return {false, result.rows};
         case SharedSave::Outcome::Gone:
             if (!AskConfirmation(texts.gone)) {
@@ -158,9 +150,29 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
             break;
         }
         // The screen stays open with its rows, so the work can be saved again.
-        ShowPlainMessage(saveFailed());
+        ShowPlainMessage(texts.failed);
         return {false, std::nullopt};
     }
+}
+
+SaveTexts TextsFor(ListKind kind)
+{
+    return textsFor(kind);
+}
+
+QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere)
+{
+    if (elsewhere.theirsDeleted)
+        return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» da questo "
+                              "evento e ha salvato.")
+            .arg(seat);
+    const QString person = Rows::SplitBookingRow(elsewhere.theirs).person;
+    if (person.isEmpty())
+        return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e ha salvato.")
+            .arg(seat);
+    return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a %2 e ha "
+                          "salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
+        .arg(seat, person);
 }
 
 QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind)

@@ -49,5 +49,22 @@ QString CloseQuestion(ListKind kind);
 
 /// The notice before a seat another desk is changing is changed here too.
 QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold);
+/// The warning before a seat another desk has saved differently since it
+/// was loaded here is changed here too (booked, freed or deleted there).
+QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere);
+
+/// Every text a save may show for a kind of list, with its placeholders
+/// (%1 the workstation, %2 the seconds) as they stand.
+struct SaveTexts {
+    QString merged;
+    QString contested;    // the opening; the contested seats and contestedEnd follow
+    QString contestedEnd;
+    QString gone;
+    QString goneKept;
+    QString busy;
+    QString abandoned;
+    QString failed;
+};
+SaveTexts TextsFor(ListKind kind);
 
 } // namespace SaveDialogue

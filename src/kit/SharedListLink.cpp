@@ -116,24 +116,8 @@ void SharedListLink::beforeChanging(int position)
     const QString seat = Rows::SplitBookingRow(shown.at(position)).seat;
     if (const std::optional<SharedList::Hold> hold = m_list->heldElsewhere(shown, position))
         ShowWarning(SaveDialogue::HeldElsewhere(seat, *hold));
-    const std::optional<RowMerge::Contest> elsewhere = m_list->changedElsewhere(shown, position);
-    if (!elsewhere)
-        return;
-    if (elsewhere->theirsDeleted) {
-        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» da "
-                                   "questo evento e ha salvato.")
-                        .arg(seat));
-        return;
-    }
-    const QString person = Rows::SplitBookingRow(elsewhere->theirs).person;
-    if (person.isEmpty())
-        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e ha "
-                                   "salvato.")
-                        .arg(seat));
-    else
-        ShowWarning(QStringLiteral("Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a %2 "
-                                   "e ha salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
-                        .arg(seat, person));
+    if (const std::optional<RowMerge::Contest> elsewhere = m_list->changedElsewhere(shown, position))
+        ShowWarning(SaveDialogue::ChangedElsewhere(seat, *elsewhere));
 }
 
 bool SharedListLink::mayClose()

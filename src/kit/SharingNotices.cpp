@@ -60,6 +60,15 @@ QString OpenedElsewhere(ListKind kind, const QList<Presence::Visitor>& others)
     return lead + WhereElse(others) + QStringLiteral(".\r\n\r\n") + merging;
 }
 
+QString OpenWhileDeleting(const QList<Presence::Visitor>& others)
+{
+    if (others.isEmpty())
+        return {};
+    // Whoever has the event open learns of the deletion only when saving.
+    return QStringLiteral("Attenzione: l'evento selezionato è aperto anche ") + WhereElse(others) +
+           QStringLiteral(". Chi lo sta usando se ne accorgerà solo al momento di salvare.\r\n\r\n");
+}
+
 void TellOpenedElsewhere(QObject* screen, ListKind kind, const QString& path)
 {
     const QString text = OpenedElsewhere(kind, Presence::Others(path));

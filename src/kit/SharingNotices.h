@@ -19,6 +19,10 @@ enum class ListKind { Event, SeatList };
 /// Empty when nobody else has it open.
 QString WhereElse(const QList<Presence::Visitor>& others);
 
+/// The warning opening the confirmation of deleting an event that others
+/// have open, ending with a paragraph break; empty when nobody has.
+QString OpenWhileDeleting(const QList<Presence::Visitor>& others);
+
 /// The notice on opening a list that others have open; empty when nobody has.
 QString OpenedElsewhere(ListKind kind, const QList<Presence::Visitor>& others);
 

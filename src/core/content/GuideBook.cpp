@@ -34,6 +34,96 @@ GuideChapter FirstStart()
     return chapter;
 }
 
+// For the desk operators of a folder shared by several workstations. Every
+// message the program gives when desks meet is named here in its own words.
+GuideChapter SeveralDesks()
+{
+    GuideChapter chapter{QStringLiteral(u"Lavorare con più postazioni"), {}};
+    chapter.paragraphs
+        << QStringLiteral(u"Più postazioni possono lavorare contemporaneamente sugli stessi elenchi quando la "
+                          u"cartella del programma si trova in una cartella condivisa della rete locale: ogni "
+                          u"postazione avvia Velmora da quella cartella e lavora sugli stessi file, cioè "
+                          u"l'elenco dei posti (Elenco_Posti.lst) e gli archivi degli eventi.")
+        << QStringLiteral(u"Quando si apre un evento che un'altra postazione ha già aperto, un messaggio "
+                          u"avverte: «Questo evento è aperto anche su un'altra postazione», con il nome della "
+                          u"postazione e l'ora da cui lo tiene aperto; per l'elenco dei posti il messaggio è "
+                          u"«L'elenco dei posti è aperto anche su un'altra postazione». Se l'altra finestra è "
+                          u"aperta sullo stesso computer, il messaggio parla di un'altra finestra di Velmora su "
+                          u"questa postazione. Si può lavorare normalmente: le modifiche salvate da ciascuna "
+                          u"postazione verranno unite.")
+        << QStringLiteral(u"Mentre una schermata è aperta, Velmora controlla ogni secondo se un'altra "
+                          u"postazione ha salvato lo stesso elenco e, in tal caso, ne mostra subito le modifiche, "
+                          u"senza bisogno di salvare: le prenotazioni fatte altrove compaiono nell'elenco, "
+                          u"mentre le modifiche fatte su questa postazione e non ancora salvate restano al loro "
+                          u"posto, e il posto selezionato resta selezionato. Se un posto cambiato qui e non "
+                          u"ancora salvato è stato intanto salvato in modo diverso da un'altra postazione, appare "
+                          u"il messaggio «un'altra postazione ha appena salvato modifiche diverse» e l'elenco "
+                          u"mostra per quel posto la versione dell'altra postazione.")
+        << QStringLiteral(u"Prima di prenotare o disdire un posto, premendo Prenota/Disdici, Velmora avverte se "
+                          u"un'altra postazione lo sta modificando senza averlo ancora salvato («il posto ... è "
+                          u"in corso di modifica», con la persona a cui lo sta prenotando) oppure se lo ha già "
+                          u"modificato e salvato («nel frattempo un'altra postazione ha prenotato il posto», «ha "
+                          u"liberato il posto», «ha eliminato il posto»). Si può comunque proseguire: quando "
+                          u"due postazioni cambiano lo stesso posto, vale il primo salvataggio.")
+        << QStringLiteral(u"Premendo Salva e chiudi, se nel frattempo un'altra postazione ha salvato lo stesso "
+                          u"elenco, Velmora unisce le modifiche delle due postazioni posto per posto e lo dice: "
+                          u"«Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
+                          u"quelle fatte qui sono state unite e salvate.» I posti aggiunti, eliminati o "
+                          u"prenotati su ciascuna postazione ci sono tutti, e nessun posto viene mai ripetuto.")
+        << QStringLiteral(u"Se invece le due postazioni hanno cambiato in modo diverso lo stesso posto, per "
+                          u"esempio prenotandolo a persone diverse, vale il primo salvataggio: appare il "
+                          u"messaggio «nel frattempo un'altra postazione ha salvato modifiche diverse degli "
+                          u"stessi posti, quindi non è stato salvato nulla», seguito dall'elenco dei posti "
+                          u"contesi, ciascuno con la versione di questa postazione («qui») e quella dell'altra "
+                          u"(«sull'altra postazione»). L'elenco mostra ora per quei posti la versione dell'altra "
+                          u"postazione, mentre tutte le altre modifiche restano nell'elenco, non ancora salvate: "
+                          u"bisogna assegnare un altro posto alle persone interessate e premere di nuovo Salva e "
+                          u"chiudi.")
+        << QStringLiteral(u"Se nel frattempo un'altra postazione ha eliminato l'evento, Velmora chiede se "
+                          u"crearlo di nuovo con l'elenco mostrato («nel frattempo l'archivio di questo evento è "
+                          u"stato eliminato da un'altra postazione»). Rispondendo No, l'elenco resta sullo "
+                          u"schermo senza essere salvato («L'archivio di questo evento non è stato creato di "
+                          u"nuovo e l'elenco mostrato non è salvato»): per crearlo basta premere ancora Salva e "
+                          u"chiudi e rispondere Sì, mentre chiudendo la finestra l'elenco viene scartato. Allo "
+                          u"stesso modo, prima di eliminare un evento la conferma avverte se «l'evento "
+                          u"selezionato è aperto anche» su un'altra postazione, che se ne accorgerà solo al "
+                          u"momento di salvare.")
+        << QStringLiteral(u"Durante il salvataggio ogni postazione blocca il file per un istante. Se un'altra "
+                          u"postazione sta salvando proprio in quel momento, il messaggio «è in uso da ..., che lo "
+                          u"sta salvando in questo momento» propone di riprovare. Se invece il blocco è rimasto "
+                          u"da un salvataggio interrotto, per esempio perché quella postazione si è spenta, il "
+                          u"messaggio dice che essa «sembra aver interrotto un salvataggio senza concluderlo» e "
+                          u"fra quanti secondi il blocco verrà liberato: basta attendere, il salvataggio si "
+                          u"completa da solo.")
+        << QStringLiteral(u"Ogni modifica fatta in una schermata viene conservata subito in un piccolo file "
+                          u"accanto all'elenco, anche prima di salvare. Se il programma si chiude senza salvare "
+                          u"(un'interruzione di corrente, un blocco del computer), alla successiva apertura dello "
+                          u"stesso elenco su quella postazione appare il messaggio «Su questa postazione sono "
+                          u"rimaste modifiche» non salvate, con il numero delle righe modificate e l'ora. "
+                          u"Rispondendo Sì le modifiche tornano nell'elenco, unite a quanto le altre postazioni "
+                          u"hanno salvato nel frattempo: se qualche posto è stato cambiato in modo diverso, il "
+                          u"messaggio «ha salvato modifiche diverse di alcuni posti recuperati» (per l'elenco dei "
+                          u"posti, «di alcune righe recuperate») lo indica. Rispondendo No le modifiche vengono "
+                          u"eliminate. Le modifiche recuperate vanno poi salvate con Salva e chiudi.")
+        << QStringLiteral(u"Chiudendo una schermata con il pulsante di chiusura della finestra, se ci sono "
+                          u"modifiche non salvate Velmora chiede conferma: «Chiudere la finestra e scartarle?». "
+                          u"Rispondendo No la schermata resta aperta con le sue modifiche.")
+        << QStringLiteral(u"Nella cartella del programma, accanto agli archivi, compaiono file nascosti il cui "
+                          u"nome comincia con .~vlm-: sono i blocchi dei salvataggi in corso, i segni delle "
+                          u"postazioni che hanno un elenco aperto e le modifiche non ancora salvate. Non sono "
+                          u"eventi e il programma non li mostra mai; si possono eliminare soltanto quando nessuna "
+                          u"postazione sta usando Velmora, perché contengono anche le modifiche che il programma "
+                          u"potrebbe dover recuperare.")
+        << QStringLiteral(u"Tutte le postazioni devono poter leggere e scrivere i file della cartella condivisa. "
+                          u"Gli orologi delle postazioni possono non coincidere: Velmora non ne tiene conto per "
+                          u"decidere, e un blocco lasciato da una postazione spenta viene liberato dopo mezzo "
+                          u"minuto. Una chiavetta USB va usata da una postazione alla volta. Le modifiche delle "
+                          u"altre postazioni arrivano entro pochi secondi; per molte postazioni, sedi diverse o "
+                          u"reti lente è preferibile tenere gli elenchi su un server PostgreSQL, come spiega il "
+                          u"capitolo dedicato al server.");
+    return chapter;
+}
+
 GuideChapter FromTopic(const QString& title, HelpTopic topic)
 {
     return {title, HelpTopics::Paragraphs(topic)};
@@ -62,6 +152,7 @@ QList<GuideChapter> Chapters()
         FromTopic(QStringLiteral("Creazione evento"), HelpTopic::CreazioneEvento),
         FromTopic(QStringLiteral("Assegnazione posti a sedere"), HelpTopic::AssegnazionePosti),
         {QStringLiteral("Rete locale, chiavetta USB e backup"), Numbered({18, 20})},
+        SeveralDesks(),
     };
 }
 

@@ -1,0 +1,136 @@
+#include "core/content/GuideBook.h"
+#include "core/rows/Rows.h"
+#include "kit/SaveDialogue.h"
+#include "kit/SharingNotices.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using SaveDialogue::ListKind;
+
+// Every message desks sharing a list may meet is explained in the guide's
+// chapter on working with several desks, by its own words: a message
+// reworded without the guide fails here, and so does a paragraph that
+// stopped naming it.
+class TestGuideSharing : public QObject {
+    Q_OBJECT
+private slots:
+    void everySharingMessageIsExplained_data();
+    void everySharingMessageIsExplained();
+    void theChapterComesAfterTheOthers();
+};
+
+namespace {
+
+GuideChapter chapter()
+{
+    for (const GuideChapter& found : GuideBook::Chapters())
+        if (found.title == u"Lavorare con più postazioni"_s)
+            return found;
+    return {};
+}
+
+Presence::Visitor visitor(bool here)
+{
+    return {u"PC-CASSA"_s, QDateTime(QDate(2026, 12, 14), QTime(9, 30)), here};
+}
+
+RowMerge::Contest contest(const QString& mine, const QString& theirs, bool theirsDeleted = false)
+{
+    RowMerge::Contest c;
+    c.mine = mine;
+    c.theirs = theirs;
+    c.theirsDeleted = theirsDeleted;
+    return c;
+}
+
+} // namespace
+
+void TestGuideSharing::everySharingMessageIsExplained_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("words"); // what the guide quotes of it
+    QTest::addColumn<int>("paragraph");
+
+    const QString rossi = Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, {});
+    const QString bianchi = Rows::MakeBookingRow(u"A1"_s, u"Bianchi"_s, {});
+    const QList<RowMerge::Contest> contests{contest(rossi, bianchi)};
+    SharedList::Hold hold;
+    hold.host = u"PC-CASSA"_s;
+    hold.row = bianchi;
+    SharedList::Recovery recovery{QDateTime(QDate(2026, 12, 14), QTime(9, 30)), 3, 0};
+
+    for (const ListKind kind : {ListKind::Event, ListKind::SeatList}) {
+        const bool event = kind == ListKind::Event;
+        const char* list = event ? "event" : "seat list";
+        const SaveDialogue::SaveTexts texts = SaveDialogue::TextsFor(kind);
+        QTest::addRow("%s: opened elsewhere", list)
+            << SharingNotices::OpenedElsewhere(kind, {visitor(false)})
+            << (event ? u"Questo evento è aperto anche su un'altra postazione"_s
+                      : u"L'elenco dei posti è aperto anche su un'altra postazione"_s)
+            << 1;
+        QTest::addRow("%s: opened in another window here", list)
+            << SharingNotices::OpenedElsewhere(kind, {visitor(true)})
+            << u"un'altra finestra di Velmora su questa postazione"_s << 1;
+        QTest::addRow("%s: a clash taken in", list) << SaveDialogue::ContestsTakenIn(contests, kind)
+                                                    << u"un'altra postazione ha appena salvato modifiche diverse"_s << 2;
+        QTest::addRow("%s: merged", list) << texts.merged
+                                          << u"le sue modifiche e quelle fatte qui sono state unite e salvate"_s << 4;
+        QTest::addRow("%s: contested", list)
+            << texts.contested
+            << u"nel frattempo un'altra postazione ha salvato modifiche diverse degli stessi posti, quindi non è "
+               u"stato salvato nulla"_s
+            << 5;
+        QTest::addRow("%s: the contested seats", list) << SaveDialogue::DescribeContests(contests, kind)
+                                                       << u"sull'altra postazione"_s << 5;
+        QTest::addRow("%s: deleted elsewhere", list) << texts.gone << u"è stato eliminato da un'altra postazione"_s << 6;
+        QTest::addRow("%s: not created again", list)
+            << texts.goneKept << u"non è stato creato di nuovo e l'elenco mostrato non è salvato"_s << 6;
+        QTest::addRow("%s: being saved", list) << texts.busy.arg(u"PC-CASSA"_s)
+                                               << u"che lo sta salvando in questo momento"_s << 7;
+        QTest::addRow("%s: a save left half-way", list) << texts.abandoned.arg(u"PC-CASSA"_s).arg(20)
+                                                        << u"sembra aver interrotto un salvataggio senza concluderlo"_s
+                                                        << 7;
+        QTest::addRow("%s: recovery", list) << SaveDialogue::RecoveryQuestion(recovery, kind)
+                                            << u"Su questa postazione sono rimaste modifiche"_s << 8;
+        QTest::addRow("%s: recovered seats that clash", list)
+            << SaveDialogue::ContestsRecovered(contests, kind)
+            << (event ? u"ha salvato modifiche diverse di alcuni posti recuperati"_s : u"di alcune righe recuperate"_s)
+            << 8;
+        QTest::addRow("%s: closing with changes", list) << SaveDialogue::CloseQuestion(kind)
+                                                        << u"Chiudere la finestra e scartarle?"_s << 9;
+    }
+    QTest::newRow("a seat held elsewhere") << SaveDialogue::HeldElsewhere(u"A1"_s, hold) << u"è in corso di modifica"_s
+                                           << 3;
+    QTest::newRow("booked elsewhere") << SaveDialogue::ChangedElsewhere(u"A1"_s, contest(rossi, bianchi))
+                                      << u"nel frattempo un'altra postazione ha prenotato il posto"_s << 3;
+    QTest::newRow("freed elsewhere") << SaveDialogue::ChangedElsewhere(u"A1"_s, contest(rossi, u"A1"_s))
+                                     << u"ha liberato il posto"_s << 3;
+    QTest::newRow("deleted elsewhere") << SaveDialogue::ChangedElsewhere(u"A1"_s, contest(rossi, {}, true))
+                                       << u"ha eliminato il posto"_s << 3;
+    QTest::newRow("deleting an event open elsewhere") << SharingNotices::OpenWhileDeleting({visitor(false)})
+                                                      << u"l'evento selezionato è aperto anche"_s << 6;
+}
+
+void TestGuideSharing::everySharingMessageIsExplained()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, words);
+    QFETCH(int, paragraph);
+    QVERIFY2(message.contains(words), qPrintable(message));
+    const GuideChapter explained = chapter();
+    QVERIFY(paragraph < explained.paragraphs.size());
+    QVERIFY2(explained.paragraphs.at(paragraph).contains(words), qPrintable(explained.paragraphs.at(paragraph)));
+}
+
+// The existing chapters keep their places and texts; the new one follows them.
+void TestGuideSharing::theChapterComesAfterTheOthers()
+{
+    const QList<GuideChapter> chapters = GuideBook::Chapters();
+    QCOMPARE(chapters.size(), 7);
+    QCOMPARE(chapters.at(5).title, u"Rete locale, chiavetta USB e backup"_s);
+    QCOMPARE(chapters.at(6).title, u"Lavorare con più postazioni"_s);
+}
+
+QTEST_MAIN(TestGuideSharing)
+#include "tst_guide_sharing.moc"
