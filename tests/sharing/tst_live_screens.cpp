@@ -4,6 +4,7 @@
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
+#include "core/sharing/SharedSave.h"
 #include "core/sharing/WorkingCopy.h"
 #include "kit/ModalDialog.h"
 #include "support/ListFiles.h"
@@ -30,6 +31,7 @@ private slots:
     void theSelectionStaysOnItsSeat();
     void aClashComingInIsToldAtOnce();
     void aSeatHeldElsewhereIsToldBeforeBooking();
+    void aLockLeftHalfWayIsToldOnceThenSaved();
     void changesOfAStoppedProgramAreOffered_data();
     void changesOfAStoppedProgramAreOffered();
 
@@ -148,6 +150,30 @@ void TestLiveScreens::aSeatHeldElsewhereIsToldBeforeBooking()
     QVERIFY(m_fx->messages().isEmpty());
     other.closeWriteChannel();
     QVERIFY(other.waitForFinished(10000));
+}
+
+// Another workstation stopped while saving and left its lock: the operator
+// is told once who left it and roughly how long until it is freed, and the
+// save goes through by itself when it is; no question comes back every two
+// seconds.
+void TestLiveScreens::aLockLeftHalfWayIsToldOnceThenSaved()
+{
+    const QString archive = m_fx->path(u"Congresso.eve"_s);
+    TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
+    book(screen, 0, u"Rossi"_s);
+    WriteFile(SharedSave::LockPath(archive), "4242 PC-CASSA velmora\n");
+    SharedSave::Seam::SetStaleMilliseconds(3000);
+    QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
+    SharedSave::Seam::SetStaleMilliseconds(0);
+
+    QCOMPARE(m_fx->messages().size(), 1);
+    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
+    QVERIFY2(m_fx->lastMessage().startsWith(u"Attenzione: l'archivio di questo evento è bloccato da PC-CASSA, che "
+                                            u"sembra aver interrotto un salvataggio senza concluderlo. Il blocco "
+                                            u"verrà liberato automaticamente tra circa "_s),
+             qPrintable(m_fx->lastMessage()));
+    QVERIFY(!screen->isVisible());
+    QCOMPARE(*LoadedRows(archive), (QStringList{Booked(u"A1"_s, u"Rossi"_s), u"A2"_s}));
 }
 
 void TestLiveScreens::changesOfAStoppedProgramAreOffered_data()
