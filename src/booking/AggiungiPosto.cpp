@@ -47,7 +47,7 @@ void TfrmAggiungiPosto::FormShow()
 void TfrmAggiungiPosto::btnApplicaClick()
 {
     const QString name = Rows::Trim(txtNomePosto->text());
-    if (name.isEmpty()) {
+    if (Rows::IsBlankSeat(name)) {
         ShowWarning(QStringLiteral("Attenzione: non è stato indicato alcun nome da attribuire al posto."));
         txtNomePosto->setFocus();
         return;

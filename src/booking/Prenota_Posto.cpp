@@ -87,7 +87,7 @@ void TfrmPrenota_Posto::FormShow()
 void TfrmPrenota_Posto::btnApplicaClick()
 {
     const QString seat = Rows::Trim(txtNomePosto->text());
-    if (seat.isEmpty()) {
+    if (Rows::IsBlankSeat(seat)) {
         ShowWarning(QStringLiteral("Attenzione: non è stato indicato il numero o nome del posto."));
         txtNomePosto->setFocus();
         return;

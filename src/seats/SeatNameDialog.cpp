@@ -41,7 +41,7 @@ bool SeatNameDialog::txtNomePostoKeyDown(QKeyEvent* event)
 void SeatNameDialog::btnApplicaClick()
 {
     const QString name = Rows::Trim(txtNomePosto->text());
-    if (name.isEmpty()) {
+    if (Rows::IsBlankSeat(name)) {
         ShowWarning(QStringLiteral("Attenzione: non è stato indicato alcun nome da attribuire al posto."));
         txtNomePosto->setFocus(Qt::OtherFocusReason);
         return;

@@ -104,20 +104,33 @@ void TestDialogs::addSeatByEnterKeys()
 void TestDialogs::blankSeatStaysOpen_data()
 {
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("Aggiungi posto") << u"btnAggiungi"_s << NoSeatName;
-    QTest::newRow("Prenota / Disdici") << u"btnPrenota"_s << NoSeat;
+    QTest::newRow("Aggiungi posto") << u"btnAggiungi"_s << u"   "_s << NoSeatName;
+    QTest::newRow("Prenota / Disdici") << u"btnPrenota"_s << u"   "_s << NoSeat;
+    // Control characters become spaces in the row: a booking would begin
+    // with blanks and load back with its fields shifted.
+    QTest::newRow("Aggiungi posto, control characters only")
+        << u"btnAggiungi"_s << u"\u0001\u0085"_s << NoSeatName;
+    QTest::newRow("Prenota / Disdici, control characters only")
+        << u"btnPrenota"_s << u"\u0001\u0085"_s << NoSeat;
 }
 
 void TestDialogs::blankSeatStaysOpen()
 {
     QFETCH(QString, command);
+    QFETCH(QString, typed);
     QFETCH(QString, warning);
     TfrmEvento* screen = open("A1\r\n");
     ClickRow(screen->lstRecords, 0);
     Modal::Seam::push([&](QDialog& dialog) {
         auto* seat = child<QLineEdit>(&dialog, "txtNomePosto");
-        Retype(seat, u"   "_s);
+        if (typed.trimmed().isEmpty()) {
+            Retype(seat, typed);
+        } else { // no key types a control character: pasted
+            seat->selectAll();
+            seat->insert(typed);
+        }
         auto* persona = dialog.findChild<QLineEdit*>(u"txtPersona"_s);
         if (persona)
             QTest::keyClicks(persona, u"Rossi"_s);

@@ -5,8 +5,9 @@
 //
 // Input: a first byte choosing the kind of list (odd: the seat list), then
 // base, mine and theirs as Windows-1252 text separated by NUL bytes, rows
-// separated by LF. A row written "seat=person" is booked as the booking
-// dialog books it; any other row stands as it is.
+// separated by LF or CR (as a file's lines are: no row holds one). A row
+// written "seat=person" is booked as the booking dialog books it; any other
+// row stands as it is.
 #include "FuzzSupport.h"
 
 #include "core/files/Cp1252.h"
@@ -20,10 +21,12 @@ QStringList rowsOf(const QByteArray& part)
     QStringList rows;
     if (part.isEmpty())
         return rows;
-    for (const QByteArray& line : part.split('\n')) {
+    for (const QByteArray& line : QByteArray(part).replace('\r', '\n').split('\n')) {
         const QString text = Rows::Trim(Cp1252::Decode(line));
         const qsizetype eq = text.indexOf(QLatin1Char('='));
-        rows.append(eq > 0 ? Rows::MakeBookingRow(text.left(eq), text.mid(eq + 1), QStringLiteral("1")) : text);
+        // As the booking dialog books: never on a seat name that fits to blanks.
+        const bool booked = eq > 0 && !Rows::IsBlankSeat(text.left(eq));
+        rows.append(booked ? Rows::MakeBookingRow(text.left(eq), text.mid(eq + 1), QStringLiteral("1")) : text);
     }
     return rows;
 }

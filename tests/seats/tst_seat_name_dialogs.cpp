@@ -107,6 +107,8 @@ void TestSeatNameDialogs::blankNameRefused_data()
     QTest::newRow("add, empty") << QByteArray("btnAggiungi") << QString();
     QTest::newRow("rename, spaces only") << QByteArray("btnModifica") << QStringLiteral("   ");
     QTest::newRow("rename, empty") << QByteArray("btnModifica") << QString();
+    // Pasted: control characters become spaces in the row.
+    QTest::newRow("add, control characters only") << QByteArray("btnAggiungi") << QStringLiteral("\u0001\u0085");
 }
 
 void TestSeatNameDialogs::blankNameRefused()
@@ -123,7 +125,10 @@ void TestSeatNameDialogs::blankNameRefused()
     Modal::Seam::push([&](QDialog& dialog) {
         auto* field = child<QLineEdit>(&dialog, "txtNomePosto");
         field->clear();
-        QTest::keyClicks(field, typed);
+        if (typed.trimmed().isEmpty())
+            QTest::keyClicks(field, typed);
+        else // no key types a control character
+            field->insert(typed);
         QTest::mouseClick(child<QAbstractButton>(&dialog, "btnApplica"), Qt::LeftButton);
         stayedOpen = dialog.isVisible();
         kept = field->text();

@@ -269,6 +269,11 @@ QString Fit(QStringView text, int width)
     return fitted;
 }
 
+bool IsBlankSeat(const QString& typed)
+{
+    return Trim(Fit(typed, SeatWidth)).isEmpty();
+}
+
 QString MakeSeatRow(const QString& seat)
 {
     return Fit(seat, SeatWidth);

@@ -36,6 +36,11 @@ inline QString Trim(QStringView text)
 QString Fit(QStringView text, int width);
 
 QString MakeSeatRow(const QString& seat);
+/// Whether a typed seat name is blank once fitted: nothing but blanks and
+/// control characters, which the row would turn into spaces. A booking row
+/// with a blank seat would begin with blanks and load back with its fields
+/// shifted, so the dialogs refuse such a name as they refuse an empty one.
+bool IsBlankSeat(const QString& typed);
 /// The booking row, or the free-seat row (telephone dropped) when the
 /// fitted person is blank. Always 119 characters.
 QString MakeBookingRow(const QString& seat, const QString& person, const QString& phone);

@@ -89,6 +89,8 @@ public:
     const RowList& rows();
     /// Whether the file's status changed since the last look, without reading it.
     bool changed() const { return stamp() != m_stamp; }
+    /// The file's status at the last look: its identity, size and times.
+    QByteArray version() const { return m_stamp; }
 
 private:
     QByteArray stamp() const;

@@ -76,13 +76,13 @@ bool readRows(QDataStream& in, Changes& changes, std::vector<Changes::Row>& rows
     return true;
 }
 
-QByteArray header(const QString& host, qint64 pid, const QDateTime& written, RowMerge::Identity identity,
-                  int changedRows, int seats)
+QByteArray header(const QString& host, qint64 pid, const QDateTime& written, const QByteArray& loadedVersion,
+                  RowMerge::Identity identity, int changedRows, int seats)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << Magic << Version << host << pid << written.toMSecsSinceEpoch()
+    out << Magic << Version << host << pid << written.toMSecsSinceEpoch() << loadedVersion
         << quint8(identity == RowMerge::Identity::WholeRow ? 1 : 0) << qint32(changedRows) << quint32(seats);
     return bytes;
 }
@@ -152,7 +152,8 @@ QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat)
 QByteArray Serialize(const Copy& copy)
 {
     const Changes& changes = copy.changes;
-    QByteArray bytes = header(copy.host, copy.pid, copy.written, changes.identity(), changes.count(),
+    QByteArray bytes = header(copy.host, copy.pid, copy.written, copy.loadedVersion, changes.identity(),
+                              changes.count(),
                               int(changes.seats().size()));
     for (size_t seat = 0; seat < changes.seats().size(); ++seat)
         bytes += SeatRecord(changes, seat);
@@ -174,7 +175,7 @@ std::optional<Copy> Parse(const QByteArray& bytes)
     in >> magic >> version;
     if (in.status() != QDataStream::Ok || magic != Magic || version != Version)
         return std::nullopt;
-    in >> copy.host >> pid >> written >> identity >> changed >> seatCount;
+    in >> copy.host >> pid >> written >> copy.loadedVersion >> identity >> changed >> seatCount;
     // Each seat takes at least 12 bytes.
     if (in.status() != QDataStream::Ok || identity > 1 || changed < 0 ||
         qint64(seatCount) * 12 > in.device()->bytesAvailable())
@@ -197,10 +198,10 @@ std::optional<Copy> Parse(const QByteArray& bytes)
 }
 
 bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
-                  const QList<QByteArray>& records, QString* error)
+                  const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error)
 {
     QByteArray bytes = header(Presence::HostName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime(),
-                              identity, changedRows, int(records.size()));
+                              loadedVersion, identity, changedRows, int(records.size()));
     qsizetype size = bytes.size();
     for (const QByteArray& record : records)
         size += record.size();
@@ -211,13 +212,15 @@ bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int chan
     return FileStore::Replace(OwnPath(dataPath), bytes, error);
 }
 
-bool Write(const QString& dataPath, const RowMerge::Changes& changes, QString* error)
+bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
+           QString* error)
 {
     Copy copy;
     copy.host = Presence::HostName();
     copy.pid = QCoreApplication::applicationPid();
     copy.written = QDateTime::currentDateTime();
     copy.changes = changes;
+    copy.loadedVersion = loadedVersion;
     return FileStore::Replace(OwnPath(dataPath), Serialize(copy), error);
 }
 

@@ -27,6 +27,10 @@ struct Copy {
     qint64 pid = 0;
     /// When it was last written, by the clock of the workstation that wrote it.
     QDateTime written;
+    /// What tells the version of the list the changes were made against (for
+    /// a file: its identity, size and times when it was loaded); empty when
+    /// unknown.
+    QByteArray loadedVersion;
     RowMerge::Changes changes;
 };
 
@@ -35,11 +39,12 @@ QString OwnPath(const QString& dataPath);
 
 /// Writes this process's working copy of dataPath; false when it could not
 /// be written (the screen goes on: the copy is a safeguard).
-bool Write(const QString& dataPath, const RowMerge::Changes& changes, QString* error = nullptr);
+bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
+           QString* error = nullptr);
 /// The same from seat records made before (SeatRecord): a screen that
 /// changed many seats re-encodes only the seat it changed last.
 bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
-                  const QList<QByteArray>& records, QString* error = nullptr);
+                  const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error = nullptr);
 /// The encoded changes of one seat of changes.
 QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat);
 /// Removes this process's working copy (after a save, or when the changes

@@ -135,7 +135,7 @@ bool FolderList::keepRewrittenSeats(const RowList& shown)
         m_copyWritten = false;
         return true;
     }
-    m_copyWritten = WorkingCopy::WriteRecords(m_path, identity(), int(records.size()), records) || m_copyWritten;
+    m_copyWritten = WorkingCopy::WriteRecords(m_path, identity(), int(records.size()), records, m_watch.version()) || m_copyWritten;
     return true;
 }
 
@@ -151,7 +151,7 @@ void FolderList::changed(const RowList& shown)
         m_copyWritten = false;
         return;
     }
-    m_copyWritten = WorkingCopy::Write(m_path, changes) || m_copyWritten;
+    m_copyWritten = WorkingCopy::Write(m_path, changes, m_watch.version()) || m_copyWritten;
 }
 
 std::optional<SharedList::Hold> FolderList::heldElsewhere(const RowList& shown, int position)

@@ -46,6 +46,7 @@ WorkingCopy::Copy copyOf(const QStringList& base, const QStringList& mine, Ident
     copy.host = u"PC-CASSA"_s;
     copy.pid = 4242;
     copy.written = QDateTime(QDate(2026, 12, 14), QTime(9, 30));
+    copy.loadedVersion = "1234 5678 1765704600.0";
     copy.changes = RowMerge::Diff(RowList(base), RowList(mine), identity);
     return copy;
 }
@@ -85,8 +86,8 @@ QByteArray handMade(const QByteArray& row, quint32 rows, quint32 seats = 1)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << quint8(0) << qint32(1)
-        << seats << QByteArray("A1") << quint32(0) << rows << row << false << qint32(0) << QByteArray() << qint32(-1)
+    out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << QByteArray("v") << quint8(0)
+        << qint32(1) << seats << QByteArray("A1") << quint32(0) << rows << row << false << qint32(0) << QByteArray() << qint32(-1)
         << QByteArray() << qint32(-1);
     return bytes;
 }
@@ -130,6 +131,7 @@ void TestWorkingCopy::readsBackTheSameChanges()
     QCOMPARE(back->host, copy.host);
     QCOMPARE(back->pid, copy.pid);
     QCOMPARE(back->written, copy.written);
+    QCOMPARE(back->loadedVersion, copy.loadedVersion);
     QCOMPARE(back->changes.count(), copy.changes.count());
     QCOMPARE(back->changes.identity(), copy.changes.identity());
     QCOMPARE(applied(back->changes, base), applied(copy.changes, base));
@@ -177,7 +179,7 @@ void TestWorkingCopy::eachDeskFindsTheCopiesMeantForIt()
     const auto side = [&](const char* tag) {
         return FileStore::SideFilePath(list, QStringLiteral("-%1.w").arg(QLatin1String(tag)));
     };
-    QVERIFY(WorkingCopy::Write(list, changes)); // this process's own
+    QVERIFY(WorkingCopy::Write(list, changes, "1 2 3")); // this process's own
     writeCopy(side("aaaaa1"), Presence::HostName(), endedProcess(), changes);
     writeCopy(side("aaaaa2"), Presence::HostName(), qint64(::getppid()), changes); // a live window here
     writeCopy(side("aaaaa3"), u"PC-LONTANO"_s, 4242, changes);
@@ -207,7 +209,7 @@ void TestWorkingCopy::removedWhenNothingIsLeft()
     const QString list = path(u"Congresso.eve"_s);
     const RowMerge::Changes changes =
         RowMerge::Diff(RowList(QStringList{u"A1"_s}), RowList(QStringList{u"A2"_s}), Identity::SeatField);
-    QVERIFY(WorkingCopy::Write(list, changes));
+    QVERIFY(WorkingCopy::Write(list, changes, "1 2 3"));
     QVERIFY(QFile::exists(WorkingCopy::OwnPath(list)));
     WorkingCopy::Remove(list);
     QVERIFY(!QFile::exists(WorkingCopy::OwnPath(list)));
