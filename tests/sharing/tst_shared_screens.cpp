@@ -1,5 +1,5 @@
 #include "booking/BookingTestSupport.h"
-#include "seats/SeatScreenDriver.h"
+#include "ProgramScreens.h"
 
 #include "booking/Prenota_Posto.h"
 #include "core/store/EventArchives.h"
