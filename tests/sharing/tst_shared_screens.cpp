@@ -1,4 +1,3 @@
-#include "booking/BookingTestSupport.h"
 #include "ProgramScreens.h"
 
 #include "booking/Prenota_Posto.h"
