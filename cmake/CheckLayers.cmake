@@ -36,13 +36,6 @@ set(VELMORA_LAYERS_EXTRA
   "tests/fuzz: core/sharing core/access core/seats"
   "tests/sharing: app"
   "bench/core: core/seats core/store"
-  # FIXME(layers): these still reach their screens through the window set
-  # and link the whole program; each line goes when its folder's tests
-  # construct their own screens.
-  "tests/access: app"
-  "tests/seats: app"
-  "tests/events: app"
-  "tests/booking: app"
 )
 
 cmake_minimum_required(VERSION 3.25)

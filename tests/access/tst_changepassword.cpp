@@ -1,10 +1,8 @@
+#include "AccessFixture.h"
 #include "StoreFile.h"
-#include "access/CambiaPassword.h"
-#include "access/Password.h"
 #include "core/access/Crypt.h"
 #include "core/access/PasswordStore.h"
 #include "support/FileSizeLimit.h"
-#include "support/TestSupport.h"
 #include "support/Unprivileged.h"
 
 #include <QAbstractButton>
@@ -65,7 +63,7 @@ private:
     QString storedPassword() const;
     void verifyBackAtClearedLogin();
 
-    std::unique_ptr<ProgramFixture> fx;
+    std::unique_ptr<AccessFixture> fx;
     TfrmCambiaPassword* window = nullptr;
     QLineEdit* txtPasswordOld = nullptr;
     QLineEdit* txtPasswordNew = nullptr;
@@ -75,9 +73,9 @@ private:
 
 void TestChangePassword::init()
 {
-    fx = std::make_unique<ProgramFixture>();
+    fx = std::make_unique<AccessFixture>();
     Messages::Seam::clearShown();
-    window = Windows()->cambiaPassword();
+    window = &fx->change;
     txtPasswordOld = child<QLineEdit>(window, "txtPasswordOld");
     txtPasswordNew = child<QLineEdit>(window, "txtPasswordNew");
     txtConferma = child<QLineEdit>(window, "txtConferma");
@@ -90,12 +88,15 @@ void TestChangePassword::cleanup()
     fx.reset();
 }
 
-// Reached as a user reaches it: from the login window.
+// Reached as a user reaches it: from the login window, which asks for it.
 void TestChangePassword::open()
 {
-    Windows()->password()->ShowWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Windows()->password()));
-    QTest::mouseClick(child<QAbstractButton>(Windows()->password(), "btnCambiaPassword"), Qt::LeftButton);
+    fx->login.ShowWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fx->login));
+    fx->changeWanted.clear();
+    QTest::mouseClick(child<QAbstractButton>(&fx->login, "btnCambiaPassword"), Qt::LeftButton);
+    QCOMPARE(fx->changeWanted.count(), 1);
+    Navigate(&fx->login, window);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTRY_VERIFY(txtPasswordOld->hasFocus());
 }
@@ -114,14 +115,20 @@ QString TestChangePassword::storedPassword() const
         .value_or(S("?"));
 }
 
+// The window closes and asks to leave; the window set then shows the login
+// emptied.
 void TestChangePassword::verifyBackAtClearedLogin()
 {
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
-    auto* txtPassword = child<QLineEdit>(Windows()->password(), "txtPassword");
+    QCOMPARE(fx->changeLeft.count(), 1);
+    fx->changeLeft.clear();
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
+    fx->login.ShowEmptied(window);
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
+    auto* txtPassword = child<QLineEdit>(&fx->login, "txtPassword");
     QCOMPARE(txtPassword->text(), QString());
-    QCOMPARE(child<QLabel>(Windows()->password(), "lblMemory")->text(), QString());
-    QVERIFY(!child<QAbstractButton>(Windows()->password(), "cmdOK")->isEnabled());
-    QVERIFY(QTest::qWaitForWindowActive(Windows()->password()));
+    QCOMPARE(child<QLabel>(&fx->login, "lblMemory")->text(), QString());
+    QVERIFY(!child<QAbstractButton>(&fx->login, "cmdOK")->isEnabled());
+    QVERIFY(QTest::qWaitForWindowActive(&fx->login));
     QTRY_VERIFY(txtPassword->hasFocus());
 }
 
@@ -169,7 +176,8 @@ void TestChangePassword::confirmation()
         QCOMPARE(txtConferma->text(), QString());
         QVERIFY(txtPasswordNew->hasFocus());
         QCOMPARE(storedPassword(), S("ROSSI"));
-        QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
+        QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
+        QCOMPARE(fx->changeLeft.count(), 0);
     } else {
         QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, changed));
         QCOMPARE(storedPassword(), stored);
@@ -197,11 +205,10 @@ void TestChangePassword::newPasswordWorksInAnyCase()
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, changed));
     verifyBackAtClearedLogin();
 
-    auto* txtPassword = child<QLineEdit>(Windows()->password(), "txtPassword");
+    auto* txtPassword = child<QLineEdit>(&fx->login, "txtPassword");
     TypeText(txtPassword, typed);
     QTest::keyClick(txtPassword, Qt::Key_Return);
-    QCOMPARE(ProgramFixture::visibleWindows(),
-             QStringList{opens ? QStringLiteral("frmAvvio") : QStringLiteral("frmPassword")});
+    QCOMPARE(fx->accepted.count(), opens ? 1 : 0);
 }
 
 void TestChangePassword::okNeedsAllThreeFields_data()
@@ -246,10 +253,10 @@ void TestChangePassword::enterCyclesFieldsOnly()
         QCOMPARE(QApplication::focusWidget(), next);
     }
     QTest::keyClick(txtConferma, Qt::Key_Enter);
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
     QCOMPARE(storedPassword(), S("ROSSI"));
     QCOMPARE(txtPasswordOld->text(), S("rossi"));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
 }
 
 void TestChangePassword::focusFramesFollowFields()
@@ -308,8 +315,8 @@ void TestChangePassword::everyCloseReturnsToClearedLogin()
         window->close();
     verifyBackAtClearedLogin();
     QCOMPARE(storedPassword(), S("ROSSI"));
-    QVERIFY(ProgramFixture::messages().isEmpty());
-    QCOMPARE(fx->ends(), 0);
+    QVERIFY(ScreenFixture::messages().isEmpty());
+    QCOMPARE(fx->endWanted.count(), 0);
 }
 
 void TestChangePassword::reopeningShowsEmptyFields()
@@ -359,14 +366,13 @@ void TestChangePassword::outOfReachPasswordRefused()
         QCOMPARE(storedPassword(), PasswordStore::Normalise(newPassword));
         return;
     }
-    QCOMPARE(ProgramFixture::messages().constLast().kind, Messages::Kind::Warning);
-    QVERIFY2(ProgramFixture::lastMessage().startsWith(warningStart),
-             qPrintable(ProgramFixture::lastMessage()));
+    QCOMPARE(ScreenFixture::messages().constLast().kind, Messages::Kind::Warning);
+    QVERIFY2(ScreenFixture::lastMessage().startsWith(warningStart), qPrintable(ScreenFixture::lastMessage()));
     QCOMPARE(txtPasswordNew->text(), QString());
     QCOMPARE(txtConferma->text(), QString());
     QVERIFY(txtPasswordNew->hasFocus());
     QCOMPARE(storedPassword(), S("ROSSI"));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
 }
 
 void TestChangePassword::unreadableStoreValue()
@@ -379,7 +385,7 @@ void TestChangePassword::unreadableStoreValue()
     QCOMPARE(txtPasswordOld->text(), S("rossi"));
     QCOMPARE(txtPasswordNew->text(), S("verdi"));
     QCOMPARE(fx->readFile(QStringLiteral("unins000.dll")), QByteArray("[Accesso]\r\nValore=4G\r\n"));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
 }
 
 void TestChangePassword::failedWriteKeepsOldStore_data()
@@ -411,7 +417,7 @@ void TestChangePassword::failedWriteKeepsOldStore()
     QCOMPARE(txtPasswordNew->text(), S("verdi"));
     QCOMPARE(txtConferma->text(), S("verdi"));
     QCOMPARE(child<QLabel>(window, "lblMemory")->text(), QString());
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
 }
 
 QTEST_MAIN(TestChangePassword)

@@ -1,11 +1,8 @@
+#include "AccessFixture.h"
 #include "StoreFile.h"
 #include "VelmoraSettings.h"
-#include "access/CambiaPassword.h"
-#include "access/Password.h"
-#include "app/Avvio.h"
 #include "core/access/Crypt.h"
 #include "core/access/PasswordStore.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,7 +49,7 @@ private:
     void show();
     void type(const QString& text) { TypeText(txtPassword, text); }
 
-    std::unique_ptr<ProgramFixture> fx;
+    std::unique_ptr<AccessFixture> fx;
     TfrmPassword* login = nullptr;
     QLineEdit* txtPassword = nullptr;
     QAbstractButton* cmdOK = nullptr;
@@ -61,9 +58,9 @@ private:
 
 void TestLogin::init()
 {
-    fx = std::make_unique<ProgramFixture>();
+    fx = std::make_unique<AccessFixture>();
     Messages::Seam::clearShown();
-    login = Windows()->password();
+    login = &fx->login;
     txtPassword = child<QLineEdit>(login, "txtPassword");
     cmdOK = child<QAbstractButton>(login, "cmdOK");
     lblMemory = child<QLabel>(login, "lblMemory");
@@ -116,8 +113,9 @@ void TestLogin::loginCheck()
     else
         QTest::mouseClick(cmdOK, Qt::LeftButton);
 
-    QCOMPARE(ProgramFixture::visibleWindows(),
-             QStringList{opens ? QStringLiteral("frmAvvio") : QStringLiteral("frmPassword")});
+    QCOMPARE(fx->accepted.count(), opens ? 1 : 0);
+    // The login only asks to go on; the window set moves on.
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
     QCOMPARE(ShownMessages(), opens ? QString() : OnlyMessage(Messages::Kind::Plain, wrongPassword));
     QCOMPARE(lblMemory->text(), QString());
     QCOMPARE(fx->readFile(QStringLiteral("unins000.dll")), StoreHolding(stored));
@@ -134,10 +132,11 @@ void TestLogin::wrongPasswordClearsField()
         QVERIFY(!cmdOK->isEnabled());
         QVERIFY(txtPassword->hasFocus());
     }
-    QCOMPARE(ProgramFixture::messages().size(), 3);
+    QCOMPARE(ScreenFixture::messages().size(), 3);
+    QCOMPARE(fx->accepted.count(), 0);
     type(QStringLiteral("rossi"));
     QTest::mouseClick(cmdOK, Qt::LeftButton);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx->accepted.count(), 1);
 }
 
 void TestLogin::blankFieldKeepsOkDisabled_data()
@@ -162,8 +161,9 @@ void TestLogin::blankFieldKeepsOkDisabled()
     }
     QVERIFY(!cmdOK->isEnabled());
     QTest::keyClick(txtPassword, Qt::Key_Return);
-    QVERIFY(ProgramFixture::messages().isEmpty());
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
+    QVERIFY(ScreenFixture::messages().isEmpty());
+    QCOMPARE(fx->accepted.count(), 0);
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
     type(QStringLiteral("x"));
     QVERIFY(cmdOK->isEnabled());
 }
@@ -194,8 +194,8 @@ void TestLogin::unusualStoreValues()
     show();
     type(QStringLiteral("rossi"));
     QTest::mouseClick(cmdOK, Qt::LeftButton);
-    QCOMPARE(ProgramFixture::visibleWindows(),
-             QStringList{opens ? QStringLiteral("frmAvvio") : QStringLiteral("frmPassword")});
+    QCOMPARE(fx->accepted.count(), opens ? 1 : 0);
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
     QCOMPARE(ShownMessages(), opens ? QString() : OnlyMessage(Messages::Kind::Plain, wrongPassword));
     QCOMPARE(QFile::exists(fx->path(QStringLiteral("unins000.dll"))), !store.isEmpty());
 }
@@ -211,7 +211,8 @@ void TestLogin::unreadableStoreValue()
     QCOMPARE(txtPassword->text(), QStringLiteral("rossi"));
     QVERIFY(cmdOK->isEnabled());
     QCOMPARE(lblMemory->text(), QString());
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
+    QCOMPARE(fx->accepted.count(), 0);
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
 }
 
 void TestLogin::focusFrameFollowsField()
@@ -242,16 +243,17 @@ void TestLogin::esciEndsProgram()
 {
     show();
     QTest::mouseClick(child<QAbstractButton>(login, "cmdEsci"), Qt::LeftButton);
-    QCOMPARE(fx->ends(), 1);
-    QVERIFY(ProgramFixture::visibleWindows().isEmpty());
+    QCOMPARE(fx->endWanted.count(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
 
 void TestLogin::cambiaPasswordOpensItsWindow()
 {
     show();
     QTest::mouseClick(child<QAbstractButton>(login, "btnCambiaPassword"), Qt::LeftButton);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
-    QCOMPARE(fx->ends(), 0);
+    QCOMPARE(fx->changeWanted.count(), 1);
+    QCOMPARE(fx->accepted.count(), 0);
+    QCOMPARE(fx->endWanted.count(), 0);
 }
 
 // The store the build ships, the program's cipher and the note that names
@@ -270,7 +272,7 @@ void TestLogin::shippedStoreHoldsInitialPassword()
     show();
     type(VelmoraSettings::InitialPassword().toLower());
     QTest::keyClick(txtPassword, Qt::Key_Return);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx->accepted.count(), 1);
 }
 
 QTEST_MAIN(TestLogin)

@@ -1,3 +1,4 @@
+#include "access/CambiaPassword.h"
 #include "access/Password.h"
 #include "app/Avvio.h"
 #include "booking/Evento.h"
@@ -7,7 +8,9 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 // Records the order in which top-level windows are shown and hidden.
@@ -39,6 +42,11 @@ private slots:
     void windowsHaveTheirCaptions();
     void workingScreensGoAndComeBack_data();
     void workingScreensGoAndComeBack();
+    void loginLeadsOn_data();
+    void loginLeadsOn();
+    void changePasswordLeadsBackToAnEmptiedLogin();
+    void chosenEventOpensTheEventScreenAndComesBack();
+    void unreadableSeatListLeadsBackToStart();
     void startWindowEndsTheProgram();
     void loginCloseEndsTheProgram();
     void hiddenWindowKeepsItsContents();
@@ -111,6 +119,88 @@ void TestNavigation::workingScreensGoAndComeBack()
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
     QCOMPARE(log.events, (QStringList{QStringLiteral("show frmAvvio"), QStringLiteral("hide ") + screen}));
     QCOMPARE(fx.ends(), 0);
+}
+
+using LoginSignal = void (TfrmPassword::*)();
+
+void TestNavigation::loginLeadsOn_data()
+{
+    QTest::addColumn<LoginSignal>("wanted");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("password accepted")
+        << LoginSignal(&TfrmPassword::passwordAccepted) << QStringLiteral("frmAvvio");
+    QTest::newRow("change wanted") << LoginSignal(&TfrmPassword::passwordChangeWanted)
+                                   << QStringLiteral("frmCambiaPassword");
+}
+
+void TestNavigation::loginLeadsOn()
+{
+    QFETCH(LoginSignal, wanted);
+    QFETCH(QString, window);
+    ProgramFixture fx;
+    fx.windows()->Start();
+    ShowHideLog log;
+    (Windows()->password()->*wanted)();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{window});
+    QCOMPARE(log.events, (QStringList{QStringLiteral("show ") + window, QStringLiteral("hide frmPassword")}));
+    QCOMPARE(fx.ends(), 0);
+}
+
+void TestNavigation::changePasswordLeadsBackToAnEmptiedLogin()
+{
+    ProgramFixture fx;
+    fx.windows()->Start();
+    TfrmPassword* login = Windows()->password();
+    child<QLineEdit>(login, "txtPassword")->setText(QStringLiteral("rossi"));
+    child<QLabel>(login, "lblMemory")->setText(QStringLiteral("rossi"));
+    emit login->passwordChangeWanted();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCambiaPassword")});
+
+    ShowHideLog log;
+    QVERIFY(Windows()->cambiaPassword()->close());
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
+    QCOMPARE(log.events,
+             (QStringList{QStringLiteral("show frmPassword"), QStringLiteral("hide frmCambiaPassword")}));
+    QCOMPARE(child<QLineEdit>(login, "txtPassword")->text(), QString());
+    QCOMPARE(child<QLabel>(login, "lblMemory")->text(), QString());
+    QCOMPARE(fx.ends(), 0);
+}
+
+void TestNavigation::chosenEventOpensTheEventScreenAndComesBack()
+{
+    ProgramFixture fx;
+    fx.writeFile(QStringLiteral("Gala d'autunno.eve"), "A1\r\n");
+    Windows()->avvio()->ShowWindow();
+    Windows()->avvio()->imgAssegnaClick();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+
+    ShowHideLog log;
+    emit Windows()->apriEvento()->eventChosen(fx.path(QStringLiteral("Gala d'autunno.eve")),
+                                              QStringLiteral("Gala d'autunno"));
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
+    QCOMPARE(log.events,
+             (QStringList{QStringLiteral("show frmEvento"), QStringLiteral("hide frmApriEvento")}));
+    QCOMPARE(Windows()->evento()->archivePath(), fx.path(QStringLiteral("Gala d'autunno.eve")));
+    QCOMPARE(Windows()->evento()->eventName(), QStringLiteral("Gala d'autunno"));
+
+    log.events.clear();
+    QVERIFY(Windows()->evento()->close());
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(log.events, (QStringList{QStringLiteral("show frmAvvio"), QStringLiteral("hide frmEvento")}));
+    QVERIFY(fx.messages().isEmpty());
+    QCOMPARE(fx.ends(), 0);
+}
+
+// The seat screen asks to leave while it still shows; the set hides it.
+void TestNavigation::unreadableSeatListLeadsBackToStart()
+{
+    ProgramFixture fx;
+    QVERIFY(QDir(fx.folder()).mkdir(QStringLiteral("Elenco_Posti.lst")));
+    Windows()->avvio()->ShowWindow();
+    Windows()->avvio()->imgConfiguraClick();
+    QTRY_COMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx.messages().size(), 1);
+    QCOMPARE(fx.messages().constFirst().kind, Messages::Kind::Warning);
 }
 
 void TestNavigation::startWindowEndsTheProgram()

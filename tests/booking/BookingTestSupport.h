@@ -1,11 +1,10 @@
 #pragma once
 
-#include "support/TestSupport.h"
+#include "support/DesktopCommands.h"
+#include "support/GuiFixture.h"
 
-#include "app/Avvio.h"
 #include "booking/Evento.h"
 #include "core/rows/RowListModel.h"
-#include "events/ApriEvento.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
 
@@ -15,26 +14,27 @@
 #include <QPushButton>
 #include <QTest>
 
-/// Shows the event screen on an archive of the temporary program folder, the
-/// way the chooser does.
-inline TfrmEvento* OpenEvent(const ProgramFixture& fx, const QString& name, const QByteArray& archive)
-{
-    fx.writeFile(name + QStringLiteral(".eve"), archive);
-    TfrmEvento* screen = Windows()->evento();
-    screen->SetEvent(fx.path(name + QStringLiteral(".eve")), name);
-    if (Windows()->avvio())
-        Windows()->avvio()->hide();
-    Navigate(Windows()->apriEvento(), screen);
-    QApplication::setActiveWindow(screen);
-    return screen;
-}
+/// The screen fixture with an event screen of its own; the desktop stays
+/// out of reach of its help.
+class EventFixture : public SingleScreenFixture<TfrmEvento> {
+public:
+    explicit EventFixture(std::source_location where = std::source_location::current())
+        : SingleScreenFixture(where)
+    {
+        AddSeam(&DesktopCommands::Install, &DesktopCommands::Uninstall);
+    }
 
-inline QStringList ShownRows()
-{
-    return Windows()->evento()->records()->list().toStrings();
-}
+    /// Shows the event screen on an archive of the temporary program folder,
+    /// the way the window set does on the chooser's choice.
+    TfrmEvento* openEvent(const QString& name, const QByteArray& archive)
+    {
+        writeFile(name + QStringLiteral(".eve"), archive);
+        screen()->SetEvent(path(name + QStringLiteral(".eve")), name);
+        open();
+        QApplication::setActiveWindow(screen());
+        return screen();
+    }
 
-inline int SelectedRow()
-{
-    return Windows()->evento()->records()->selectedIndex();
-}
+    QStringList shownRows() { return screen()->records()->list().toStrings(); }
+    int selectedRow() { return screen()->records()->selectedIndex(); }
+};

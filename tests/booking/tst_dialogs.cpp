@@ -33,7 +33,7 @@ class TestDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_fx = std::make_unique<ProgramFixture>(); }
+    void init() { m_fx = std::make_unique<EventFixture>(); }
     void cleanup() { m_fx.reset(); }
 
     void addSeat_data();
@@ -53,8 +53,8 @@ private slots:
     void bookingFirstAndLastRowInPlace();
 
 private:
-    TfrmEvento* open(const QByteArray& archive) { return OpenEvent(*m_fx, u"Concerto"_s, archive); }
-    std::unique_ptr<ProgramFixture> m_fx;
+    TfrmEvento* open(const QByteArray& archive) { return m_fx->openEvent(u"Concerto"_s, archive); }
+    std::unique_ptr<EventFixture> m_fx;
 };
 
 void TestDialogs::addSeat_data()
@@ -79,8 +79,8 @@ void TestDialogs::addSeat()
         QTest::mouseClick(dialog.btnApplica, Qt::LeftButton);
     });
     QTest::mouseClick(screen->btnAggiungi, Qt::LeftButton);
-    QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s, row}));
-    QCOMPARE(SelectedRow(), 0);
+    QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"A2"_s, row}));
+    QCOMPARE(m_fx->selectedRow(), 0);
     QVERIFY(m_fx->messages().isEmpty());
 }
 
@@ -98,7 +98,7 @@ void TestDialogs::addSeatByEnterKeys()
         QVERIFY(!dialog.isVisible());
     });
     QTest::mouseClick(screen->btnAggiungi, Qt::LeftButton);
-    QCOMPARE(ShownRows(), QStringList{Pad(u"B7"_s, 50)});
+    QCOMPARE(m_fx->shownRows(), QStringList{Pad(u"B7"_s, 50)});
 }
 
 void TestDialogs::blankSeatStaysOpen_data()
@@ -140,7 +140,7 @@ void TestDialogs::blankSeatStaysOpen()
         QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, warning));
     });
     QTest::mouseClick(child<QAbstractButton>(screen, qPrintable(command)), Qt::LeftButton);
-    QCOMPARE(ShownRows(), QStringList{u"A1"_s});
+    QCOMPARE(m_fx->shownRows(), QStringList{u"A1"_s});
 }
 
 void TestDialogs::cancelChangesNothing_data()
@@ -161,8 +161,8 @@ void TestDialogs::cancelChangesNothing()
     });
     QTest::mouseClick(child<QAbstractButton>(screen, qPrintable(command)), Qt::LeftButton);
     QCOMPARE(Modal::Seam::opened().size(), 1);
-    QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s}));
-    QCOMPARE(SelectedRow(), 1);
+    QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"A2"_s}));
+    QCOMPARE(m_fx->selectedRow(), 1);
 }
 
 void TestDialogs::bookingPrefilledFromRow()
@@ -228,8 +228,8 @@ void TestDialogs::bookingSavedByteExact()
         QTest::mouseClick(dialog.btnApplica, Qt::LeftButton);
     });
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
-    QCOMPARE(ShownRows().size(), 3);
-    QCOMPARE(SelectedRow(), -1);
+    QCOMPARE(m_fx->shownRows().size(), 3);
+    QCOMPARE(m_fx->selectedRow(), -1);
     QVERIFY(screen->lstRecords->selectionModel()->selectedIndexes().isEmpty());
 
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
@@ -288,7 +288,7 @@ void TestDialogs::bookingByEnterKeys()
         QTest::keyClick(dialog.btnApplica, Qt::Key_Return);
     });
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
-    QCOMPARE(ShownRows(), QStringList{Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, u"333"_s)});
+    QCOMPARE(m_fx->shownRows(), QStringList{Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, u"333"_s)});
 }
 
 void TestDialogs::bookingFirstAndLastRowInPlace_data()
@@ -311,7 +311,7 @@ void TestDialogs::bookingFirstAndLastRowInPlace()
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
     QStringList expected{u"A1"_s, u"A2"_s, u"A3"_s};
     expected[row] = Rows::MakeBookingRow(expected[row], u"Rossi"_s, QString());
-    QCOMPARE(ShownRows(), expected);
+    QCOMPARE(m_fx->shownRows(), expected);
 
     // Nothing is selected now: the next press warns instead of opening.
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);

@@ -1,6 +1,5 @@
 #include "BookingTestSupport.h"
 
-#include "app/Avvio.h"
 #include "core/rows/Rows.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
@@ -32,7 +31,7 @@ class TestEvento : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_fx = std::make_unique<ProgramFixture>(); }
+    void init() { m_fx = std::make_unique<EventFixture>(); }
     void cleanup() { m_fx.reset(); }
 
     void loadsArchiveOnShow_data();
@@ -56,7 +55,7 @@ private slots:
     void hintLine();
 
 private:
-    std::unique_ptr<ProgramFixture> m_fx;
+    std::unique_ptr<EventFixture> m_fx;
 };
 
 void TestEvento::loadsArchiveOnShow_data()
@@ -75,17 +74,17 @@ void TestEvento::loadsArchiveOnShow()
 {
     QFETCH(QByteArray, archive);
     QFETCH(QStringList, rows);
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Other"_s, "X1\r\nX2\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Other"_s, "X1\r\nX2\r\n");
     screen->records()->select(1);
     screen->txtTrova->setText(u"old"_s);
     screen->close();
 
-    OpenEvent(*m_fx, u"Concerto"_s, archive);
-    QCOMPARE(ShownRows(), rows);
-    QCOMPARE(SelectedRow(), -1);
+    m_fx->openEvent(u"Concerto"_s, archive);
+    QCOMPARE(m_fx->shownRows(), rows);
+    QCOMPARE(m_fx->selectedRow(), -1);
     QCOMPARE(screen->lstRecords->itemWidth(), 900);
     QVERIFY(screen->txtTrova->text().isEmpty());
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{u"frmEvento"_s});
 }
 
 void TestEvento::titleBarCloseAsksBeforeDroppingChanges_data()
@@ -99,7 +98,7 @@ void TestEvento::titleBarCloseAsksBeforeDroppingChanges_data()
 void TestEvento::titleBarCloseAsksBeforeDroppingChanges()
 {
     QFETCH(bool, answer);
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, "A1\r\n");
     screen->records()->append(u"B1"_s);
     Messages::Seam::queueAnswer(answer);
     screen->close();
@@ -108,23 +107,26 @@ void TestEvento::titleBarCloseAsksBeforeDroppingChanges()
                                            u"salvate.\r\n\r\nChiudere la finestra e scartarle?"_s));
     QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), QByteArray("A1\r\n"));
     if (!answer) {
-        QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
-        QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"B1"_s}));
+        QCOMPARE(m_fx->leavings(), 0);
+        QCOMPARE(ScreenFixture::visibleWindows(), QStringList{u"frmEvento"_s});
+        QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"B1"_s}));
         return;
     }
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
-    Navigate(Windows()->apriEvento(), screen);
-    QCOMPARE(ShownRows(), QStringList{u"A1"_s});
+    QCOMPARE(m_fx->leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
+    m_fx->open();
+    QCOMPARE(m_fx->shownRows(), QStringList{u"A1"_s});
 }
 
 void TestEvento::titleBarCloseWithoutChangesAsksNothing()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, "A1\r\n");
     screen->records()->append(u"B1"_s);
     screen->records()->removeAt(1);
     screen->close();
     QVERIFY(m_fx->messages().isEmpty());
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
+    QCOMPARE(m_fx->leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
 
 void TestEvento::import_data()
@@ -153,7 +155,7 @@ void TestEvento::import()
     QFETCH(QStringList, rows);
     if (masterExists)
         m_fx->writeFile(u"Elenco_Posti.lst"_s, "  Posto 1 \r\n\r\nPosto 2\r\n");
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, archive);
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, archive);
     if (!screen->records()->isEmpty())
         ClickRow(screen->lstRecords, 0);
     Messages::Seam::clearShown();
@@ -162,24 +164,24 @@ void TestEvento::import()
 
     QTest::mouseClick(screen->btnImporta, Qt::LeftButton);
 
-    QCOMPARE(ShownRows(), rows);
+    QCOMPARE(m_fx->shownRows(), rows);
     QCOMPARE(ShownMessages(), asked ? OnlyMessage(Messages::Kind::Confirmation, ImportQuestion) : QString());
     if (rows.size() == 3 && masterExists)
-        QCOMPARE(SelectedRow(), -1);
+        QCOMPARE(m_fx->selectedRow(), -1);
 }
 
 void TestEvento::deleteLeavesNoSelection()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\nA2\r\nA3\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, "A1\r\nA2\r\nA3\r\n");
     ClickRow(screen->lstRecords, 1);
-    QCOMPARE(SelectedRow(), 1);
+    QCOMPARE(m_fx->selectedRow(), 1);
     QTest::mouseClick(screen->btnElimina, Qt::LeftButton);
-    QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A3"_s}));
-    QCOMPARE(SelectedRow(), -1);
+    QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"A3"_s}));
+    QCOMPARE(m_fx->selectedRow(), -1);
     QVERIFY(m_fx->messages().isEmpty());
 
     QTest::mouseClick(screen->btnElimina, Qt::LeftButton);
-    QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A3"_s}));
+    QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"A3"_s}));
     QCOMPARE(m_fx->messages().size(), 1);
 }
 
@@ -201,9 +203,9 @@ void TestEvento::commandsWithoutSelectionWarn()
 {
     QFETCH(QString, command);
     QFETCH(QString, warning);
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\nA2\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, "A1\r\nA2\r\n");
     QTest::mouseClick(child<QAbstractButton>(screen, qPrintable(command)), Qt::LeftButton);
-    QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s}));
+    QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"A2"_s}));
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, warning));
     QVERIFY(Modal::Seam::opened().isEmpty());
 }
@@ -223,17 +225,17 @@ void TestEvento::clearList()
     QFETCH(QByteArray, archive);
     QFETCH(bool, answer);
     QFETCH(QStringList, rows);
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, archive);
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, archive);
     Messages::Seam::queueAnswer(answer);
     QTest::mouseClick(screen->btnCancellaLista, Qt::LeftButton);
-    QCOMPARE(ShownRows(), rows);
+    QCOMPARE(m_fx->shownRows(), rows);
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation, ClearQuestion));
     QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), archive);
 }
 
 void TestEvento::printEmptyListWarns()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, QByteArray());
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, QByteArray());
     QTest::mouseClick(screen->btnStampa, Qt::LeftButton);
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning,
                                           QStringLiteral("Attenzione: l'elenco non contiene nessuna voce.")));
@@ -241,15 +243,16 @@ void TestEvento::printEmptyListWarns()
 
 void TestEvento::saveWritesRowsAsHeld()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n\r\nB2\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, "A1\r\n\r\nB2\r\n");
     screen->records()->append(Rows::MakeSeatRow(u"C3"_s));
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QCOMPARE(m_fx->readFile(u"Concerto.eve"_s),
              "A1\r\n\r\nB2\r\n" + Rows::MakeSeatRow(u"C3"_s).toLatin1() + "\r\n");
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
+    QCOMPARE(m_fx->leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
     QVERIFY(m_fx->messages().isEmpty());
 
-    OpenEvent(*m_fx, u"Vuoto"_s, QByteArray("A1\r\n"));
+    m_fx->openEvent(u"Vuoto"_s, QByteArray("A1\r\n"));
     screen->records()->clear();
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QCOMPARE(m_fx->readFile(u"Vuoto.eve"_s), QByteArray());
@@ -257,7 +260,7 @@ void TestEvento::saveWritesRowsAsHeld()
 
 void TestEvento::failedSaveKeepsScreenOpen()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\nA2\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, "A1\r\nA2\r\n");
     screen->records()->append(u"A3"_s);
     // Something that cannot be written over now stands where the archive was.
     QVERIFY(QFile::remove(m_fx->path(u"Concerto.eve"_s)));
@@ -265,24 +268,27 @@ void TestEvento::failedSaveKeepsScreenOpen()
 
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, SaveFailed));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
-    QCOMPARE(ShownRows(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    QCOMPARE(m_fx->leavings(), 0);
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{u"frmEvento"_s});
+    QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
 
     QVERIFY(QDir(m_fx->folder()).rmdir(u"Concerto.eve"_s));
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QCOMPARE(m_fx->readFile(u"Concerto.eve"_s), QByteArray("A1\r\nA2\r\nA3\r\n"));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
+    QCOMPARE(m_fx->leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
 
 void TestEvento::unreadableArchiveReturnsToStart()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Primo"_s, "A1\r\nA2\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Primo"_s, "A1\r\nA2\r\n");
     screen->close();
     screen->SetEvent(m_fx->path(u"Secondo.eve"_s), screen->eventName());
-    Navigate(Windows()->apriEvento(), screen);
+    m_fx->open();
 
-    QVERIFY(ShownRows().isEmpty());
-    QTRY_COMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmAvvio"_s});
+    QVERIFY(m_fx->shownRows().isEmpty());
+    QTRY_COMPARE(m_fx->leavings(), 2);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
     QCOMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Warning);
     QVERIFY(m_fx->lastMessage().startsWith(u"Attenzione: "_s));
@@ -293,7 +299,7 @@ void TestEvento::unreadableArchiveReturnsToStart()
 
 void TestEvento::enterInSearchFieldOnlyMovesFocus()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, QByteArray());
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, QByteArray());
     QVERIFY(QTest::qWaitForWindowActive(screen));
     screen->txtTrova->setFocus();
     QTest::keyClicks(screen->txtTrova, u"abc"_s);
@@ -339,7 +345,7 @@ void TestEvento::hintLine()
 {
     QFETCH(QString, control);
     QFETCH(QString, hint);
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, "A1\r\n");
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, "A1\r\n");
     const QString before = QStringLiteral("Pronto per assegnare un nuovo posto...");
     QCOMPARE(screen->panInfo->text(), before);
     QWidget* widget = child<QWidget>(screen, qPrintable(control));

@@ -30,7 +30,7 @@ class TestFindCount : public QObject {
 private slots:
     void init()
     {
-        m_fx = std::make_unique<ProgramFixture>();
+        m_fx = std::make_unique<EventFixture>();
         // As at program start.
         SeatSearch::RememberedText().clear();
     }
@@ -45,7 +45,7 @@ private slots:
     void summary();
 
 private:
-    std::unique_ptr<ProgramFixture> m_fx;
+    std::unique_ptr<EventFixture> m_fx;
 };
 
 // Each step is "text" to type and press Cerca in elenco, or "@n" to click row n.
@@ -77,7 +77,7 @@ void TestFindCount::search()
 {
     QFETCH(QStringList, steps);
     QFETCH(QList<int>, selected);
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, Archive());
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, Archive());
     QList<int> seen;
     for (const QString& step : std::as_const(steps)) {
         if (step.startsWith(u'@')) {
@@ -87,7 +87,7 @@ void TestFindCount::search()
             TypeText(screen->txtTrova, step);
             QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
         }
-        seen << SelectedRow();
+        seen << m_fx->selectedRow();
     }
     QCOMPARE(seen, selected);
     QVERIFY(m_fx->messages().isEmpty());
@@ -99,7 +99,7 @@ void TestFindCount::search()
 void TestFindCount::searchOnEmptyList()
 {
     SeatSearch::RememberedText() = u"rossi"_s;
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Vuoto"_s, QByteArray());
+    TfrmEvento* screen = m_fx->openEvent(u"Vuoto"_s, QByteArray());
     QTest::keyClicks(screen->txtTrova, u"verdi"_s);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, EmptyList));
@@ -108,34 +108,34 @@ void TestFindCount::searchOnEmptyList()
 
 void TestFindCount::searchAfterBookingStartsOver()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, Archive());
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, Archive());
     QTest::keyClicks(screen->txtTrova, u"posto"_s);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
-    QCOMPARE(SelectedRow(), 2);
+    QCOMPARE(m_fx->selectedRow(), 2);
     Modal::Seam::push([](QDialog& dialog) { child<QPushButton>(&dialog, "btnApplica")->click(); });
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
-    QCOMPARE(SelectedRow(), -1);
+    QCOMPARE(m_fx->selectedRow(), -1);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
-    QCOMPARE(SelectedRow(), 1);
+    QCOMPARE(m_fx->selectedRow(), 1);
 }
 
 void TestFindCount::rememberedAcrossShowings()
 {
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, Archive());
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, Archive());
     QTest::keyClicks(screen->txtTrova, u"posto 1"_s);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
-    QCOMPARE(SelectedRow(), 0);
+    QCOMPARE(m_fx->selectedRow(), 0);
     screen->close();
 
     // Another event: loading leaves nothing selected and the text is the same,
     // so the first row is tested last.
-    OpenEvent(*m_fx, u"Altro"_s, "Posto 1\r\nPosto 10\r\nPosto 11\r\n");
+    m_fx->openEvent(u"Altro"_s, "Posto 1\r\nPosto 10\r\nPosto 11\r\n");
     QVERIFY(screen->txtTrova->text().isEmpty());
     QTest::keyClicks(screen->txtTrova, u"Posto 1"_s);
     QTest::mouseClick(screen->btnTrova, Qt::LeftButton);
-    QCOMPARE(SelectedRow(), 1);
+    QCOMPARE(m_fx->selectedRow(), 1);
 }
 
 void TestFindCount::summary_data()
@@ -155,7 +155,7 @@ void TestFindCount::summary()
     QFETCH(QByteArray, archive);
     QFETCH(bool, bookOne);
     QFETCH(QStringList, numbers);
-    TfrmEvento* screen = OpenEvent(*m_fx, u"Concerto"_s, archive);
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, archive);
     if (bookOne) {
         ClickRow(screen->lstRecords, 0);
         Modal::Seam::push([](QDialog& dialog) {

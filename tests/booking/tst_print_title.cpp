@@ -1,10 +1,9 @@
+#include "BookingTestSupport.h"
 #include "support/PdfText.h"
-#include "support/TestSupport.h"
+#include "support/PrintAnswers.h"
 
 #include "booking/Evento.h"
-#include "events/ApriEvento.h"
 #include "kit/PictureButton.h"
-#include "print/PrintSeam.h"
 
 #include <QApplication>
 #include <QTest>
@@ -60,16 +59,14 @@ void TestPrintTitle::titleFitsItsBand()
     QFETCH(QString, event);
     QFETCH(bool, shortened);
     QVERIFY(!shortened || event.size() == 250);
-    ProgramFixture fx;
-    fx.writeFile(event + QStringLiteral(".eve"), "Posto 1\r\n");
-    TfrmEvento* screen = Windows()->evento();
-    screen->SetEvent(fx.path(event + QStringLiteral(".eve")), event);
-    Navigate(Windows()->apriEvento(), screen);
+    EventFixture fx;
+    fx.AddSeam(&PrintAnswers::Install, &PrintAnswers::Uninstall);
+    TfrmEvento* screen = fx.openEvent(event, "Posto 1\r\n");
     const QString pdf = fx.path(QStringLiteral("stampa.pdf"));
-    PrintSeam::install(PrintSeam::WriteTo(pdf));
+    PrintAnswers::WriteTo(pdf);
     QTest::mouseClick(screen->btnStampa, Qt::LeftButton);
-    PrintSeam::uninstall();
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QCOMPARE(PrintAnswers::Asked(), 1);
+    QVERIFY(ScreenFixture::messages().isEmpty());
 
     const QStringList pages = PdfText::Pages(pdf);
     QVERIFY(!pages.isEmpty());

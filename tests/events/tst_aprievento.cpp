@@ -1,8 +1,7 @@
+#include "support/DesktopCommands.h"
+#include "support/GuiFixture.h"
 #include "support/PresenceMarks.h"
-#include "support/TestSupport.h"
 
-#include "app/Avvio.h"
-#include "booking/Evento.h"
 #include "core/files/SaveLock.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
@@ -18,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
 
@@ -60,6 +60,20 @@ QStringList sorted(QStringList names)
     return names;
 }
 
+/// The chooser on its own. Its choice goes to the window set, which opens
+/// the event screen on it: here the choice is only recorded.
+class ChooserFixture : public SingleScreenFixture<TfrmApriEvento> {
+public:
+    explicit ChooserFixture(std::source_location where = std::source_location::current())
+        : SingleScreenFixture(where)
+    {
+        AddSeam(&DesktopCommands::Install, &DesktopCommands::Uninstall);
+    }
+
+    /// Each choice as its archive path and event name.
+    QSignalSpy chosen{screen(), &TfrmApriEvento::eventChosen};
+};
+
 } // namespace
 
 class TestApriEvento : public QObject {
@@ -97,7 +111,7 @@ private:
     void openChooser();
     void click(const char* button);
 
-    std::unique_ptr<ProgramFixture> fx;
+    std::unique_ptr<ChooserFixture> fx;
     TfrmApriEvento* chooser = nullptr;
     RowListView* lstFiles = nullptr;
     QLabel* lblCreati = nullptr;
@@ -105,8 +119,8 @@ private:
 
 void TestApriEvento::init()
 {
-    fx = std::make_unique<ProgramFixture>();
-    chooser = Windows()->apriEvento();
+    fx = std::make_unique<ChooserFixture>();
+    chooser = fx->screen();
     lstFiles = child<RowListView>(chooser, "lstFiles");
     lblCreati = child<QLabel>(chooser, "lblCreati");
 }
@@ -119,9 +133,8 @@ void TestApriEvento::cleanup()
 
 void TestApriEvento::openChooser()
 {
-    Windows()->avvio()->ShowWindow();
-    QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "btnAssegna"), Qt::LeftButton);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+    fx->open();
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
 }
 
 void TestApriEvento::click(const char* button)
@@ -237,7 +250,7 @@ void TestApriEvento::warnsWithoutAChoice()
     openChooser();
     click(button.toLatin1().constData());
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, warning));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
     QCOMPARE(QFileInfo::exists(fx->path(QStringLiteral("Gala.eve"))), withArchives);
 }
 
@@ -329,7 +342,7 @@ void TestApriEvento::deletionLeavesNothingSelected()
     QCOMPARE(child<QLabel>(chooser, "lblFile")->text(), QString());
     click("btnApri");
     QCOMPARE(ShownMessages(), MessageList({asked, deleted, {Messages::Kind::Warning, openWarning}}));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
 }
 
 void TestApriEvento::failedDeletionSaysWhyAndListsAgain()
@@ -440,9 +453,10 @@ void TestApriEvento::opensTheChosenEvent()
     openChooser();
     ClickRow(lstFiles, 0);
     click("btnApri");
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
-    QCOMPARE(Windows()->evento()->archivePath(), fx->path(fileName));
-    QCOMPARE(Windows()->evento()->eventName(), eventName);
+    QCOMPARE(fx->chosen.count(), 1);
+    QCOMPARE(fx->chosen.constFirst(), (QVariantList{fx->path(fileName), eventName}));
+    QCOMPARE(fx->leavings(), 0);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
 
 void TestApriEvento::listKeysAndDoubleClickOpen_data()
@@ -484,13 +498,16 @@ void TestApriEvento::listKeysAndDoubleClickOpen()
                                lstFiles->visualRect(lstFiles->model()->index(1, 0)).center());
     }
     if (opened.isEmpty()) {
-        QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
-        QCOMPARE(ProgramFixture::lastMessage(), warning);
+        QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmApriEvento")});
+        QCOMPARE(ScreenFixture::lastMessage(), warning);
+        QCOMPARE(fx->chosen.count(), 0);
         return;
     }
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
-    QCOMPARE(Windows()->evento()->eventName(), opened);
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
+    QCOMPARE(fx->chosen.count(), 1);
+    QCOMPARE(fx->chosen.constFirst().at(1).toString(), opened);
+    QCOMPARE(fx->leavings(), 0);
+    QVERIFY(ScreenFixture::messages().isEmpty());
 }
 
 void TestApriEvento::leavingReturnsToStart_data()
@@ -504,15 +521,15 @@ void TestApriEvento::leavingReturnsToStart()
 {
     QFETCH(bool, byTitleBar);
     fx->writeFile(QStringLiteral("Gala.eve"), {});
-    Windows()->evento()->SetEvent(QString(), QStringLiteral("prima"));
     openChooser();
     ClickRow(lstFiles, 0);
     if (byTitleBar)
         chooser->close();
     else
         click("btnAnnulla");
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
-    QCOMPARE(Windows()->evento()->eventName(), QStringLiteral("prima"));
+    QCOMPARE(fx->leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
+    QCOMPARE(fx->chosen.count(), 0);
     QVERIFY(QFileInfo::exists(fx->path(QStringLiteral("Gala.eve"))));
 }
 

@@ -1,6 +1,6 @@
-#include "support/TestSupport.h"
+#include "support/DesktopCommands.h"
+#include "support/GuiFixture.h"
 
-#include "app/Avvio.h"
 #include "events/CreaEvento.h"
 #include "kit/ModalDialog.h"
 
@@ -35,7 +35,7 @@ QStringList entries(const QString& folder)
     return names;
 }
 
-bool fileSystemIgnoresCase(const ProgramFixture& fx)
+bool fileSystemIgnoresCase(const ScreenFixture& fx)
 {
     fx.writeFile(QStringLiteral("sonda.eve"), {});
     const bool ignores = QFileInfo::exists(fx.path(QStringLiteral("SONDA.EVE")));
@@ -78,15 +78,16 @@ private:
     void openScreen();
     void clickApplica();
 
-    std::unique_ptr<ProgramFixture> fx;
+    std::unique_ptr<SingleScreenFixture<TfrmCreaEvento>> fx;
     TfrmCreaEvento* screen = nullptr;
     QLineEdit* txtFile = nullptr;
 };
 
 void TestCreaEvento::init()
 {
-    fx = std::make_unique<ProgramFixture>();
-    screen = Windows()->creaEvento();
+    fx = std::make_unique<SingleScreenFixture<TfrmCreaEvento>>();
+    fx->AddSeam(&DesktopCommands::Install, &DesktopCommands::Uninstall);
+    screen = fx->screen();
     txtFile = child<QLineEdit>(screen, "txtFile");
     openScreen();
 }
@@ -99,9 +100,8 @@ void TestCreaEvento::cleanup()
 
 void TestCreaEvento::openScreen()
 {
-    Windows()->avvio()->ShowWindow();
-    QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "btnCrea"), Qt::LeftButton);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+    fx->open();
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
 }
 
 void TestCreaEvento::clickApplica()
@@ -151,7 +151,7 @@ void TestCreaEvento::blankNameIsRefused()
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, NoName));
     QTRY_VERIFY(txtFile->hasFocus());
     QCOMPARE(entries(fx->folder()), QStringList());
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
 }
 
 void TestCreaEvento::typedCharactersAreFiltered_data()
@@ -210,7 +210,7 @@ void TestCreaEvento::nameOutsideAPlainFileNameIsRefused()
     QCOMPARE(entries(fx->folder() + QStringLiteral("sotto")), QStringList());
     QVERIFY(!QFileInfo::exists(fx->folder() + QStringLiteral("../fuori.eve")));
     QCOMPARE(txtFile->text(), name);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
 }
 
 void TestCreaEvento::pathLengthLimit_data()
@@ -242,7 +242,8 @@ void TestCreaEvento::createsAnEmptyArchiveAndReturnsToStart()
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Information, Created));
     QCOMPARE(entries(fx->folder()), QStringList{QStringLiteral("Convegno  di primavera 2015.eve")});
     QCOMPARE(QFileInfo(fx->path(QStringLiteral("Convegno  di primavera 2015.eve"))).size(), 0);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx->leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
 
 void TestCreaEvento::existingArchiveIsNeverTouched()
@@ -253,7 +254,7 @@ void TestCreaEvento::existingArchiveIsNeverTouched()
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, AlreadyUsed));
     QCOMPARE(fx->readFile(QStringLiteral("Gala.eve")), QByteArray("Posto 1\r\n"));
     QCOMPARE(txtFile->text(), QStringLiteral(" Gala "));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
 }
 
 void TestCreaEvento::alreadyUsedInAnyLetterCaseWhereCaseIsIgnored()
@@ -291,7 +292,7 @@ void TestCreaEvento::otherLetterCaseIsAlreadyUsedEverywhere()
     QCOMPARE(entries(fx->folder()), QStringList{existing});
     QCOMPARE(fx->readFile(existing), QByteArray("Posto 1\r\n"));
     QCOMPARE(txtFile->text(), typed);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmCreaEvento")});
 }
 
 // The archive file name may take 255 bytes, where an accented letter takes
@@ -348,9 +349,10 @@ void TestCreaEvento::leavingCreatesNothing()
         screen->close();
     else
         QTest::mouseClick(child<QAbstractButton>(screen, "btnAnnulla"), Qt::LeftButton);
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx->leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
     QCOMPARE(entries(fx->folder()), QStringList());
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
 }
 
 void TestCreaEvento::helpOpensTheTopicOfTheScreen()

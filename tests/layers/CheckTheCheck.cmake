@@ -59,6 +59,10 @@ expect_fault("test helper pulls rows into an INI test" tests/support/TestFiles.h
              "tests/core/access/tst_inifile.cpp:")
 expect_fault("core test reaches above its library" tests/core/rows/tst_rows.cpp
              "#include \"core/sharing/RowMerge.h\"" "tests/core/rows/tst_rows.cpp:")
+expect_fault("area test reaches the window set" tests/booking/tst_evento.cpp "#include \"app/WindowSet.h\""
+             "tests/booking/tst_evento.cpp:")
+expect_fault("seam helper pulls another area into an area test" tests/support/PrintAnswers.h
+             "#include \"print/PrintSeam.h\"" "tests/booking/tst_print_title.cpp:")
 expect_fault("link line beyond the table" src/core/files/CMakeLists.txt
              "velmora_add_core(files Qt6::Core)=>velmora_add_core(files velmora_core_rows Qt6::Core)"
              "velmora_core_files links [velmora_core_rows]")

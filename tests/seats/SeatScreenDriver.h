@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/TestSupport.h"
+#include "support/DesktopCommands.h"
+#include "support/GuiFixture.h"
 
-#include "app/Avvio.h"
 #include "core/rows/RowListModel.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
@@ -13,20 +13,25 @@
 #include <QLineEdit>
 #include <QtTest>
 
-/// Drives the seat configuration screen as a person would: opened from the
-/// start window, rows clicked in the list, commands clicked with the mouse.
+/// The screen fixture with a seat configuration screen of its own, opened
+/// as the start window's command opens it; the desktop stays out of reach
+/// of its help.
+class SeatFixture : public SingleScreenFixture<TfrmConfigura_Posti> {
+public:
+    explicit SeatFixture(std::source_location where = std::source_location::current())
+        : SingleScreenFixture(where)
+    {
+        AddSeam(&DesktopCommands::Install, &DesktopCommands::Uninstall);
+    }
+};
+
+/// Drives the seat configuration screen as a person would: rows clicked in
+/// the list, commands clicked with the mouse.
 namespace SeatScreen {
 
 inline QString Padded(const QString& name)
 {
     return name + QString(50 - name.size(), QLatin1Char(' '));
-}
-
-inline TfrmConfigura_Posti* Open()
-{
-    Windows()->avvio()->ShowWindow();
-    QTest::mouseClick(child<QAbstractButton>(Windows()->avvio(), "btnConfigura"), Qt::LeftButton);
-    return Windows()->configuraPosti();
 }
 
 inline void Click(TfrmConfigura_Posti* screen, const char* command,

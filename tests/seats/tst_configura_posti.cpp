@@ -69,15 +69,16 @@ private slots:
 
 void TestConfiguraPosti::firstUseWithoutFile()
 {
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmConfigura_Posti")});
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmConfigura_Posti")});
     QVERIFY(ShownRows(screen).isEmpty());
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
     Click(screen, "btnChiudi");
     QVERIFY(QFile::exists(fx.path(SeatList)));
     QCOMPARE(fx.readFile(SeatList), QByteArray());
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx.leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
 
 void TestConfiguraPosti::rowsRoundTrip_data()
@@ -103,22 +104,22 @@ void TestConfiguraPosti::rowsRoundTrip()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, shown);
     QFETCH(QByteArray, saved);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, file);
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     QCOMPARE(ShownRows(screen), shown);
     QCOMPARE(Selected(screen), -1);
     QCOMPARE(screen->lstRecords->itemWidth(), 420);
     Click(screen, "btnChiudi");
     QCOMPARE(fx.readFile(SeatList), saved);
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
 }
 
 void TestConfiguraPosti::addedRowIsSavedPadded()
 {
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, "A1\r\n");
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     TypeAndClick(QStringLiteral("Palco 12"), "btnApplica");
     Click(screen, "btnAggiungi");
     Click(screen, "btnChiudi");
@@ -127,16 +128,16 @@ void TestConfiguraPosti::addedRowIsSavedPadded()
 
 void TestConfiguraPosti::deleteLeavesNothingSelected()
 {
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile({QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 1);
     QCOMPARE(Selected(screen), 1);
     Click(screen, "btnElimina");
     QCOMPARE(ShownRows(screen), (QStringList{QStringLiteral("A1"), QStringLiteral("A3")}));
     QCOMPARE(Selected(screen), -1);
     QVERIFY(screen->lstRecords->selectionModel()->selectedIndexes().isEmpty());
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
 
     Click(screen, "btnElimina");
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, SelectToDelete));
@@ -145,9 +146,9 @@ void TestConfiguraPosti::deleteLeavesNothingSelected()
 
 void TestConfiguraPosti::renameNeedsSelection()
 {
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, "A1\r\n");
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     Click(screen, "btnModifica");
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, SelectToRename));
     QVERIFY(Modal::Seam::opened().isEmpty());
@@ -168,9 +169,9 @@ void TestConfiguraPosti::clearList()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, yes);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, file);
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     const QStringList before = ShownRows(screen);
     if (!before.isEmpty())
         ClickRow(screen->lstRecords, 1);
@@ -185,8 +186,8 @@ void TestConfiguraPosti::clearList()
 
 void TestConfiguraPosti::printEmptyListWarns()
 {
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
     Click(screen, "btnStampa");
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, EmptyListWarning));
 }
@@ -203,9 +204,9 @@ void TestConfiguraPosti::countShowsRows()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, total);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, file);
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     QString shown;
     bool closed = false;
     Modal::Seam::push([&](QDialog& dialog) {
@@ -229,15 +230,16 @@ void TestConfiguraPosti::closeBoxDropsUnsavedChanges_data()
 void TestConfiguraPosti::closeBoxDropsUnsavedChanges()
 {
     QFETCH(bool, fileExists);
-    ProgramFixture fx;
+    SeatFixture fx;
     if (fileExists)
         fx.writeFile(SeatList, "A1\r\n");
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     const QStringList loaded = ShownRows(screen);
     TypeAndClick(QStringLiteral("B7"), "btnApplica");
     Click(screen, "btnAggiungi");
     screen->close();
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx.leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
     QCOMPARE(QFile::exists(fx.path(SeatList)), fileExists);
 
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Confirmation,
@@ -246,30 +248,32 @@ void TestConfiguraPosti::closeBoxDropsUnsavedChanges()
                                                           "scartarle?")));
     Messages::Seam::clearShown();
 
-    Open();
+    fx.open();
     QCOMPARE(ShownRows(screen), fileExists ? loaded : QStringList{Padded(QStringLiteral("B7"))});
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
 }
 
 // A directory in the file's place refuses writing (and reading) even to root.
 void TestConfiguraPosti::failedSaveKeepsScreenOpen()
 {
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
     TypeAndClick(QStringLiteral("B7"), "btnApplica");
     Click(screen, "btnAggiungi");
     QVERIFY(QDir(fx.folder()).mkdir(SeatList));
 
     Click(screen, "btnChiudi");
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Plain, SaveFailed));
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmConfigura_Posti")});
+    QCOMPARE(fx.leavings(), 0);
+    QCOMPARE(ScreenFixture::visibleWindows(), QStringList{QStringLiteral("frmConfigura_Posti")});
     QCOMPARE(ShownRows(screen), QStringList{Padded(QStringLiteral("B7"))});
 
     // Once the obstacle is gone the same rows are saved.
     QVERIFY(QDir(fx.folder()).rmdir(SeatList));
     Click(screen, "btnChiudi");
     QCOMPARE(fx.readFile(SeatList), Padded(QStringLiteral("B7")).toLatin1() + "\r\n");
-    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    QCOMPARE(fx.leavings(), 1);
+    QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
 
 void TestConfiguraPosti::unreadableListReturnsToStart_data()
@@ -286,11 +290,11 @@ void TestConfiguraPosti::unreadableListReturnsToStart_data()
 void TestConfiguraPosti::unreadableListReturnsToStart()
 {
     QFETCH(QString, obstacle);
-    ProgramFixture fx;
+    SeatFixture fx;
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath(QStringLiteral("lista.lst"));
     fx.writeFile(SeatList, "A1\r\n");
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     screen->close();
     QVERIFY(QFile::remove(fx.path(SeatList)));
     if (obstacle == QStringLiteral("folder")) {
@@ -303,10 +307,11 @@ void TestConfiguraPosti::unreadableListReturnsToStart()
         QVERIFY(QFile::link(outside, fx.path(SeatList)));
     }
 
-    Open();
-    QTRY_COMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
-    QCOMPARE(ProgramFixture::messages().size(), 1);
-    const Messages::Record warning = ProgramFixture::messages().constFirst();
+    fx.open();
+    // The screen asks to leave once the showing is over; the window set hides it.
+    QTRY_COMPARE(fx.leavings(), 2);
+    QCOMPARE(ScreenFixture::messages().size(), 1);
+    const Messages::Record warning = ScreenFixture::messages().constFirst();
     QCOMPARE(warning.kind, Messages::Kind::Warning);
     QVERIFY(warning.text.startsWith(QStringLiteral("Attenzione: ")));
     QVERIFY(warning.text.contains(QStringLiteral("leggere l'elenco dei posti")));
@@ -338,8 +343,8 @@ void TestConfiguraPosti::hintFollowsPointer()
 {
     QFETCH(QString, control);
     QFETCH(QString, hint);
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
     Hover(child<QWidget>(screen, qPrintable(control)));
     QCOMPARE(screen->panInfo->text(), hint);
     // The hint strip is no background: the hint stays.
@@ -351,20 +356,20 @@ void TestConfiguraPosti::hintFollowsPointer()
 
 void TestConfiguraPosti::idleHintNeverReturns()
 {
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
     QCOMPARE(screen->panInfo->text(), IdleHint);
     Hover(screen->container());
     QCOMPARE(screen->panInfo->text(), QString());
     screen->close();
-    Open();
+    fx.open();
     QCOMPARE(screen->panInfo->text(), QString());
 }
 
 void TestConfiguraPosti::commandsReachableByKeyboard()
 {
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
     const QStringList expected{
         QStringLiteral("btnNumera"),     QStringLiteral("btnAggiungi"),      QStringLiteral("btnModifica"),
         QStringLiteral("btnElimina"),    QStringLiteral("btnCancellaLista"), QStringLiteral("btnStampa"),

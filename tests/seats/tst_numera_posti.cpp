@@ -49,9 +49,9 @@ void TestNumeraPosti::numberingReplacesList()
 {
     QFETCH(QString, typed);
     QFETCH(int, total);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(OldRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 1);
     TypeAndClick(typed, "btnApplica");
     Click(screen, "btnNumera");
@@ -62,7 +62,7 @@ void TestNumeraPosti::numberingReplacesList()
     const QString last = QStringLiteral("Posto ") + QString::number(total);
     QCOMPARE(rows.constLast(), Padded(last));
     QCOMPARE(Selected(screen), -1);
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
 }
 
 void TestNumeraPosti::keyFilter_data()
@@ -98,8 +98,8 @@ void TestNumeraPosti::keyFilter()
 {
     QFETCH(QList<Key>, keys);
     QFETCH(QString, text);
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
     QGuiApplication::clipboard()->setText(QStringLiteral("ab"));
     QString shown;
     Modal::Seam::push([&](QDialog& dialog) {
@@ -132,9 +132,9 @@ void TestNumeraPosti::refusedTextKeepsList_data()
 void TestNumeraPosti::refusedTextKeepsList()
 {
     QFETCH(QString, pasted);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(OldRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 2);
     QGuiApplication::clipboard()->setText(pasted);
     bool stayedOpen = false;
@@ -160,9 +160,9 @@ void TestNumeraPosti::refusedTextKeepsList()
 // exit rule never runs: the empty field is refused with the warning.
 void TestNumeraPosti::emptyFieldPressedWithoutLeavingIt()
 {
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(OldRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     bool stayedOpen = false;
     bool focusInField = false;
     Modal::Seam::push([&](QDialog& dialog) {
@@ -181,9 +181,9 @@ void TestNumeraPosti::emptyFieldPressedWithoutLeavingIt()
 
 void TestNumeraPosti::enterMovesToApplyThenApplies()
 {
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(OldRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     bool focusOnApply = false;
     QStringList rowsAfterFirstEnter;
     Modal::Seam::push([&](QDialog& dialog) {

@@ -42,9 +42,9 @@ void TestSeatNameDialogs::addAppendsKeepingSelection_data()
 void TestSeatNameDialogs::addAppendsKeepingSelection()
 {
     QFETCH(int, selected);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(FiveRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     if (selected >= 0)
         ClickRow(screen->lstRecords, selected);
     TypeAndClick(QStringLiteral("  Palco 3 "), "btnApplica");
@@ -52,7 +52,7 @@ void TestSeatNameDialogs::addAppendsKeepingSelection()
     QCOMPARE(Modal::Seam::opened(), QList<QString>{QStringLiteral("frmAggiungi_Posto")});
     QCOMPARE(ShownRows(screen), FiveRows + QStringList{Padded(QStringLiteral("Palco 3"))});
     QCOMPARE(Selected(screen), selected);
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
 }
 
 void TestSeatNameDialogs::renameKeepsPlace_data()
@@ -68,9 +68,9 @@ void TestSeatNameDialogs::renameKeepsPlace()
 {
     QFETCH(int, row);
     QFETCH(QString, typed);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(FiveRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, row);
     TypeAndClick(typed, "btnApplica");
     Click(screen, "btnModifica");
@@ -85,9 +85,9 @@ void TestSeatNameDialogs::renameKeepsPlace()
 // full-width seat row of the loaded one.
 void TestSeatNameDialogs::renameOpensWithTrimmedRow()
 {
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, "A1\r\n  Palco 2  \r\n");
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 1);
     QString opened;
     Modal::Seam::push([&](QDialog& dialog) {
@@ -115,9 +115,9 @@ void TestSeatNameDialogs::blankNameRefused()
 {
     QFETCH(QByteArray, command);
     QFETCH(QString, typed);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(FiveRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 1);
     bool stayedOpen = false;
     QString kept;
@@ -154,9 +154,9 @@ void TestSeatNameDialogs::fiftyCharacterName_data()
 void TestSeatNameDialogs::fiftyCharacterName()
 {
     QFETCH(QByteArray, command);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, "A1\r\n");
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 0);
     const QString fifty = QStringLiteral("Galleria superiore, fila B, posto centrale num. 12");
     QCOMPARE(fifty.size(), 50);
@@ -178,9 +178,9 @@ void TestSeatNameDialogs::enterMovesToApplyThenApplies_data()
 void TestSeatNameDialogs::enterMovesToApplyThenApplies()
 {
     QFETCH(QByteArray, command);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, "A1\r\n");
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 0);
     bool focusOnApply = false;
     bool openAfterFirstEnter = false;
@@ -214,22 +214,22 @@ void TestSeatNameDialogs::annullaLeavesList_data()
 void TestSeatNameDialogs::annullaLeavesList()
 {
     QFETCH(QByteArray, command);
-    ProgramFixture fx;
+    SeatFixture fx;
     fx.writeFile(SeatList, ListFile(FiveRows));
-    TfrmConfigura_Posti* screen = Open();
+    TfrmConfigura_Posti* screen = fx.open();
     ClickRow(screen->lstRecords, 3);
     TypeAndClick(QStringLiteral("12"), "btnAnnulla");
     Click(screen, command.constData());
     QCOMPARE(Modal::Seam::opened().size(), 1);
     QCOMPARE(ShownRows(screen), FiveRows);
     QCOMPARE(Selected(screen), 3);
-    QVERIFY(ProgramFixture::messages().isEmpty());
+    QVERIFY(ScreenFixture::messages().isEmpty());
 }
 
 void TestSeatNameDialogs::freshDialogEachOpening()
 {
-    ProgramFixture fx;
-    TfrmConfigura_Posti* screen = Open();
+    SeatFixture fx;
+    TfrmConfigura_Posti* screen = fx.open();
     QString secondField = QStringLiteral("?");
     Modal::Seam::push([](QDialog& dialog) {
         QTest::keyClicks(child<QLineEdit>(&dialog, "txtNomePosto"), QStringLiteral("B1"));

@@ -1,4 +1,4 @@
-#include "booking/BookingTestSupport.h"
+#include "ProgramScreens.h"
 
 #include "booking/Prenota_Posto.h"
 #include "core/files/FileStore.h"

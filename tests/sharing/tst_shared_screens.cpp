@@ -1,5 +1,4 @@
-#include "booking/BookingTestSupport.h"
-#include "seats/SeatScreenDriver.h"
+#include "ProgramScreens.h"
 
 #include "booking/Prenota_Posto.h"
 #include "core/store/EventArchives.h"

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "kit/MessageBox.h"
+#include "kit/ScreenWindow.h"
 #include "support/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -55,6 +57,31 @@ private:
     QTemporaryDir m_dir;
     std::source_location m_where;
     std::vector<void (*)()> m_uninstall;
+};
+
+/// The screen fixture with one screen of its own, built hidden as the window
+/// set builds it. The screen only says where it wants to go; the window set
+/// that would act on it is the app's, so its tests check the saying.
+template <class Screen> class SingleScreenFixture : public ScreenFixture {
+public:
+    explicit SingleScreenFixture(std::source_location where = std::source_location::current())
+        : ScreenFixture(where)
+    {
+    }
+
+    Screen* screen() { return &m_screen; }
+    /// Shows the screen the way the window set does when a user opens it.
+    Screen* open()
+    {
+        Navigate(nullptr, &m_screen);
+        return &m_screen;
+    }
+    /// How many times the screen asked to go back where it came from.
+    int leavings() const { return int(m_left.count()); }
+
+private:
+    Screen m_screen;
+    QSignalSpy m_left{&m_screen, &ScreenWindow::leaving};
 };
 
 /// The top-level window of this object name, or null.
