@@ -124,6 +124,74 @@ GuideChapter SeveralDesks()
     return chapter;
 }
 
+// For whoever installs Velmora for an organisation whose lists live on a
+// PostgreSQL server. The settings, roles and commands are the ones the
+// program reads and runs; the messages are quoted in their own words.
+GuideChapter OnAServer()
+{
+    GuideChapter chapter{QStringLiteral(u"Elenchi su un server PostgreSQL (per gli amministratori)"), {}};
+    chapter.paragraphs
+        << QStringLiteral(u"Un'installazione può tenere l'elenco dei posti e tutti gli eventi su un server "
+                          u"PostgreSQL invece che nella cartella del programma: conviene quando le postazioni "
+                          u"sono molte, in sedi diverse o collegate da una VPN o da una rete senza fili, oppure "
+                          u"quando i dati devono essere salvati insieme agli altri database dell'organizzazione. "
+                          u"Il file delle password di accesso al programma resta comunque nella cartella del "
+                          u"programma.")
+        << QStringLiteral(u"Il server si indica con il file Velmora_Server.ini, accanto al programma; senza "
+                          u"questo file gli elenchi restano nella cartella. Il file contiene la sezione [Server] "
+                          u"con le voci Host (uno o più server separati da virgole: si usa quello che accetta i "
+                          u"salvataggi), Port, Database, User, TLS (la modalità di cifratura della connessione), "
+                          u"TLSRootCert, TLSCert e TLSKey (i percorsi dei certificati), ConnectTimeout, "
+                          u"StatementTimeout e LockTimeout (i secondi di attesa per il collegamento, per ogni "
+                          u"operazione e per un blocco; 5, 60 e 10 se non indicati) e Service (un servizio del "
+                          u"file dei servizi di PostgreSQL, che può indicare tutto il resto). Una voce che il "
+                          u"programma non conosce, o un valore non valido, impedisce il collegamento e viene "
+                          u"segnalata.")
+        << QStringLiteral(u"La password del database non va mai scritta in Velmora_Server.ini, che la rifiuta: "
+                          u"ogni postazione la trova nel file .pgpass dell'utente, oppure si fa riconoscere con "
+                          u"un certificato personale, oppure la indica il file dei servizi di PostgreSQL. Un "
+                          u"server che non si trova sullo stesso computer viene raggiunto con una connessione "
+                          u"cifrata che verifica il certificato del server (verify-full), a meno che la voce TLS "
+                          u"non dica altrimenti: il certificato del server deve quindi essere firmato "
+                          u"dall'autorità indicata in root.crt (o in TLSRootCert) e portare il nome del server.")
+        << QStringLiteral(u"Sul server conviene creare due utenti: uno proprietario dello schema velmora, che "
+                          u"crea e aggiorna le tabelle del programma, e uno per le postazioni, che può soltanto "
+                          u"leggere e modificare le righe di quelle tabelle. Nessuno dei due deve essere un "
+                          u"superutente o poter creare utenti o database. La prima volta il programma va avviato "
+                          u"(o l'importazione va eseguita) con l'utente proprietario, che crea le tabelle; poi "
+                          u"ogni postazione usa l'utente delle postazioni. Anche dopo un aggiornamento di "
+                          u"Velmora che cambia le tabelle, il primo avvio va fatto con l'utente proprietario.")
+        << QStringLiteral(u"Se il server non risponde entro il tempo indicato, o rifiuta il collegamento, appare "
+                          u"il messaggio «non è stato possibile collegarsi al server PostgreSQL», con il nome del "
+                          u"server e il motivo; se il server è raggiungibile ma un'operazione non riesce, il "
+                          u"messaggio è «il server PostgreSQL ... non ha eseguito l'operazione», anch'esso con il "
+                          u"motivo. In entrambi i casi l'elenco mostrato resta sullo schermo e si può salvare di "
+                          u"nuovo quando il server torna disponibile. Se l'utente delle postazioni «non ha i "
+                          u"permessi sulle tabelle di Velmora», l'amministratore del database deve concederli; "
+                          u"se sul server «mancano le tabelle di Velmora» nella versione richiesta, il programma "
+                          u"va avviato una volta con l'utente proprietario; se le tabelle sono a una versione «più recente di "
+                          u"questo programma», va aggiornato Velmora sulla postazione. Il messaggio «non è stato "
+                          u"possibile preparare le tabelle di Velmora» indica il motivo per cui la creazione o "
+                          u"l'aggiornamento delle tabelle non è riuscito; il messaggio «non è sul server» indica "
+                          u"un evento eliminato nel frattempo, e «non è leggibile» un elenco del server che "
+                          u"contiene righe non valide.")
+        << QStringLiteral(u"Per portare sul server gli elenchi di una cartella si avvia il programma con "
+                          u"l'opzione di importazione, seguita dalla cartella:")
+        << QStringLiteral(u"velmora --server-import CARTELLA")
+        << QStringLiteral(u"Per riportarli in una cartella vuota si usa invece l'opzione di esportazione:")
+        << QStringLiteral(u"velmora --server-export CARTELLA")
+        << QStringLiteral(u"Entrambe le operazioni si svolgono senza finestre, usano il server di "
+                          u"Velmora_Server.ini, scrivono una riga per ogni elenco e non sovrascrivono mai un "
+                          u"elenco che esiste già, che viene segnalato e saltato. I file esportati sono identici "
+                          u"a quelli che il programma scrive nella sua cartella.")
+        << QStringLiteral(u"Il backup degli elenchi è il backup dello schema velmora del database, per esempio "
+                          u"con pg_dump; per ripristinarlo si carica il backup con pg_restore in un database "
+                          u"vuoto preparato come sopra, con l'utente proprietario. In alternativa, l'esportazione "
+                          u"descritta sopra produce una copia degli elenchi che il programma può aprire anche "
+                          u"da una cartella.");
+    return chapter;
+}
+
 GuideChapter FromTopic(const QString& title, HelpTopic topic)
 {
     return {title, HelpTopics::Paragraphs(topic)};
@@ -153,6 +221,7 @@ QList<GuideChapter> Chapters()
         FromTopic(QStringLiteral("Assegnazione posti a sedere"), HelpTopic::AssegnazionePosti),
         {QStringLiteral("Rete locale, chiavetta USB e backup"), Numbered({18, 20})},
         SeveralDesks(),
+        OnAServer(),
     };
 }
 
