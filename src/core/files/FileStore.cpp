@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -208,6 +209,23 @@ bool syncData(int fd, QString* error)
     return true;
 }
 
+// Dirty pages are handed to the disk after about this much is written.
+constexpr qsizetype WritebackBytes = 1024 * 1024;
+
+// Starts writing a stretch of the file to the disk without waiting for it:
+// a hint, which a file system may ignore (the sync before the rename is what
+// makes the file durable).
+void startWriteback(int fd, qsizetype from, qsizetype length)
+{
+#if defined(SYNC_FILE_RANGE_WRITE)
+    (void)::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(from);
+    Q_UNUSED(length);
+#endif
+}
+
 // Writes the new content into a temporary file of its own and renames it
 // over the target; the temporary file is removed on any failure.
 bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
@@ -229,9 +247,18 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
             removeStaleTemporaries(path, temporary, own.st_mtim, locked->staleMilliseconds());
     }
     qsizetype sinceKeepAlive = 0;
-    bool written = produce([&](const char* data, qsizetype size) {
+    qsizetype written = 0;
+    qsizetype handedOver = 0;
+    bool complete = produce([&](const char* data, qsizetype size) {
         if (!writeFully(fd, data, size, error))
             return false;
+        written += size;
+        // The disk starts on what is written while the rest is made, so the
+        // sync before the rename waits for the last stretch only.
+        if (written - handedOver >= WritebackBytes) {
+            startWriteback(fd, handedOver, written - handedOver);
+            handedOver = written;
+        }
         sinceKeepAlive += size;
         if (locked && sinceKeepAlive >= KeepAliveBytes) {
             sinceKeepAlive = 0;
@@ -240,19 +267,19 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
         }
         return true;
     });
-    if (written && !syncData(fd, error))
-        written = false;
-    if (::close(fd) != 0 && written)
-        written = failErrno(error, errno);
-    if (written && locked && !locked->keepAlive())
-        written = lockLost(error);
-    if (written && t_beforeRename)
+    if (complete && !syncData(fd, error))
+        complete = false;
+    if (::close(fd) != 0 && complete)
+        complete = failErrno(error, errno);
+    if (complete && locked && !locked->keepAlive())
+        complete = lockLost(error);
+    if (complete && t_beforeRename)
         t_beforeRename(QFile::decodeName(temporary));
-    if (written && (Hit(Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0)) {
+    if (complete && (Hit(Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0)) {
         const int code = errno;
-        written = failErrno(error, code ? code : EIO);
+        complete = failErrno(error, code ? code : EIO);
     }
-    if (!written) {
+    if (!complete) {
         ::unlink(temporary.constData());
         return false;
     }
@@ -350,6 +377,20 @@ std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* 
     }
     bytes.resize(filled);
     return bytes;
+}
+
+void PreferLargePages(void* data, qsizetype size)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr quintptr Large = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + Large - 1) & ~(Large - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(Large - 1);
+    if (size > 0 && end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
 }
 
 bool Exists(const QString& path)
