@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -377,20 +376,6 @@ std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* 
     }
     bytes.resize(filled);
     return bytes;
-}
-
-void PreferLargePages(void* data, qsizetype size)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr quintptr Large = 2 * 1024 * 1024;
-    const quintptr begin = (quintptr(data) + Large - 1) & ~(Large - 1);
-    const quintptr end = (quintptr(data) + quintptr(size)) & ~(Large - 1);
-    if (size > 0 && end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
 }
 
 bool Exists(const QString& path)

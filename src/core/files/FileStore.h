@@ -54,12 +54,6 @@ private:
 /// maxSize bytes. A missing file is a failure too.
 std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* error = nullptr);
 
-/// Asks the system to back the 2 MB stretches of a large block of memory,
-/// about to be filled, with pages of that size where it offers them: a list
-/// of tens of megabytes then takes a few dozen page faults to read, not
-/// thousands. A hint only; the memory behaves the same either way.
-void PreferLargePages(void* data, qsizetype size);
-
 /// Whether anything (a file, a link, a folder) stands at path.
 bool Exists(const QString& path);
 

@@ -83,8 +83,6 @@ void reserveLike(std::vector<RowList::Span>& index, qsizetype scanned, qsizetype
         return;
     const double rows = double(index.size() + 1) * double(total) / double(scanned);
     index.reserve(size_t(rows * 1.02) + 16);
-    FileStore::PreferLargePages(index.data() + index.size(),
-                                qsizetype((index.capacity() - index.size()) * sizeof(RowList::Span)));
 }
 
 // Finds the rows of bytes held whole in memory.
@@ -331,7 +329,6 @@ std::optional<RowList> LoadRows(const QString& path, QString* error)
     // Memory for the size the file has, and one more byte to see its end at
     // once; a file that grows meanwhile is read whole all the same.
     QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
-    FileStore::PreferLargePages(bytes.data(), bytes.size());
     qsizetype filled = 0;
     std::vector<RowList::Span> index;
     LineScan scan(index);
