@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     Program::Setup(app);
     Program::InstallTranslations(app);
-    WindowSet windows;
+    WindowSet windows(WindowSet::Opening::LoginFirst);
     windows.Start();
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
+#include "kit/SharedListLink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +83,9 @@ void BM_BookSeat(benchmark::State& state)
     TfrmEvento* screen = program->showEvent(archive(rows));
     int resets = 0;
     QObject::connect(screen->records(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    SharedList* shared = screen->findChild<SharedListLink*>()->list();
+    double booking = 0;
+    double keeping = 0;
     int seat = rows / 3;
     for (auto _ : state) {
         state.PauseTiming();
@@ -92,12 +96,24 @@ void BM_BookSeat(benchmark::State& state)
             dialog.txtRecapito->setText(QStringLiteral("02 %1").arg(seat));
             dialog.btnApplica->click();
         });
+        QElapsedTimer timer;
         state.ResumeTiming();
+        timer.start();
         screen->btnPrenota->click();
         QCoreApplication::processEvents();
+        booking += timer.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        // The booking's own keeping of the working copy, done again on the
+        // same rows to time it apart: the same seats, the same small file.
+        timer.restart();
+        shared->changed(screen->records()->list());
+        keeping += timer.nsecsElapsed() / 1e6;
+        state.ResumeTiming();
         seat += 7;
     }
     state.counters["model_resets"] = resets;
+    state.counters["working_copy_ms"] = keeping / double(state.iterations());
+    state.counters["working_copy_share"] = keeping / booking;
     if (screen->records()->count() != rows || resets != 0)
         state.SkipWithError("booking rebuilt the list");
     closeScreen(screen);

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <map>
 #include <memory>
 
 namespace {
@@ -229,13 +230,17 @@ int runOne(const QString& name, int rows)
 {
     if (name == QLatin1String("rowlistview")) {
         // The kit's own view on its own model; the rows exist before the
-        // clock starts, so only the reset and what the view makes of it count.
+        // clock starts (a row list of each size the rounds show, whose copy
+        // costs a pointer), so only the reset and what the view makes of it
+        // count, as with the other views' trivial model.
         RowListModel model;
         RowListView view(&model, 12);
         view.setItemWidth(900);
-        QStringList all(rows, QStringLiteral("Fila 12 posto 34"));
+        std::map<int, RowList> lists;
+        for (const int count : {0, 1000, rows})
+            lists.emplace(count, RowList(QStringList(count, QStringLiteral("Fila 12 posto 34"))));
         const Figures f = measure(
-            &view, &model, [&](int count) { model.setRows(all.mid(0, count)); },
+            &view, &model, [&](int count) { model.setRows(lists.at(count)); },
             [&](int row) { model.select(row); }, rows);
         print("rowlistview", rows, f);
         return 0;

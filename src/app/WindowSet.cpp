@@ -9,36 +9,83 @@
 #include "events/CreaEvento.h"
 #include "seats/Configura_Posti.h"
 
-WindowSet::WindowSet()
-    : m_password(std::make_unique<TfrmPassword>()), m_avvio(std::make_unique<TfrmAvvio>()),
-      m_cambiaPassword(std::make_unique<TfrmCambiaPassword>()),
-      m_configuraPosti(std::make_unique<TfrmConfigura_Posti>()),
-      m_creaEvento(std::make_unique<TfrmCreaEvento>()), m_apriEvento(std::make_unique<TfrmApriEvento>()),
-      m_evento(std::make_unique<TfrmEvento>())
+#include <QEvent>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Calls then once, as soon as window has been painted for the first time.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then) : QObject(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> then = std::move(m_then);
+                deleteLater();
+                then();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+WindowSet::WindowSet(Opening opening) : m_password(std::make_unique<TfrmPassword>())
 {
     connectLogin();
-    connectStart();
-    connectScreens();
+    if (opening == Opening::AllAtOnce)
+        made();
 }
 
 // Members go in reverse order of creation.
 WindowSet::~WindowSet() = default;
 
+WindowSet& WindowSet::made()
+{
+    if (m_avvio)
+        return *this;
+    m_avvio = std::make_unique<TfrmAvvio>();
+    m_cambiaPassword = std::make_unique<TfrmCambiaPassword>();
+    m_configuraPosti = std::make_unique<TfrmConfigura_Posti>();
+    m_creaEvento = std::make_unique<TfrmCreaEvento>();
+    m_apriEvento = std::make_unique<TfrmApriEvento>();
+    m_evento = std::make_unique<TfrmEvento>();
+    QObject::connect(m_cambiaPassword.get(), &ScreenWindow::leaving, m_password.get(),
+                     [this] { m_password->ShowEmptied(m_cambiaPassword.get()); });
+    connectStart();
+    connectScreens();
+    return *this;
+}
+
 void WindowSet::Start()
 {
     m_password->ShowWindow();
+    if (!m_avvio)
+        new AfterFirstPaint(m_password.get(), [this] { made(); });
 }
 
 void WindowSet::connectLogin()
 {
     TfrmPassword* login = m_password.get();
     QObject::connect(login, &TfrmPassword::passwordAccepted, login,
-                     [this] { Navigate(m_password.get(), m_avvio.get()); });
+                     [this] { Navigate(m_password.get(), avvio()); });
     QObject::connect(login, &TfrmPassword::passwordChangeWanted, login,
-                     [this] { Navigate(m_password.get(), m_cambiaPassword.get()); });
+                     [this] { Navigate(m_password.get(), cambiaPassword()); });
     QObject::connect(login, &TfrmPassword::endWanted, login, &Program::End);
-    QObject::connect(m_cambiaPassword.get(), &ScreenWindow::leaving, login,
-                     [this] { m_password->ShowEmptied(m_cambiaPassword.get()); });
 }
 
 void WindowSet::connectStart()

@@ -16,7 +16,12 @@ class TfrmEvento;
 /// Dialogs are not here: each opening makes a fresh one.
 class WindowSet {
 public:
-    WindowSet();
+    /// When the windows other than the login window are made: with it, or
+    /// once the login window is painted (sooner when one is asked for), so
+    /// that their pictures and fonts do not hold the login window back.
+    enum class Opening { AllAtOnce, LoginFirst };
+
+    explicit WindowSet(Opening opening = Opening::AllAtOnce);
     ~WindowSet();
     WindowSet(const WindowSet&) = delete;
     WindowSet& operator=(const WindowSet&) = delete;
@@ -25,14 +30,15 @@ public:
     void Start();
 
     TfrmPassword* password() const { return m_password.get(); }
-    TfrmAvvio* avvio() const { return m_avvio.get(); }
-    TfrmCambiaPassword* cambiaPassword() const { return m_cambiaPassword.get(); }
-    TfrmConfigura_Posti* configuraPosti() const { return m_configuraPosti.get(); }
-    TfrmCreaEvento* creaEvento() const { return m_creaEvento.get(); }
-    TfrmApriEvento* apriEvento() const { return m_apriEvento.get(); }
-    TfrmEvento* evento() const { return m_evento.get(); }
+    TfrmAvvio* avvio() { return made().m_avvio.get(); }
+    TfrmCambiaPassword* cambiaPassword() { return made().m_cambiaPassword.get(); }
+    TfrmConfigura_Posti* configuraPosti() { return made().m_configuraPosti.get(); }
+    TfrmCreaEvento* creaEvento() { return made().m_creaEvento.get(); }
+    TfrmApriEvento* apriEvento() { return made().m_apriEvento.get(); }
+    TfrmEvento* evento() { return made().m_evento.get(); }
 
 private:
+    WindowSet& made();
     void connectLogin();
     void connectStart();
     void connectScreens();

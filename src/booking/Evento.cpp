@@ -47,6 +47,8 @@ TfrmEvento::TfrmEvento()
     addHints();
     connectCommands();
     m_link = new SharedListLink(this, m_records, lstRecords, SharingNotices::ListKind::Event);
+    // Rows come in from another desk's save: the rows counted before go.
+    connect(m_link, &SharedListLink::rowsReplaced, this, [this] { m_tally.forget(); });
 }
 
 void TfrmEvento::connectCommands()
@@ -112,6 +114,7 @@ bool TfrmEvento::FormCloseQuery()
 
 void TfrmEvento::FormClose()
 {
+    m_tally.forget();
     m_link->closed();
     emit leaving();
 }
@@ -187,7 +190,7 @@ void TfrmEvento::btnTrovaClick()
 void TfrmEvento::btnContaPostiClick()
 {
     TfrmRiepilogo_Posti dialog(this);
-    dialog.ShowCounts(SeatSummary::Of(m_records->list()));
+    dialog.ShowCounts(m_tally.of(m_records->list()));
     Modal::Exec(dialog);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/seats/SeatSummary.h"
 #include "kit/ScreenWindow.h"
 
 #include <QStringList>
@@ -78,4 +79,6 @@ private:
     QList<QWidget*> m_backgrounds;
     // The archive behind the list, shared with other workstations.
     SharedListLink* m_link;
+    // The summary as seats are booked, the loaded rows counted once.
+    SeatTally m_tally;
 };

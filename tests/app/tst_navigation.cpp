@@ -1,6 +1,7 @@
 #include "access/CambiaPassword.h"
 #include "access/Password.h"
 #include "app/Avvio.h"
+#include "app/WindowSet.h"
 #include "booking/Evento.h"
 #include "events/ApriEvento.h"
 #include "events/CreaEvento.h"
@@ -50,6 +51,7 @@ private slots:
     void startWindowEndsTheProgram();
     void loginCloseEndsTheProgram();
     void hiddenWindowKeepsItsContents();
+    void loginWindowComesFirst();
 };
 
 void TestNavigation::startShowsOnlyTheLogin()
@@ -229,6 +231,34 @@ void TestNavigation::hiddenWindowKeepsItsContents()
     Windows()->avvio()->ShowWindow();
     Windows()->avvio()->hide();
     QCOMPARE(Windows()->evento()->eventName(), QStringLiteral("Convegno"));
+}
+
+// At start-up the login window is made alone and shown; the other windows
+// are made once it is painted, or at once when one of them is asked for.
+void TestNavigation::loginWindowComesFirst()
+{
+    ProgramFixture fx(false);
+    const auto made = [](const char* name) { return TopLevelWindow(QString::fromLatin1(name)) != nullptr; };
+    {
+        WindowSet windows(WindowSet::Opening::LoginFirst);
+        QVERIFY(made("frmPassword"));
+        QVERIFY(!made("frmAvvio"));
+        QVERIFY(!made("frmEvento"));
+        windows.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(windows.password()));
+        QTRY_VERIFY(made("frmEvento"));
+        QVERIFY(made("frmAvvio"));
+        QVERIFY(made("frmCambiaPassword"));
+        QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmPassword")});
+        emit windows.password()->passwordAccepted();
+        QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmAvvio")});
+    }
+    QVERIFY(!made("frmPassword"));
+    {
+        WindowSet windows(WindowSet::Opening::LoginFirst);
+        QVERIFY(windows.evento());
+        QVERIFY(made("frmAvvio"));
+    }
 }
 
 QTEST_MAIN(TestNavigation)

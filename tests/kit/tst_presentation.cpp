@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 // The list view and the row list must agree on the selection whichever side
 // changes it: a click, the keyboard, or a program step.
@@ -30,6 +31,8 @@ private slots:
     void selectedRowKeepsItsBlackText();
     void enterAndDoubleClickActivateTheRow();
     void hugeRowIsKeptWholeButShownBounded();
+    void scrollingMovesByWholeRows();
+    void aMillionRowsStandOnTheGrid();
 
 private:
     RowListModel* m_model = nullptr;
@@ -307,6 +310,55 @@ void TestPresentation::hugeRowIsKeptWholeButShownBounded()
     // Painting it draws only the bounded text.
     m_model->select(1);
     QVERIFY(Darkest(grabRow(1)) < 60);
+}
+
+// The wheel, the page keys and End move by whole rows; the row at the top
+// is always drawn whole at the top.
+void TestPresentation::scrollingMovesByWholeRows()
+{
+    const int height = m_view->rowHeight();
+    QCOMPARE(m_view->visualRect(m_model->index(0)).height(), height);
+    QCOMPARE(m_view->topRow(), 0);
+    const QPoint middle = m_view->viewport()->rect().center();
+    QWheelEvent notch(middle, m_view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_view->viewport(), &notch);
+    QCOMPARE(m_view->topRow(), 3);
+    QCOMPARE(m_view->visualRect(m_model->index(3)).top(), 0);
+    QCOMPARE(m_view->indexAt(QPoint(5, height / 2)).row(), 3);
+
+    focusView();
+    m_model->select(3);
+    const int shown = m_view->rowsInView();
+    QTest::keyClick(m_view, Qt::Key_PageDown);
+    QCOMPARE(m_model->selectedIndex(), 3 + shown - 1);
+    QTest::keyClick(m_view, Qt::Key_End);
+    QCOMPARE(m_model->selectedIndex(), 49);
+    const QRect last = m_view->visualRect(m_model->index(49));
+    QVERIFY(m_view->viewport()->rect().contains(last));
+    QCOMPARE(m_view->topRow(), 50 - shown);
+    QTest::keyClick(m_view, Qt::Key_Home);
+    QCOMPARE(m_view->topRow(), 0);
+}
+
+// A million rows cost no layout: the last row is reached, found under the
+// mouse and drawn like the first, and a far row lies simply out of view.
+void TestPresentation::aMillionRowsStandOnTheGrid()
+{
+    constexpr int count = 1000000;
+    m_model->setRows(RowList(QStringList(count, QStringLiteral("Fila 12 posto 34"))));
+    m_view->setItemWidth(900);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->verticalScrollBar()->maximum(), count - m_view->rowsInView());
+    QVERIFY(!m_view->viewport()->rect().intersects(m_view->visualRect(m_model->index(count - 1))));
+
+    m_model->select(count - 1);
+    const QRect last = m_view->visualRect(m_model->index(count - 1));
+    QVERIFY(last.top() >= 0 && last.bottom() <= m_view->viewport()->rect().bottom());
+    QCOMPARE(m_view->indexAt(last.center()).row(), count - 1);
+    QVERIFY(!m_view->indexAt(last.center() + QPoint(0, last.height())).isValid());
+    QVERIFY(!m_view->viewport()->rect().intersects(m_view->visualRect(m_model->index(0))));
+    QVERIFY(Darkest(grabRow(count - 1)) < 60);
 }
 
 QTEST_MAIN(TestPresentation)

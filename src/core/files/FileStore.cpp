@@ -208,6 +208,23 @@ bool syncData(int fd, QString* error)
     return true;
 }
 
+// Dirty pages are handed to the disk after about this much is written.
+constexpr qsizetype WritebackBytes = 1024 * 1024;
+
+// Starts writing a stretch of the file to the disk without waiting for it:
+// a hint, which a file system may ignore (the sync before the rename is what
+// makes the file durable).
+void startWriteback(int fd, qsizetype from, qsizetype length)
+{
+#if defined(SYNC_FILE_RANGE_WRITE)
+    (void)::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(from);
+    Q_UNUSED(length);
+#endif
+}
+
 // Writes the new content into a temporary file of its own and renames it
 // over the target; the temporary file is removed on any failure.
 bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
@@ -229,9 +246,18 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
             removeStaleTemporaries(path, temporary, own.st_mtim, locked->staleMilliseconds());
     }
     qsizetype sinceKeepAlive = 0;
-    bool written = produce([&](const char* data, qsizetype size) {
+    qsizetype written = 0;
+    qsizetype handedOver = 0;
+    bool complete = produce([&](const char* data, qsizetype size) {
         if (!writeFully(fd, data, size, error))
             return false;
+        written += size;
+        // The disk starts on what is written while the rest is made, so the
+        // sync before the rename waits for the last stretch only.
+        if (written - handedOver >= WritebackBytes) {
+            startWriteback(fd, handedOver, written - handedOver);
+            handedOver = written;
+        }
         sinceKeepAlive += size;
         if (locked && sinceKeepAlive >= KeepAliveBytes) {
             sinceKeepAlive = 0;
@@ -240,19 +266,19 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
         }
         return true;
     });
-    if (written && !syncData(fd, error))
-        written = false;
-    if (::close(fd) != 0 && written)
-        written = failErrno(error, errno);
-    if (written && locked && !locked->keepAlive())
-        written = lockLost(error);
-    if (written && t_beforeRename)
+    if (complete && !syncData(fd, error))
+        complete = false;
+    if (::close(fd) != 0 && complete)
+        complete = failErrno(error, errno);
+    if (complete && locked && !locked->keepAlive())
+        complete = lockLost(error);
+    if (complete && t_beforeRename)
         t_beforeRename(QFile::decodeName(temporary));
-    if (written && (Hit(Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0)) {
+    if (complete && (Hit(Operation::Rename) || ::rename(temporary.constData(), target.constData()) != 0)) {
         const int code = errno;
-        written = failErrno(error, code ? code : EIO);
+        complete = failErrno(error, code ? code : EIO);
     }
-    if (!written) {
+    if (!complete) {
         ::unlink(temporary.constData());
         return false;
     }

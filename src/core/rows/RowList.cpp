@@ -188,6 +188,16 @@ std::optional<std::vector<int>> RowList::rewrittenFrom(const RowList& base) cons
     return positions;
 }
 
+std::optional<RowList> RowList::loadedRows() const
+{
+    if (!m_loaded || !m_loaded->fromFile)
+        return std::nullopt;
+    RowList list;
+    list.m_loaded = m_loaded;
+    list.m_count = int(m_loaded->index.size());
+    return list;
+}
+
 void RowList::select(int position)
 {
     m_selected = (position >= 0 && position < count()) ? position : -1;

@@ -91,6 +91,10 @@ public:
     /// over, in order, found without looking at the other rows; otherwise
     /// nothing.
     std::optional<std::vector<int>> rewrittenFrom(const RowList& base) const;
+    /// The rows as loaded from the file this list was made from, none
+    /// written over (a copy that costs a pointer); nothing for a list not
+    /// loaded from a file.
+    std::optional<RowList> loadedRows() const;
 
     int selectedIndex() const { return m_selected; }
     bool hasSelection() const { return m_selected >= 0; }

@@ -3,6 +3,7 @@
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
 #include "core/files/LineEnds.h"
+#include "core/rows/LineScan.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>
@@ -54,15 +55,6 @@ bool onlyNuls(QStringView text)
     return true;
 }
 
-bool onlyNuls(const char* data, qsizetype size)
-{
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != 0)
-            return false;
-    }
-    return true;
-}
-
 // Splits already decoded text (the byte-order-mark case) into trimmed rows.
 std::optional<QStringList> splitText(QStringView text, QString* error)
 {
@@ -79,56 +71,29 @@ std::optional<QStringList> splitText(QStringView text, QString* error)
     return rows;
 }
 
-// Reads the rest of the file into bytes after what it holds, into memory
-// reserved from the file's size (one more byte, to see the end at once).
-bool readWhole(FileStore::Reader& file, QByteArray& bytes, QString* error)
+// Rows are found in pieces of this size as they are read, each while it is
+// still in the cache (a fraction of the second-level cache of any machine).
+constexpr qsizetype ReadPiece = 512 * 1024;
+
+// Room for as many rows as the first ones promise, so that a million rows
+// are rarely copied to a larger index, nor held twice meanwhile.
+void reserveLike(std::vector<RowList::Span>& index, qsizetype scanned, qsizetype total)
 {
-    qsizetype filled = bytes.size();
-    bytes.resize(qMax<qsizetype>(file.size() + 1, filled + 1));
-    for (;;) {
-        if (filled == bytes.size()) // grown since it was opened
-            bytes.resize(filled + qMax<qsizetype>(filled / 2, 1024 * 1024));
-        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled, error);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    bytes.truncate(filled);
-    return true;
+    if (scanned <= 0 || total <= scanned)
+        return;
+    const double rows = double(index.size() + 1) * double(total) / double(scanned);
+    index.reserve(size_t(rows * 1.02) + 16);
 }
 
-// Finds the rows of a Windows-1252 text by the one line-end rule, a NUL
-// ending the text.
-class LineScanner {
-public:
-    explicit LineScanner(const QByteArray& bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
-
-    // False when something other than NULs follows a NUL.
-    bool scan(std::vector<RowList::Span>& index)
-    {
-        // Room for as many rows as the first ones promise, so that a million
-        // rows are rarely copied to a larger index, nor held twice meanwhile.
-        const qsizetype sample = qMin<qsizetype>(m_size, 64 * 1024);
-        if (sample > 0) {
-            const double sampleRows = double(LineEnds::Count(m_data, sample) + 1);
-            index.reserve(size_t(double(m_size) / double(sample) * sampleRows * 1.02) + 16);
-        }
-        const qsizetype end =
-            LineEnds::Split<true>(m_data, m_size, [&](qsizetype begin, qsizetype textEnd, qsizetype) {
-                if (index.size() == index.capacity())
-                    index.reserve(index.size() + index.size() / 8 + 1024);
-                const QByteArrayView row = Rows::TrimLine(QByteArrayView(m_data + begin, textEnd - begin));
-                index.push_back({quint32(row.data() - m_data), quint32(row.size())});
-            });
-        return onlyNuls(m_data + end, m_size - end);
-    }
-
-private:
-    const char* m_data;
-    qsizetype m_size;
-};
+// Finds the rows of bytes held whole in memory.
+bool scanWhole(const QByteArray& bytes, std::vector<RowList::Span>& index)
+{
+    LineScan scan(index);
+    const qsizetype first = qMin<qsizetype>(bytes.size(), ReadPiece);
+    scan.feed(bytes.constData(), first);
+    reserveLike(index, first, bytes.size());
+    return scan.finish(bytes.constData(), bytes.size());
+}
 
 // A file that begins with these bytes is read as UTF-8 or UTF-16.
 bool startsLikeMark(QByteArrayView bytes)
@@ -177,10 +142,12 @@ private:
     static constexpr size_t PieceSize = 1024 * 1024;
     // A block shorter than this is cheaper gathered than handed over alone.
     static constexpr int BlockRows = 16;
+    static constexpr int Ahead = 8;
 
     bool writeStretch(const RowList::Stretch& stretch)
     {
         const auto begin = [&](int k) { return stretch.data + (stretch.spans[k].start - stretch.base); };
+        const char* const stretchEnd = stretch.data + stretch.size;
         int k = 0;
         while (k < stretch.count) {
             int last = k; // rows k..last are joined by CR LF
@@ -195,12 +162,34 @@ private:
                 if (!flush() || !m_sink(begin(k), size) || !put("\r\n", 2))
                     return false;
             } else {
-                for (int m = k; m <= last; ++m)
-                    if (!putRow(begin(m), stretch.spans[m].length))
+                for (int m = k; m <= last; ++m) {
+                    // Rows padded in the file lie apart in memory: the next
+                    // ones are fetched while this one is copied.
+                    if (m + Ahead < stretch.count)
+                        __builtin_prefetch(begin(m + Ahead));
+                    if (!gatherRow(begin(m), stretch.spans[m].length, stretchEnd))
                         return false;
+                }
             }
             k = last + 1;
         }
+        return true;
+    }
+
+    // A row and its CR LF gathered into the piece under way: most rows are a
+    // few dozen bytes, copied 16 at a time rather than by a call each. The
+    // copy may read up to 15 bytes past the row, never past readable.
+    bool gatherRow(const char* data, qsizetype size, const char* readable)
+    {
+        constexpr qsizetype Step = 16;
+        if (m_used + size_t(size) + 2 + Step > m_buffer.size() || data + size + Step > readable)
+            return putRow(data, size);
+        char* out = m_buffer.data() + m_used;
+        for (qsizetype at = 0; at < size; at += Step)
+            std::memcpy(out + at, data + at, Step);
+        out[size] = '\r';
+        out[size + 1] = '\n';
+        m_used += size_t(size) + 2;
         return true;
     }
 
@@ -333,15 +322,48 @@ std::optional<RowList> LoadRows(const QString& path, QString* error)
     FileStore::Reader file;
     if (!file.open(path, error))
         return std::nullopt;
-    QByteArray bytes;
-    if (!readWhole(file, bytes, error))
-        return std::nullopt;
     // Row positions are kept in signed 32 bits: two gigabytes are some
     // thirty million rows, far beyond any list a screen can show.
-    if (bytes.size() >= qsizetype(std::numeric_limits<qint32>::max())) {
+    constexpr qsizetype MaxBytes = std::numeric_limits<qint32>::max();
+    const auto tooBig = [error] {
         setError(error, QStringLiteral("il file è troppo grande"));
         return std::nullopt;
+    };
+    if (file.size() >= MaxBytes)
+        return tooBig();
+    // Memory for the size the file has, and one more byte to see its end at
+    // once; a file that grows meanwhile is read whole all the same.
+    QByteArray bytes(qsizetype(file.size()) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    std::vector<RowList::Span> index;
+    LineScan scan(index);
+    // Decided by the first bytes: a byte-order mark is text to decode first.
+    std::optional<bool> marked;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled >= MaxBytes)
+                return tooBig();
+            bytes.resize(filled + qMax<qsizetype>(filled / 2, 1024 * 1024));
+        }
+        const qsizetype want = qMin(bytes.size() - filled, ReadPiece);
+        const qint64 got = file.read(bytes.data() + filled, want, error);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        const bool first = filled == 0;
+        filled += got;
+        if (!marked && filled >= 3)
+            marked = startsLikeMark(QByteArrayView(bytes).first(3));
+        if (marked == false) {
+            scan.feed(bytes.constData(), filled);
+            if (first)
+                reserveLike(index, filled, file.size());
+        }
     }
+    bytes.truncate(filled);
+    if (bytes.size() >= MaxBytes)
+        return tooBig();
     std::optional<QStringConverter::Encoding> encoding;
     qsizetype skip = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -363,8 +385,7 @@ std::optional<RowList> LoadRows(const QString& path, QString* error)
             return std::nullopt;
         return RowList(*rows);
     }
-    std::vector<RowList::Span> index;
-    if (!LineScanner(bytes).scan(index)) {
+    if (!scan.finish(bytes.constData(), bytes.size())) {
         setError(error, textAfterNul());
         return std::nullopt;
     }
@@ -378,7 +399,7 @@ std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error)
         return std::nullopt;
     }
     std::vector<RowList::Span> index;
-    if (!LineScanner(bytes).scan(index)) {
+    if (!scanWhole(bytes, index)) {
         setError(error, QStringLiteral("l'elenco contiene altro testo dopo un carattere nullo"));
         return std::nullopt;
     }

@@ -2,6 +2,19 @@
 
 #include "core/rows/Rows.h"
 
+namespace {
+
+bool bookedAt(const RowList& rows, int position)
+{
+    // A character outside the code page may stand for two in the bytes (a
+    // surrogate pair becomes one '?'): count on the text.
+    if (const QString* exact = rows.exactAt(position))
+        return Rows::IsBooked(*exact);
+    return Rows::IsBooked(rows.bytesAt(position));
+}
+
+} // namespace
+
 SeatSummary SeatSummary::Of(const RowList& rows)
 {
     SeatSummary summary;
@@ -10,14 +23,7 @@ SeatSummary SeatSummary::Of(const RowList& rows)
     while (position < summary.total) {
         const RowList::Stretch stretch = rows.stretchAt(position, summary.total);
         if (stretch.count == 0) {
-            // A character outside the code page may stand for two in the
-            // bytes (a surrogate pair becomes one '?'): count on the text.
-            if (const QString* exact = rows.exactAt(position))
-                summary.booked += Rows::IsBooked(*exact) ? 1 : 0;
-            else {
-                const QByteArrayView row = rows.bytesAt(position);
-                summary.booked += Rows::IsBooked(row) ? 1 : 0;
-            }
+            summary.booked += bookedAt(rows, position) ? 1 : 0;
             ++position;
             continue;
         }
@@ -37,4 +43,32 @@ SeatSummary SeatSummary::Of(const RowList& rows)
     }
     summary.free = summary.total - summary.booked;
     return summary;
+}
+
+SeatSummary SeatTally::of(const RowList& rows)
+{
+    std::optional<std::vector<int>> positions;
+    if (m_loaded)
+        positions = rows.rewrittenFrom(*m_loaded);
+    if (!positions) {
+        m_loaded = rows.loadedRows();
+        if (m_loaded)
+            positions = rows.rewrittenFrom(*m_loaded);
+        if (!positions) {
+            // Rows inserted or removed: counted whole, nothing kept.
+            m_loaded.reset();
+            return SeatSummary::Of(rows);
+        }
+        m_loadedSummary = SeatSummary::Of(*m_loaded);
+    }
+    SeatSummary summary = m_loadedSummary;
+    for (const int position : *positions)
+        summary.booked += int(bookedAt(rows, position)) - int(bookedAt(*m_loaded, position));
+    summary.free = summary.total - summary.booked;
+    return summary;
+}
+
+void SeatTally::forget()
+{
+    m_loaded.reset();
 }

@@ -92,8 +92,9 @@ QString folderOf(const QString& dataPath)
     return QFileInfo(dataPath).path();
 }
 
-// Every working copy beside dataPath, this process's included.
-QList<WorkingCopy::Copy> all(const QString& dataPath)
+// Every working copy beside dataPath (this process's included) but the one
+// named skipped.
+QList<WorkingCopy::Copy> all(const QString& dataPath, const QString& skipped = QString())
 {
     const QFileInfo pattern(FileStore::SideFilePath(dataPath, u"-"));
     const QStringList names =
@@ -102,6 +103,8 @@ QList<WorkingCopy::Copy> all(const QString& dataPath)
                        QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     QList<WorkingCopy::Copy> copies;
     for (const QString& name : names) {
+        if (name == skipped)
+            continue;
         const QString path = pattern.path() + QLatin1Char('/') + name;
         const std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxBytes);
         if (!bytes)
@@ -242,13 +245,19 @@ QList<Copy> Abandoned(const QString& dataPath)
 
 QList<Copy> Others(const QString& dataPath)
 {
-    const std::optional<qint64> now = FileStore::FileSystemNow(folderOf(dataPath));
     QList<Copy> found;
-    for (Copy& copy : all(dataPath)) {
+    // The file system's time is read off a file made for the moment: only
+    // when there is a copy to judge by it.
+    std::optional<std::optional<qint64>> now;
+    // This process's own copy, which grows with every change on screen, is
+    // not read at all: its name says whose it is.
+    for (Copy& copy : all(dataPath, QFileInfo(OwnPath(dataPath)).fileName())) {
         if (ownProcess(copy) || goneHere(copy))
             continue;
+        if (!now)
+            now = FileStore::FileSystemNow(folderOf(dataPath));
         const std::optional<qint64> modified = FileStore::ModifiedAt(copy.path);
-        if (now && modified && *now - *modified > DayMilliseconds)
+        if (*now && modified && **now - *modified > DayMilliseconds)
             continue;
         found.append(std::move(copy));
     }

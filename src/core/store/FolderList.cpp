@@ -100,8 +100,7 @@ void FolderList::discard(const Recovery& recovery)
 bool FolderList::keepRewrittenSeats(const RowList& shown)
 {
     const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded);
-    const RowMerge::Index* seats = positions ? index() : nullptr;
-    if (!seats)
+    if (!positions)
         return false;
     std::map<int, Record> kept;
     QList<QByteArray> records;
@@ -117,6 +116,11 @@ bool FolderList::keepRewrittenSeats(const RowList& shown)
         }
         if (RowMerge::SameRow(m_loaded, position, shown, position))
             continue;
+        // Only a changed seat needs the index: a list just opened, or with
+        // every change undone, makes none.
+        const RowMerge::Index* seats = index();
+        if (!seats)
+            return false;
         const RowMerge::Key key = seats->keyAt(position);
         if (seats->count(key.seat) != 1 ||
             RowMerge::SeatOf(shown, position, identity()) != key.seat) // booked, not renamed
@@ -158,15 +162,23 @@ std::optional<SharedList::Hold> FolderList::heldElsewhere(const RowList& shown, 
 {
     if (position < 0 || position >= shown.count())
         return std::nullopt;
-    const RowMerge::Key seat = RowMerge::KeyOf(shown, position, identity());
-    for (const WorkingCopy::Copy& copy : WorkingCopy::Others(m_path)) {
+    const QList<WorkingCopy::Copy> copies = WorkingCopy::Others(m_path);
+    if (copies.isEmpty())
+        return std::nullopt;
+    // The seat's place among the rows of its name takes a look at every row
+    // before it: only when another desk is changing a seat of that name.
+    const QByteArray name = RowMerge::SeatOf(shown, position, identity());
+    std::optional<RowMerge::Key> seat;
+    for (const WorkingCopy::Copy& copy : copies) {
         for (const RowMerge::Changes::Seat& changed : copy.changes.seats()) {
-            if (changed.name != seat.seat)
+            if (changed.name != name)
                 continue;
+            if (!seat)
+                seat = RowMerge::KeyOf(shown, position, identity());
             Hold hold;
             hold.host = copy.host;
             hold.thisWorkstation = copy.host == Presence::HostName();
-            const size_t k = size_t(seat.occurrence);
+            const size_t k = size_t(seat->occurrence);
             hold.deleted = k >= changed.shown.size();
             if (!hold.deleted)
                 hold.row = copy.changes.rows().at(changed.shown[k].row);

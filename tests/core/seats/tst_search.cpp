@@ -2,6 +2,7 @@
 #include "core/seats/SeatSearch.h"
 #include "core/seats/SeatSummary.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSearch : public QObject {
@@ -18,6 +19,7 @@ private slots:
     void stepsThroughEveryMatchAndWraps();
     void summary_data();
     void summary();
+    void tallyFollowsTheList();
 };
 
 void TestSearch::foldsOnlyPlainLetters_data()
@@ -156,6 +158,61 @@ void TestSearch::summary()
     QCOMPARE(summary.total, total);
     QCOMPARE(summary.booked, booked);
     QCOMPARE(summary.free, total - booked);
+}
+
+// The tally counts the loaded rows once and then only the rows written over;
+// after every kind of change it says what a count of the whole list says.
+void TestSearch::tallyFollowsTheList()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto load = [&folder](int seats, int booked) {
+        QStringList rows;
+        for (int i = 0; i < seats; ++i)
+            rows.append(Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(i + 1),
+                                             i < booked ? QStringLiteral("Persona %1").arg(i) : QString(),
+                                             i < booked ? QStringLiteral("333") : QString()));
+        const QString path = folder.filePath(QStringLiteral("Evento.eve"));
+        if (!Rows::SaveRows(path, rows))
+            return std::optional<RowList>();
+        return Rows::LoadRows(path);
+    };
+    const auto book = [](RowList& list, int position, const QString& person) {
+        list.select(position);
+        list.replaceSelected(Rows::MakeBookingRowOnSeatOf(list.at(position), person, QStringLiteral("02")));
+    };
+    const auto same = [](const SeatSummary& a, const SeatSummary& b) {
+        return a.total == b.total && a.booked == b.booked && a.free == b.free;
+    };
+
+    std::optional<RowList> list = load(20, 5);
+    QVERIFY(list);
+    SeatTally tally;
+    QVERIFY(same(tally.of(*list), SeatSummary::Of(*list)));
+    QCOMPARE(tally.of(*list).booked, 5);
+    book(*list, 10, QStringLiteral("Rossi"));      // a free seat booked
+    book(*list, 2, QString());                     // a booked seat freed
+    book(*list, 3, QStringLiteral("Bianchi"));     // a booked seat booked anew
+    book(*list, 10, QString::fromUtf8("Ω Verdi")); // outside the code page
+    QVERIFY(same(tally.of(*list), SeatSummary::Of(*list)));
+    QCOMPARE(tally.of(*list).booked, 5);
+    book(*list, 10, QString());
+    QCOMPARE(tally.of(*list).booked, 4);
+    list->insert(0, Rows::MakeBookingRow(QStringLiteral("Posto 0"), QStringLiteral("Neri"), QString()));
+    QVERIFY(same(tally.of(*list), SeatSummary::Of(*list)));
+    QCOMPARE(tally.of(*list).booked, 5);
+    // Another list loaded in its place: counted afresh.
+    std::optional<RowList> other = load(7, 7);
+    QVERIFY(other);
+    QCOMPARE(tally.of(*other).booked, 7);
+    book(*other, 0, QString());
+    QVERIFY(same(tally.of(*other), SeatSummary::Of(*other)));
+    tally.forget();
+    QCOMPARE(tally.of(*other).booked, 6);
+    // A list that is no file's content is counted whole.
+    const RowList typed(
+        QStringList{Rows::MakeBookingRow(QStringLiteral("A"), QStringLiteral("B"), QString())});
+    QCOMPARE(tally.of(typed).booked, 1);
 }
 
 QTEST_APPLESS_MAIN(TestSearch)
