@@ -35,6 +35,9 @@ set(VELMORA_LAYERS
 set(VELMORA_LAYERS_EXTRA
   "tests/fuzz: core/sharing core/access core/seats"
   "tests/sharing: app"
+  # The server's tests read failures as the kit words them, and drive the
+  # screens against a server.
+  "tests/server: app"
   "bench/core: core/seats core/store"
   # FIXME(layers): these still reach their screens through the window set
   # and link the whole program; each line goes when its folder's tests

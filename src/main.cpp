@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "app/WindowSet.h"
+#include "kit/ServerNotices.h"
 #include "server/ServerCommand.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@ int main(int argc, char* argv[])
     // window, on machines without a display too.
     if (Server::Command::Requested(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return Server::Command::Main(QCoreApplication::arguments());
+        return Server::Command::Main(QCoreApplication::arguments(), &ServerNotices::Describe);
     }
     // Qt draws widgets in software already: nothing to choose before start.
     QApplication app(argc, argv);
