@@ -27,7 +27,7 @@ set(VELMORA_LAYERS
   "seats: kit core/seats print/PrintList.h info/Help.h"
   "events: kit core/store info/Help.h"
   "booking: kit core/seats print/PrintList.h info/Help.h"
-  "app: access seats events booking print info"
+  "app: access seats events booking print info server"
   "main: app server"
 )
 # Test and benchmark folders that mirror no one folder of src/, and what

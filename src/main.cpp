@@ -17,7 +17,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     Program::Setup(app);
     Program::InstallTranslations(app);
-    WindowSet windows;
-    windows.Start();
-    return app.exec();
+    Program::InstallListStore();
+    int code = 0;
+    {
+        WindowSet windows;
+        windows.Start();
+        code = app.exec();
+    }
+    Program::RemoveListStore();
+    return code;
 }
