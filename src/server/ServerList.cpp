@@ -482,7 +482,7 @@ std::optional<SharedList::Hold> ServerList::heldElsewhere(const RowList& shown, 
     if (!pg)
         return std::nullopt;
     const QByteArray sql =
-        QByteArray("SELECT c.changes FROM velmora.copies c JOIN velmora.desks d ON d.id = c.desk_id"
+        QByteArray("SELECT c.host, c.changes FROM velmora.copies c JOIN velmora.desks d ON d.id = c.desk_id"
                    " WHERE c.list_id = $1 AND NOT (c.host = $2 AND c.pid = $3)"
                    " AND c.expires > now() AND ") +
         Server::Session::AliveDesk() + " ORDER BY c.written";
@@ -493,15 +493,16 @@ std::optional<SharedList::Hold> ServerList::heldElsewhere(const RowList& shown, 
         return std::nullopt;
     const RowMerge::Key seat = RowMerge::KeyOf(shown, position, identity());
     for (int i = 0; i < copies.rows(); ++i) {
-        const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(copies.bytes(i, 0));
+        const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(copies.bytes(i, 1));
         if (!copy)
             continue;
         for (const RowMerge::Changes::Seat& changed : copy->changes.seats()) {
             if (changed.name != seat.seat)
                 continue;
+            // The workstation the copy is kept under, whatever its bytes say.
             Hold hold;
-            hold.host = copy->host;
-            hold.thisWorkstation = copy->host == Presence::HostName();
+            hold.host = copies.text(i, 0);
+            hold.thisWorkstation = hold.host == Presence::HostName();
             const size_t k = size_t(seat.occurrence);
             hold.deleted = k >= changed.shown.size();
             if (!hold.deleted)
@@ -526,7 +527,10 @@ std::optional<RowMerge::Contest> ServerList::changedElsewhere(const RowList& sho
     {
         Pg::Transaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         Current now;
-        if (transaction.begun() && current(pg, false, &now, &failure) == Read::Found)
+        QString reason;
+        if (!transaction.begun(&reason))
+            failure = m_session->failed(reason);
+        else if (current(pg, false, &now, &failure) == Read::Found)
             theirs = readRows(pg, now, true, &failure);
     }
     m_session->delivered();
@@ -553,7 +557,13 @@ std::optional<SharedList::Update> ServerList::takeInChanges(const RowList& shown
     {
         // One snapshot: the version read is the version of the rows read.
         Pg::Transaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        if (!transaction.begun() || current(pg, false, &now, &failure) != Read::Found) {
+        QString reason;
+        if (!transaction.begun(&reason)) {
+            failure = m_session->failed(reason);
+            m_session->delivered();
+            return std::nullopt;
+        }
+        if (current(pg, false, &now, &failure) != Read::Found) {
             m_session->delivered();
             return std::nullopt;
         }
@@ -703,6 +713,7 @@ ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const 
 
     Current now;
     StoreFailure failure;
+    bool recreated = false;
     switch (current(pg, true, &now, &failure)) {
     case Read::Busy:
         attempt.busy = true;
@@ -726,6 +737,10 @@ ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const 
                       Pg::Text(Server::Lists::KeyOf(m_ref))});
         if (!made.ok())
             return refused(made);
+        // Made here: the screen's rows are the whole list, as a file
+        // written anew would be. Made by another desk at the same moment:
+        // merged with what it saved.
+        recreated = affected(made, 1);
         const Read again = current(pg, true, &now, &failure);
         if (again == Read::Busy) {
             attempt.busy = true;
@@ -744,6 +759,9 @@ ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const 
     SharedSave::Outcome outcome = SharedSave::Outcome::Saved;
     if (now.id == m_id && now.version == m_version && m_keys && !whole) {
         base = {m_loaded, m_keys};
+        target = shown;
+    } else if (recreated && now.version == 0) {
+        whole = true;
         target = shown;
     } else {
         std::optional<RowSync::Keyed> theirs = readRows(pg, now, !whole, &failure);
