@@ -54,7 +54,23 @@ StoreFailure Session::refused(const QString& cause) const
 
 StoreFailure Session::failed(const QString& cause) const
 {
+    // libpq does not always learn from a failed statement that the server
+    // went away: the next use asks before trusting the connection.
+    m_suspect = true;
     return refused(cause.isEmpty() ? Pg::ConnectionMessage(m_connection.pg()) : cause);
+}
+
+bool Session::answers()
+{
+    PGconn* pg = m_connection.pg();
+    if (!pg || PQstatus(pg) != CONNECTION_OK)
+        return false;
+    if (!m_suspect)
+        return true;
+    if (!Pg::Exec(pg, "SELECT 1").ok())
+        return false;
+    m_suspect = false;
+    return true;
 }
 
 PGconn* Session::ready(StoreFailure* failure, bool urgent)
@@ -64,7 +80,7 @@ PGconn* Session::ready(StoreFailure* failure, bool urgent)
             *failure = *m_unusable;
         return nullptr;
     }
-    if (m_deskId != 0 && m_connection.isOpen())
+    if (m_deskId != 0 && answers())
         return m_connection.pg();
     if (!urgent && m_lastFailure && m_lastAttempt.isValid() && m_lastAttempt.elapsed() < RetryMilliseconds) {
         if (failure)
@@ -82,6 +98,7 @@ PGconn* Session::ready(StoreFailure* failure, bool urgent)
         return nullptr;
     }
     m_lastFailure.reset();
+    m_suspect = false;
     if (m_everConnected)
         emit reconnected();
     m_everConnected = true;

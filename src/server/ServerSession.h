@@ -57,7 +57,8 @@ public:
     /// A statement's failure: the server's reason, or the connection's when
     /// the statement had none.
     StoreFailure refused(const QString& cause) const;
-    /// The failure of a statement with no result or a lost connection.
+    /// The failure of a statement with no result or a lost connection; the
+    /// connection is tried before its next use.
     StoreFailure failed(const QString& cause) const;
 
     /// The workstation of the desk whose transaction holds a row lock on the
@@ -77,6 +78,7 @@ signals:
 
 private:
     void notified(const QString& name, int source, const QVariant& payload);
+    bool answers();
     bool establish(StoreFailure* failure);
 
     Connection m_connection;
@@ -86,6 +88,7 @@ private:
     QElapsedTimer m_lastAttempt;
     std::optional<StoreFailure> m_lastFailure;
     QPointer<QSqlDriver> m_listening;
+    mutable bool m_suspect = false;
 };
 
 } // namespace Server
