@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 
 namespace Server::RowSync {
 
@@ -104,8 +105,26 @@ std::shared_ptr<const SortKeys> Plan::keysOf(const SortKeys& baseKeys,
     return keys;
 }
 
+std::optional<std::vector<int>> RewrittenInPlace(const RowList& base, const RowList& target,
+                                                 const RowList* source)
+{
+    if (std::optional<std::vector<int>> positions = target.rewrittenFrom(base))
+        return positions;
+    if (!source || source->count() != base.count())
+        return std::nullopt;
+    const std::optional<std::vector<int>> fromTarget = target.rewrittenFrom(*source);
+    const std::optional<std::vector<int>> fromBase = fromTarget ? base.rewrittenFrom(*source) : std::nullopt;
+    if (!fromBase)
+        return std::nullopt;
+    std::vector<int> positions;
+    positions.reserve(fromTarget->size() + fromBase->size());
+    std::set_union(fromTarget->begin(), fromTarget->end(), fromBase->begin(), fromBase->end(),
+                   std::back_inserter(positions));
+    return positions;
+}
+
 Plan MakePlan(ListKind kind, const RowList& base, const SortKeys& keys, const RowList& target,
-              RowMerge::Identity identity, const RowMerge::Index* index)
+              RowMerge::Identity identity, const RowMerge::Index* index, const RowList* source)
 {
     Plan plan;
     const int n = base.count();
@@ -119,7 +138,7 @@ Plan MakePlan(ListKind kind, const RowList& base, const SortKeys& keys, const Ro
         return whole();
 
     // Bookings and cancellations: rows rewritten in place under their seats.
-    if (const std::optional<std::vector<int>> positions = target.rewrittenFrom(base)) {
+    if (const std::optional<std::vector<int>> positions = RewrittenInPlace(base, target, source)) {
         bool renamed = false;
         for (const int p : *positions) {
             if (RowMerge::SameRow(base, p, target, p))

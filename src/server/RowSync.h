@@ -80,8 +80,16 @@ struct Plan {
 };
 
 /// base must be the rows stored at keys (in their order), target what they
-/// become; index, an Index of base kept from before, spares making one.
+/// become; index, an Index of base kept from before, spares making one;
+/// source, the rows as loaded when base and target are both rewritten in
+/// place from them (the saves since a loading), spares comparing every row.
 Plan MakePlan(ListKind kind, const RowList& base, const SortKeys& keys, const RowList& target,
-              RowMerge::Identity identity, const RowMerge::Index* index = nullptr);
+              RowMerge::Identity identity, const RowMerge::Index* index = nullptr,
+              const RowList* source = nullptr);
+
+/// The positions of base and target rewritten in place, either from the
+/// other or both from source; nothing when some row moved, came or went.
+std::optional<std::vector<int>> RewrittenInPlace(const RowList& base, const RowList& target,
+                                                 const RowList* source);
 
 } // namespace Server::RowSync

@@ -151,6 +151,11 @@ void ServerList::rejoin()
 
 void ServerList::loadedNow(RowList rows, std::shared_ptr<const Server::SortKeys> keys)
 {
+    // The rows as read stay beside the saves rewritten in place over them.
+    if (rows.isSource())
+        m_source = rows;
+    else if (m_source && !rows.rewrittenFrom(*m_source))
+        m_source.reset();
     m_loaded = std::move(rows);
     m_keys = std::move(keys);
     m_index.reset();
@@ -598,11 +603,16 @@ bool ServerList::write(PGconn* pg, const Current& now, qint64 version, const Row
                        QString* reason, bool* inconsistent)
 {
     RowSync::Plan plan;
-    if (whole || !base.keys)
+    if (whole || !base.keys) {
         plan.whole = true;
-    else
+    } else {
+        // Rows rewritten in place (a booking) need no index of the seats;
+        // making one of a large list would cost more than the save.
+        const RowList* source = m_source ? &*m_source : nullptr;
+        const bool inPlace = RowSync::RewrittenInPlace(base.rows, target, source).has_value();
         plan = RowSync::MakePlan(m_ref.kind, base.rows, *base.keys, target, identity(),
-                                 base.rows.sharesSourceWith(m_loaded) ? index() : nullptr);
+                                 !inPlace && base.rows.sharesSourceWith(m_loaded) ? index() : nullptr, source);
+    }
     const auto failed = [reason](const Result& result) {
         *reason = result.message();
         return false;

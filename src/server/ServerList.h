@@ -112,6 +112,9 @@ private:
     qint64 m_unsureSave = 0;
     qint64 m_unsureVersion = 0;
     std::optional<RowMerge::Index> m_index;
+    // The rows as last read whole, while the loaded rows are them rewritten
+    // in place: a booking's save then compares only the rows rewritten.
+    std::optional<RowList> m_source;
     struct Record {
         QByteArray row;
         QByteArray encoded;

@@ -1,7 +1,7 @@
 #include "ServerLists.h"
 
-#include "core/store/EventArchives.h"
 #include "core/rows/Rows.h"
+#include "core/store/EventArchives.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
 
@@ -293,8 +293,9 @@ std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason)
         return std::nullopt;
     }
     if (!sound || !reader.finished()) {
-        fail(reason, PQstatus(pg) == CONNECTION_OK ? QStringLiteral("la risposta del server non è nella forma attesa")
-                                                   : Pg::ConnectionMessage(pg));
+        fail(reason, PQstatus(pg) == CONNECTION_OK
+                         ? QStringLiteral("la risposta del server non è nella forma attesa")
+                         : Pg::ConnectionMessage(pg));
         return std::nullopt;
     }
     return Stored{reader.takeBytes(), reader.takeSpans(), reader.takeKeys()};
@@ -304,11 +305,25 @@ std::optional<Snapshot> Checked(Stored stored, QString* reason)
 {
     const size_t storedRows = stored.spans.size();
     stored.spans = {};
+    const QByteArray bytes = stored.bytes;
     std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(stored.bytes), reason);
     if (!loaded)
         return std::nullopt;
     Snapshot snapshot;
     snapshot.rows = std::move(*loaded);
+    // The rows as read are the list's source, as a file's are: the rows a
+    // save rewrites in place over them are then found without comparing
+    // every row (RowList::rewrittenFrom).
+    const int count = snapshot.rows.count();
+    const RowList::Stretch whole = snapshot.rows.stretchAt(0, count);
+    if (count > 0 && whole.count == count && whole.data >= bytes.constData() &&
+        whole.data + whole.size <= bytes.constData() + bytes.size()) {
+        const qsizetype offset = whole.data - bytes.constData() - whole.base;
+        std::vector<RowList::Span> spans(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            spans[size_t(i)] = {quint32(whole.spans[i].start + offset), whole.spans[i].length};
+        snapshot.rows = RowList::FromBytes(bytes, std::move(spans), true);
+    }
     // A line end inside a stored row makes two rows of it: such rows no
     // longer stand for their keys, and the list is then written whole.
     if (size_t(snapshot.rows.count()) == storedRows && stored.keys.count() == snapshot.rows.count() &&
@@ -482,10 +497,11 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
     }
     // Every version up to the new one is forgotten: a desk that loaded
     // before reads the list again rather than what changed.
-    const Pg::Result bumped = Pg::Exec(pg,
-                                       "UPDATE velmora.lists SET version = version + 1, forgotten = version + 1"
-                                       " WHERE kind = $1 AND name_key = $2 RETURNING id, version",
-                                       {Pg::Int(KindOf(list)), Pg::Text(KeyOf(list))});
+    const Pg::Result bumped =
+        Pg::Exec(pg,
+                 "UPDATE velmora.lists SET version = version + 1, forgotten = version + 1"
+                 " WHERE kind = $1 AND name_key = $2 RETURNING id, version",
+                 {Pg::Int(KindOf(list)), Pg::Text(KeyOf(list))});
     if (!bumped.ok())
         return failed(bumped.message());
     if (bumped.rows() == 0) {
@@ -500,8 +516,8 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
         return failed(forgot.message());
     if (!Table::WriteWhole(pg, id, version, list.kind, rows, nullptr, &reason))
         return failed(reason);
-    const Pg::Result told =
-        Pg::Exec(pg, "SELECT pg_notify('velmora', $1)", {Pg::Text(QStringLiteral("%1 %2 0").arg(id).arg(version))});
+    const Pg::Result told = Pg::Exec(pg, "SELECT pg_notify('velmora', $1)",
+                                     {Pg::Text(QStringLiteral("%1 %2 0").arg(id).arg(version))});
     if (!told.ok() || !transaction.commit(&reason))
         return failed(told.ok() ? reason : told.message());
     return true;
