@@ -99,6 +99,7 @@ private slots:
     void saveOutcomes();
     void aBookingWritesOnlyItsRow();
     void aCommitIsToldToTheOtherDeskOnly();
+    void manyCommitsAreTakenInAsSaved();
     void aSeatHeldElsewhereIsTold();
     void changesOfAStoppedProgramAreOffered();
     void chooserNamesAndRules();
@@ -244,6 +245,33 @@ void TestServerStore::aCommitIsToldToTheOtherDeskOnly()
     QVERIFY(clashed);
     QCOMPARE(clashed->contested.size(), 1);
     QCOMPARE(personAt(clashed->rows, 2), u"Viola"_s);
+}
+
+// Bookings saved one after another, the other desk taking them in now after
+// each, now after many: its rows are the saved rows every time.
+void TestServerStore::manyCommitsAreTakenInAsSaved()
+{
+    std::unique_ptr<ServerStore> a = desk();
+    std::unique_ptr<ServerStore> b = desk();
+    const QString path = newEvent(*a, 500);
+    std::unique_ptr<SharedList> mine = a->event(path);
+    std::unique_ptr<SharedList> theirs = b->event(path);
+    QCOMPARE(mine->open().status, SharedList::Opened::Status::Loaded);
+    RowList other = theirs->open().rows;
+    for (int round = 1; round <= 40; ++round) {
+        RowList shown = mine->loaded();
+        book(shown, (round * 37) % 500 + 1, u"Persona %1"_s.arg(round));
+        const SharedSave::Result saved = mine->save(shown, {});
+        QCOMPARE(saved.outcome, SharedSave::Outcome::Saved);
+        if (round % 7 != 0 && round != 40)
+            continue;
+        std::optional<SharedList::Update> update;
+        for (QDeadlineTimer deadline(10000); !update && !deadline.hasExpired(); QTest::qWait(20))
+            update = theirs->takeInChanges(other);
+        QVERIFY(update);
+        QVERIFY2(SharedSave::SameRows(update->rows, saved.rows), qPrintable(u"round %1"_s.arg(round)));
+        other = update->rows;
+    }
 }
 
 void TestServerStore::aSeatHeldElsewhereIsTold()
