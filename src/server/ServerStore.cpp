@@ -25,6 +25,16 @@ bool lessByName(const QString& a, const QString& b)
     return order != 0 ? order < 0 : a < b;
 }
 
+// As long as a save waits for another desk's, and never longer than the
+// installation allows.
+int lockWait(const Server::Settings& settings)
+{
+    int wait = SharedSave::LockWaitMilliseconds;
+    if (settings.lockTimeoutSeconds > 0)
+        wait = std::min(wait, settings.lockTimeoutSeconds * 1000);
+    return wait;
+}
+
 } // namespace
 
 ServerStore::ServerStore(const Server::Settings& settings)
@@ -132,7 +142,7 @@ EventArchives::DeleteResult ServerStore::deleteEvent(const QString& path, QStrin
         if (!transaction.begun(&reason)) {
             m_failure = m_session->failed(reason);
         } else if (const Pg::Result wait = Pg::Exec(pg, "SELECT set_config('lock_timeout', $1, true)",
-                                                    {Pg::Int(SharedSave::LockWaitMilliseconds)});
+                                                    {Pg::Int(lockWait(m_session->settings()))});
                    !wait.ok()) {
             refused(wait);
         } else if (const Pg::Result found =
