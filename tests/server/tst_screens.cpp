@@ -15,6 +15,7 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
+#include "server/ServerSession.h"
 #include "server/ServerStore.h"
 
 #include <QAbstractButton>
@@ -38,6 +39,7 @@ private slots:
 
     void chooserListsCreatesAndDeletesOnTheServer();
     void eventScreenBooksSavesAndTakesIn();
+    void aKilledConnectionIsMadeAgainUnderAnOpenScreen();
     void anUnreachableServerIsToldByTheChooser();
 
 private:
@@ -250,6 +252,49 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
                           Rows::Trim(Rows::MakeBookingRow(u"A2"_s, u"Rossi"_s, QString())),
                           Rows::Trim(Rows::MakeBookingRow(u"A3"_s, u"Neri"_s, QString())), u"A4"_s}));
     QVERIFY(!QFileInfo::exists(m_fx->path(u"Congresso.eve"_s)));
+}
+
+// An administrator ends this desk's connection while its screen is open:
+// the screen connects again by itself, shows what it missed and saves.
+void TestServerScreens::aKilledConnectionIsMadeAgainUnderAnOpenScreen()
+{
+    std::unique_ptr<ServerStore> other = otherDesk();
+    QString path;
+    QCOMPARE(other->createEvent(u"Assemblea"_s, &path), EventArchives::CreateResult::Created);
+    std::unique_ptr<SharedList> theirs = other->event(path);
+    QCOMPARE(theirs->open().status, SharedList::Opened::Status::Loaded);
+    QCOMPARE(theirs->save(RowList(QStringList{u"B1"_s, u"B2"_s}), {}).outcome, SharedSave::Outcome::Saved);
+    theirs->close();
+
+    openChooser();
+    ClickRow(child<RowListView>(Windows()->apriEvento(), "lstFiles"), 0);
+    click(Windows()->apriEvento(), "btnApri");
+    TfrmEvento* screen = Windows()->evento();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
+    QApplication::setActiveWindow(screen);
+    book(screen, 1, u"Rossi"_s);
+    auto* store = dynamic_cast<ServerStore*>(&ListStore::Installed());
+    QVERIFY(store);
+    QCOMPARE(sql(u"SELECT count(pg_terminate_backend(backend)) FROM velmora.desks WHERE id = %1"_s.arg(
+                 store->session().deskId())),
+             u"1"_s);
+
+    QCOMPARE(theirs->open().status, SharedList::Opened::Status::Loaded);
+    RowList rows = theirs->loaded();
+    rows.select(0);
+    rows.replaceSelected(Rows::MakeBookingRow(u"B1"_s, u"Bianchi"_s, QString()));
+    QCOMPARE(theirs->save(rows, {}).outcome, SharedSave::Outcome::Saved);
+    theirs->close();
+    QTRY_COMPARE_WITH_TIMEOUT(Rows::SplitBookingRow(screen->records()->at(0)).person, u"Bianchi"_s, 20000);
+    QCOMPARE(Rows::SplitBookingRow(screen->records()->at(1)).person, u"Rossi"_s);
+
+    Messages::Seam::clearShown();
+    QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
+    QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
+    std::unique_ptr<SharedList> reread = otherDesk()->event(path);
+    QCOMPARE(reread->open().rows.toStrings(),
+             (QStringList{Rows::Trim(Rows::MakeBookingRow(u"B1"_s, u"Bianchi"_s, QString())),
+                          Rows::Trim(Rows::MakeBookingRow(u"B2"_s, u"Rossi"_s, QString()))}));
 }
 
 void TestServerScreens::anUnreachableServerIsToldByTheChooser()
