@@ -27,7 +27,7 @@ set(VELMORA_LAYERS
   "seats: kit core/seats print/PrintList.h info/Help.h"
   "events: kit core/store info/Help.h"
   "booking: kit core/seats print/PrintList.h info/Help.h"
-  "app: access seats events booking print info"
+  "app: access seats events booking print info server"
   "main: app server"
 )
 # Test and benchmark folders that mirror no one folder of src/, and what
@@ -35,6 +35,9 @@ set(VELMORA_LAYERS
 set(VELMORA_LAYERS_EXTRA
   "tests/fuzz: core/sharing core/access core/seats"
   "tests/sharing: app"
+  # The server's tests read failures as the kit words them, and drive the
+  # screens against a server.
+  "tests/server: app"
   "bench/core: core/seats core/store"
 )
 

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "app/WindowSet.h"
+#include "kit/ServerNotices.h"
 #include "server/ServerCommand.h"
 
 #include <QApplication>
@@ -10,13 +11,19 @@ int main(int argc, char* argv[])
     // window, on machines without a display too.
     if (Server::Command::Requested(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return Server::Command::Main(QCoreApplication::arguments());
+        return Server::Command::Main(QCoreApplication::arguments(), &ServerNotices::Describe);
     }
     // Qt draws widgets in software already: nothing to choose before start.
     QApplication app(argc, argv);
     Program::Setup(app);
     Program::InstallTranslations(app);
-    WindowSet windows(WindowSet::Opening::LoginFirst);
-    windows.Start();
-    return app.exec();
+    Program::InstallListStore();
+    int code = 0;
+    {
+        WindowSet windows(WindowSet::Opening::LoginFirst);
+        windows.Start();
+        code = app.exec();
+    }
+    Program::RemoveListStore();
+    return code;
 }

@@ -49,18 +49,19 @@ struct Context {
         QString error;
         if (!cluster.start(&error) || !cluster.createDatabase(Database, &error))
             qFatal("cannot start the benchmark server: %s", qPrintable(error));
+        StoreFailure failure;
         Server::Settings settings;
         settings.hosts = QStringList{cluster.socketFolder()};
         settings.ports = QList<int>{cluster.port()};
         settings.database = Database;
         settings.user = PgCluster::Superuser();
         settings.statementTimeoutSeconds = 0;
-        if (!connection.open(settings, &error) || !Server::Schema::Prepare(connection, &error))
-            qFatal("%s", qPrintable(error));
+        if (!connection.open(settings, &failure) || !Server::Schema::Prepare(connection, &failure))
+            qFatal("%s", qPrintable(failure.cause));
         Server::Lists lists(connection);
         if (lists.createEvent(EventName) != Server::Lists::Created::Created ||
-            !lists.write(Server::ListRef::Event(EventName), eventRows(), &error))
-            qFatal("cannot write the benchmark event: %s", qPrintable(error));
+            !lists.write(Server::ListRef::Event(EventName), eventRows(), &failure))
+            qFatal("cannot write the benchmark event: %s", qPrintable(failure.cause));
         cluster.psql(Database, QStringLiteral("VACUUM ANALYZE velmora.rows"));
         cluster.psql(Database, QStringLiteral("SELECT id FROM velmora.lists WHERE kind = 1"), &listId);
         listId = listId.trimmed();
@@ -94,10 +95,10 @@ void OpenEvent(benchmark::State& state)
 {
     Server::Lists lists(context->connection);
     for (auto _ : state) {
-        QString error;
-        std::optional<Server::ServerList> list = lists.load(Server::ListRef::Event(EventName), &error);
+        StoreFailure failure;
+        std::optional<Server::Snapshot> list = lists.load(Server::ListRef::Event(EventName), &failure);
         if (!list || list->rows.count() != EventRows)
-            state.SkipWithError(qPrintable(error));
+            state.SkipWithError(qPrintable(failure.cause));
         benchmark::DoNotOptimize(list);
     }
 }
@@ -116,9 +117,9 @@ void WriteEvent(benchmark::State& state)
         if (lists.createEvent(name) != Server::Lists::Created::Created)
             state.SkipWithError("cannot create the event");
         state.ResumeTiming();
-        QString error;
-        if (!lists.write(Server::ListRef::Event(name), rows, &error))
-            state.SkipWithError(qPrintable(error));
+        StoreFailure failure;
+        if (!lists.write(Server::ListRef::Event(name), rows, &failure))
+            state.SkipWithError(qPrintable(failure.cause));
         state.PauseTiming();
         lists.deleteEvent(name);
         state.ResumeTiming();

@@ -1,5 +1,9 @@
 #include "Program.h"
 
+#include "core/store/ListStore.h"
+#include "server/ServerSettings.h"
+#include "server/ServerStore.h"
+
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -36,6 +40,19 @@ void InstallTranslations(QApplication& app)
         else
             delete translator;
     }
+}
+
+void InstallListStore()
+{
+    if (Server::Configured())
+        ListStore::Install(ServerStore::FromSettingsFile());
+    else
+        ListStore::Install(nullptr);
+}
+
+void RemoveListStore()
+{
+    ListStore::Install(nullptr);
 }
 
 void End()

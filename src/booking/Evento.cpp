@@ -16,6 +16,7 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
+#include "kit/ServerNotices.h"
 #include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 
@@ -101,9 +102,12 @@ void TfrmEvento::FormShow()
 
 void TfrmEvento::archiveUnreadable()
 {
-    ShowWarning(
-        QStringLiteral("Attenzione: non è stato possibile leggere l'archivio dell'evento. "
-                       "Il file potrebbe essere stato spostato, eliminato o aperto da un altro programma."));
+    if (const std::optional<StoreFailure>& failure = m_link->openFailure())
+        ShowWarning(ServerNotices::Describe(*failure));
+    else
+        ShowWarning(
+            QStringLiteral("Attenzione: non è stato possibile leggere l'archivio dell'evento. "
+                           "Il file potrebbe essere stato spostato, eliminato o aperto da un altro programma."));
     close();
 }
 
@@ -132,6 +136,8 @@ void TfrmEvento::btnImportaClick()
     if (rows) {
         m_records->setRows(std::move(*rows));
         lstRecords->setItemWidth(ItemWidth);
+    } else if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure()) {
+        ShowWarning(ServerNotices::Describe(*failure));
     }
 }
 

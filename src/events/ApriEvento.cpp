@@ -11,6 +11,7 @@
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
+#include "kit/ServerNotices.h"
 #include "kit/Shape.h"
 #include "kit/SharingNotices.h"
 #include "kit/VelmoraFont.h"
@@ -78,6 +79,7 @@ QString deletionFailedText(EventArchives::DeleteResult result, const QString& ho
                           .arg(holder.isEmpty() ? QStringLiteral("un'altra postazione") : holder);
     case EventArchives::DeleteResult::InUse:
     case EventArchives::DeleteResult::Deleted:
+    case EventArchives::DeleteResult::Failed:
         break;
     }
     return lead + QStringLiteral("perché il suo file di archivio è in uso da parte di un altro programma. "
@@ -202,8 +204,13 @@ void TfrmApriEvento::listArchives()
 {
     files->clear();
     const auto names = ListStore::Installed().events();
-    if (!names)
+    if (!names) {
+        // Told once the window is up.
+        if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure())
+            QMetaObject::invokeMethod(
+                this, [text = ServerNotices::Describe(*failure)] { ShowWarning(text); }, Qt::QueuedConnection);
         return;
+    }
     files->setRows(*names);
     lblCreati->setText(countText(files->count()));
 }
@@ -251,8 +258,11 @@ void TfrmApriEvento::btnEliminaClick()
     lblFile->setText(selectedPath());
     QString holder;
     const auto result = ListStore::Installed().deleteEvent(lblFile->text(), &holder);
+    const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure();
     if (result == EventArchives::DeleteResult::Deleted)
         ShowInformation(deletedText());
+    else if (result == EventArchives::DeleteResult::Failed && failure)
+        ShowWarning(ServerNotices::Describe(*failure));
     else
         ShowWarning(deletionFailedText(result, holder));
     lblMemory->setText(ModeAvvio);

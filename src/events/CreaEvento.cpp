@@ -9,6 +9,7 @@
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
+#include "kit/ServerNotices.h"
 #include "kit/Shape.h"
 #include "kit/VelmoraFont.h"
 
@@ -194,6 +195,10 @@ void TfrmCreaEvento::btnApplicaClick()
     case EventArchives::CreateResult::Created:
         ShowInformation(createdText());
         close();
+        return;
+    case EventArchives::CreateResult::Failed:
+        if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure())
+            ShowWarning(ServerNotices::Describe(*failure));
         return;
     }
 }

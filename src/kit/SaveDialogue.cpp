@@ -2,6 +2,7 @@
 
 #include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
+#include "kit/ServerNotices.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -150,7 +151,10 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
             break;
         }
         // The screen stays open with its rows, so the work can be saved again.
-        ShowPlainMessage(texts.failed);
+        if (result.failure)
+            ShowWarning(ServerNotices::Describe(*result.failure));
+        else
+            ShowPlainMessage(texts.failed);
         return {false, std::nullopt};
     }
 }

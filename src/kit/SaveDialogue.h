@@ -27,7 +27,8 @@ struct Outcome {
 /// Saves shown through list until it is saved or the user stops: asks before
 /// creating again a list deleted meanwhile, waits for another desk's save
 /// (saying once, with a busy cursor, when that desk seems to have stopped
-/// half-way), names the contested seats, and reports a failure.
+/// half-way), names the contested seats, and reports a failure (naming the
+/// server and the cause when the list is kept on one).
 Outcome Run(SharedList& list, const RowList& shown, ListKind kind);
 
 /// A line per contested seat with both versions: bookings ("prenotato a

@@ -31,6 +31,7 @@ SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list
     closed();
     m_quiet = true;
     SharedList::Opened opened = list->open();
+    m_openFailure = opened.failure;
     switch (opened.status) {
     case SharedList::Opened::Status::Unreadable:
         m_quiet = false;

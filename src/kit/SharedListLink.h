@@ -33,6 +33,8 @@ public:
     /// Opens list for the screen. An unreadable list leaves the model as it
     /// is and is not held: nothing can be saved over it.
     SharedList::Opened::Status open(std::unique_ptr<SharedList> list);
+    /// Why the last open() found the list unreadable, when its server said.
+    const std::optional<StoreFailure>& openFailure() const { return m_openFailure; }
     SharedList* list() const { return m_list.get(); }
 
     /// Before the operator changes the seat at position: what other desks
@@ -66,6 +68,7 @@ private:
     RowListView* m_view;
     SharingNotices::ListKind m_kind;
     std::unique_ptr<SharedList> m_list;
+    std::optional<StoreFailure> m_openFailure;
     QTimer m_timer;
     bool m_quiet = false;
 };

@@ -12,6 +12,7 @@
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowListView.h"
+#include "kit/ServerNotices.h"
 #include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 
@@ -59,11 +60,14 @@ void TfrmConfigura_Posti::FormShow()
 void TfrmConfigura_Posti::refuseUnreadableList()
 {
     container()->setEnabled(false);
-    QTimer::singleShot(0, this, [this] {
-        ShowWarning(
-            QStringLiteral("Attenzione: non è stato possibile leggere l'elenco dei posti "
-                           "(Elenco_Posti.lst).\r\n\r\nAccertarsi che il file non sia aperto in un altro "
-                           "programma e di avere il permesso di leggerlo, poi riprovare."));
+    QTimer::singleShot(0, this, [this, failure = m_link->openFailure()] {
+        if (failure)
+            ShowWarning(ServerNotices::Describe(*failure));
+        else
+            ShowWarning(
+                QStringLiteral("Attenzione: non è stato possibile leggere l'elenco dei posti "
+                               "(Elenco_Posti.lst).\r\n\r\nAccertarsi che il file non sia aperto in un altro "
+                               "programma e di avere il permesso di leggerlo, poi riprovare."));
         container()->setEnabled(true);
         if (isVisible())
             emit leaving();

@@ -1,5 +1,7 @@
 #include "Pg.h"
 
+#include <QtEndian>
+
 #include <vector>
 
 namespace Server::Pg {
@@ -28,6 +30,46 @@ Param Bytes(const QByteArray& bytes)
 Param Int(qint64 value)
 {
     return {QByteArray::number(value), false, false};
+}
+
+Param NumberArray(const std::vector<std::optional<QByteArray>>& numbers)
+{
+    QByteArray text("{");
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text.append(',');
+        text.append(numbers[i] ? *numbers[i] : QByteArray("NULL"));
+    }
+    text.append('}');
+    return {text, false, false};
+}
+
+Param BytesArray(const std::vector<std::optional<QByteArray>>& items)
+{
+    constexpr quint32 ByteaOid = 17;
+    QByteArray data;
+    const auto put = [&data](quint32 value) {
+        char bytes[4];
+        qToBigEndian(value, bytes);
+        data.append(bytes, 4);
+    };
+    bool nulls = false;
+    for (const std::optional<QByteArray>& item : items)
+        nulls = nulls || !item;
+    put(1); // dimensions
+    put(nulls ? 1 : 0);
+    put(ByteaOid);
+    put(quint32(items.size()));
+    put(1); // lower bound
+    for (const std::optional<QByteArray>& item : items) {
+        if (!item) {
+            put(quint32(-1));
+            continue;
+        }
+        put(quint32(item->size()));
+        data.append(*item);
+    }
+    return {data, true, false};
 }
 
 ExecStatusType Result::status() const

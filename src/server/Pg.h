@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <libpq-fe.h>
 
@@ -24,6 +26,12 @@ Param Text(const QString& text);
 /// Bytes for a bytea parameter, sent as they are.
 Param Bytes(const QByteArray& bytes);
 Param Int(qint64 value);
+/// A one-dimensional array in text form from its elements, each a number
+/// written as digits, a sign and a point (nothing for NULL): for int[] and
+/// numeric[] parameters.
+Param NumberArray(const std::vector<std::optional<QByteArray>>& numbers);
+/// A one-dimensional bytea[] in binary form (nothing for NULL).
+Param BytesArray(const std::vector<std::optional<QByteArray>>& items);
 
 /// One result, freed with it.
 class Result {
@@ -80,5 +88,7 @@ private:
 inline constexpr char UniqueViolation[] = "23505";
 inline constexpr char InsufficientPrivilege[] = "42501";
 inline constexpr char UndefinedTable[] = "42P01";
+/// lock_timeout ran out.
+inline constexpr char LockNotAvailable[] = "55P03";
 
 } // namespace Server::Pg

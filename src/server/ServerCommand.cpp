@@ -58,7 +58,7 @@ std::optional<Command> Command::Parse(const QStringList& arguments, QString* err
     return Command(action, QDir(rest[1]).absolutePath());
 }
 
-int Command::Main(const QStringList& arguments)
+int Command::Main(const QStringList& arguments, const Transfer::Describe& describe)
 {
     QString error;
     const std::optional<Command> command = Parse(arguments, &error);
@@ -67,10 +67,10 @@ int Command::Main(const QStringList& arguments)
         return 2;
     }
     QTextStream out(stdout);
-    return command->run(out);
+    return command->run(out, describe);
 }
 
-int Command::run(QTextStream& out) const
+int Command::run(QTextStream& out, const Transfer::Describe& describe) const
 {
     if (!Configured()) {
         out << QStringLiteral(
@@ -87,8 +87,9 @@ int Command::run(QTextStream& out) const
         return 2;
     }
     Connection connection;
-    if (!connection.open(*settings, &error) || !Schema::Prepare(connection, &error)) {
-        out << error << Qt::endl;
+    StoreFailure failure;
+    if (!connection.open(*settings, &failure) || !Schema::Prepare(connection, &failure)) {
+        out << describe(failure) << Qt::endl;
         return 2;
     }
     const Transfer::Progress progress = [&out](const QString& line) { out << line << Qt::endl; };
@@ -97,8 +98,8 @@ int Command::run(QTextStream& out) const
                       : QStringLiteral("Esportazione dal server PostgreSQL %2 in %1."))
                .arg(QDir::toNativeSeparators(m_folder), settings->serverName())
         << Qt::endl;
-    const Transfer::Summary summary = importing ? Transfer::Import(connection, m_folder, progress)
-                                                : Transfer::Export(connection, m_folder, progress);
+    const Transfer::Summary summary = importing ? Transfer::Import(connection, m_folder, progress, describe)
+                                                : Transfer::Export(connection, m_folder, progress, describe);
     out << QStringLiteral("%1 terminata: %2 elenchi %3, %4 saltati, %5 non riusciti.")
                .arg(importing ? QStringLiteral("Importazione") : QStringLiteral("Esportazione"))
                .arg(summary.done)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/ServerTransfer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,9 @@ public:
     /// The command the arguments (the program's name first) ask for; nothing,
     /// with the reason, when they are not exactly one option and a folder.
     static std::optional<Command> Parse(const QStringList& arguments, QString* error = nullptr);
-    /// Parses and runs, printing to standard output and error; the exit code.
-    static int Main(const QStringList& arguments);
+    /// Parses and runs, printing to standard output and error, failures of
+    /// the server worded by describe; the exit code.
+    static int Main(const QStringList& arguments, const Transfer::Describe& describe);
 
     Action action() const { return m_action; }
     /// Absolute.
@@ -37,7 +40,7 @@ public:
     /// each list and one at the end. 0 when every list was moved or skipped
     /// by name, 1 when some failed, 2 when nothing could start (no settings,
     /// no connection).
-    int run(QTextStream& out) const;
+    int run(QTextStream& out, const Transfer::Describe& describe) const;
 
 private:
     Command(Action action, QString folder) : m_action(action), m_folder(std::move(folder)) {}

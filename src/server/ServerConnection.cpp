@@ -17,15 +17,6 @@ QSqlDatabase database(const QString& name)
     return QSqlDatabase::database(name, false);
 }
 
-// libpq ends its reasons with a full stop or a line end; the message adds its own.
-QString reasonOf(const QString& text)
-{
-    QString reason = text.simplified();
-    while (reason.endsWith(QLatin1Char('.')))
-        reason.chop(1);
-    return reason.isEmpty() ? QStringLiteral("motivo sconosciuto") : reason;
-}
-
 } // namespace
 
 Connection::Connection()
@@ -41,36 +32,40 @@ Connection::~Connection()
         QSqlDatabase::removeDatabase(m_name);
 }
 
-bool Connection::open(const Settings& settings, QString* error)
+bool Connection::open(const Settings& settings, StoreFailure* failure)
 {
     close();
     m_settings = settings;
-    return reopen(error);
+    return reopen(failure);
 }
 
-bool Connection::reopen(QString* error)
+void Connection::configure(const Settings& settings)
 {
+    close();
+    m_settings = settings;
+}
+
+bool Connection::reopen(StoreFailure* failure)
+{
+    const auto failed = [&](const QString& cause) {
+        if (failure)
+            *failure = this->failure(StoreFailure::Kind::Unreachable, cause);
+        return false;
+    };
     close();
     if (!QSqlDatabase::contains(m_name))
         QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
     QSqlDatabase db = database(m_name);
-    if (!db.isValid()) {
-        if (error)
-            *error = connectFailure(
-                QStringLiteral("manca il componente PostgreSQL di Qt (pacchetto libqt6sql6-psql)"));
-        return false;
-    }
+    if (!db.isValid())
+        return failed(QStringLiteral("manca il componente PostgreSQL di Qt (pacchetto libqt6sql6-psql)"));
     db.setHostName(m_settings.hosts.join(QLatin1Char(',')));
     db.setDatabaseName(m_settings.database);
     db.setUserName(m_settings.user);
     db.setPassword(QString());
     db.setPort(-1);
     db.setConnectOptions(m_settings.connectOptions());
-    if (!db.open()) {
-        if (error)
-            *error = connectFailure(reasonOf(db.lastError().databaseText()));
-        return false;
-    }
+    if (!db.open())
+        return failed(db.lastError().databaseText());
     const auto millis = [](int seconds) { return Pg::Int(qint64(seconds) * 1000); };
     const Pg::Result set =
         Pg::Exec(pg(),
@@ -78,10 +73,9 @@ bool Connection::reopen(QString* error)
                  "set_config('lock_timeout', $2, false)",
                  {millis(m_settings.statementTimeoutSeconds), millis(m_settings.lockTimeoutSeconds)});
     if (!set.ok()) {
-        if (error)
-            *error = connectFailure(reasonOf(set.message()));
+        const QString cause = set.message();
         close();
-        return false;
+        return failed(cause);
     }
     return true;
 }
@@ -134,16 +128,13 @@ QString Connection::connectedHost() const
     return connection ? QString::fromUtf8(PQhost(connection)) : QString();
 }
 
-QString Connection::connectFailure(const QString& cause) const
+StoreFailure Connection::failure(StoreFailure::Kind kind, const QString& cause) const
 {
-    return QStringLiteral("Attenzione: non è stato possibile collegarsi al server PostgreSQL %1: %2.")
-        .arg(m_settings.serverName(), reasonOf(cause));
-}
-
-QString Connection::serverFailure(const QString& cause) const
-{
-    return QStringLiteral("Attenzione: il server PostgreSQL %1 non ha eseguito l'operazione: %2.")
-        .arg(m_settings.serverName(), reasonOf(cause));
+    StoreFailure failure;
+    failure.kind = kind;
+    failure.server = m_settings.serverName();
+    failure.cause = cause;
+    return failure;
 }
 
 } // namespace Server

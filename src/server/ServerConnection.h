@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sharing/StoreFailure.h"
 #include "server/ServerSettings.h"
 
 #include <QString>
@@ -28,12 +29,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    /// Connects, then sets the statement and lock timeouts. On failure error
-    /// receives a whole Italian message naming the server and the cause.
-    bool open(const Settings& settings, QString* error = nullptr);
+    /// Connects, then sets the statement and lock timeouts. On failure
+    /// failure receives the server and the cause (Unreachable).
+    bool open(const Settings& settings, StoreFailure* failure = nullptr);
+    /// Takes the settings without connecting: reopen() connects.
+    void configure(const Settings& settings);
     /// Closes and connects again with the same settings (after a restart of
     /// the server, or a standby taking over).
-    bool reopen(QString* error = nullptr);
+    bool reopen(StoreFailure* failure = nullptr);
     void close();
     /// Whether libpq still holds a working connection. libpq learns that the
     /// server went away from a statement that fails, and gives the connection
@@ -52,10 +55,8 @@ public:
     /// The host the connection reached (one of several, for a standby pair).
     QString connectedHost() const;
 
-    /// The whole Italian message of a connection that failed for cause.
-    QString connectFailure(const QString& cause) const;
-    /// The whole Italian message of a statement the server refused.
-    QString serverFailure(const QString& cause) const;
+    /// The facts of a failure of this connection's server: kind and cause.
+    StoreFailure failure(StoreFailure::Kind kind, const QString& cause = QString()) const;
 
 private:
     QString m_name;

@@ -1,7 +1,7 @@
 #include "ServerLists.h"
 
-#include "core/store/EventArchives.h"
 #include "core/rows/Rows.h"
+#include "core/store/EventArchives.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
 
@@ -17,9 +17,10 @@ namespace {
 
 // Every statement is a constant; the list a COPY reads is named by a setting
 // of the transaction, so not even its number is ever written into SQL.
-constexpr char FindList[] = "SELECT id, version FROM velmora.lists WHERE kind = $1 AND name_key = $2";
+constexpr char FindList[] =
+    "SELECT id, version, forgotten FROM velmora.lists WHERE kind = $1 AND name_key = $2";
 constexpr char ChooseList[] = "SELECT set_config('velmora.list', $1, true)";
-constexpr char CopyOut[] = "COPY (SELECT bytes FROM velmora.rows"
+constexpr char CopyOut[] = "COPY (SELECT sort_key, bytes FROM velmora.rows"
                            " WHERE list_id = current_setting('velmora.list')::bigint ORDER BY sort_key)"
                            " TO STDOUT (FORMAT binary)";
 constexpr char CopyIn[] = "COPY velmora.rows (list_id, sort_key, seat, occurrence, bytes, changed)"
@@ -32,22 +33,24 @@ constexpr char CopySignature[] = "PGCOPY\n\377\r\n";
 constexpr qsizetype CopySignatureSize = 11; // the signature's NUL included
 constexpr qsizetype CopyHeaderSize = CopySignatureSize + 8;
 
-bool fail(QString* error, const QString& text)
+bool fail(QString* reason, const QString& text)
 {
-    if (error)
-        *error = text;
+    if (reason)
+        *reason = text;
     return false;
 }
 
-QString describe(const ListRef& list)
+bool fail(StoreFailure* failure, const StoreFailure& facts)
 {
-    return list.kind == ListKind::Seats ? QStringLiteral("l'elenco dei posti")
-                                        : QStringLiteral("l'evento %1").arg(list.name);
+    if (failure)
+        *failure = facts;
+    return false;
 }
 
-// The rows of a binary COPY of one bytea column, each followed by CR LF as
-// a file holds them, with where each row lies. Pieces may end anywhere: what
-// does not make a whole field yet waits for the next piece.
+// The rows of a binary COPY of a numeric and a bytea column (a row's sort
+// key and its bytes), each row followed by CR LF as a file holds them, with
+// where each row lies. Pieces may end anywhere: what does not make a whole
+// row yet waits for the next piece.
 class CopyReader {
 public:
     bool feed(const char* data, qsizetype size)
@@ -70,6 +73,7 @@ public:
     bool finished() const { return m_ended && m_carry.isEmpty(); }
     QByteArray takeBytes() { return std::move(m_bytes); }
     std::vector<RowList::Span> takeSpans() { return std::move(m_spans); }
+    SortKeys takeKeys() { return std::move(m_keys); }
 
 private:
     static qint32 int32At(const char* p) { return qFromBigEndian<qint32>(p); }
@@ -98,22 +102,30 @@ private:
                 at += 2;
                 break;
             }
-            if (fields != 1)
+            if (fields != 2)
                 return -1;
             if (size - at < 6)
                 break;
-            const qint32 length = int32At(p + at + 2);
+            const qint32 keyLength = int32At(p + at + 2);
+            if (keyLength < 0)
+                return -1;
+            if (size - at - 6 < qsizetype(keyLength) + 4)
+                break;
+            const char* field = p + at + 6 + keyLength;
+            const qint32 length = int32At(field);
             if (length < 0)
                 return -1;
-            if (size - at - 6 < length)
+            if (size - at - 10 - keyLength < length)
                 break;
             // Row positions are kept in 32 bits, as for a file.
             if (m_bytes.size() + length + 2 >= qsizetype(std::numeric_limits<qint32>::max()))
                 return -1;
+            if (!m_keys.appendBinary(QByteArrayView(p + at + 6, keyLength)))
+                return -1;
             m_spans.push_back({quint32(m_bytes.size()), quint32(length)});
-            m_bytes.append(p + at + 6, length);
+            m_bytes.append(field + 4, length);
             m_bytes.append("\r\n", 2);
-            at += 6 + length;
+            at += 10 + qsizetype(keyLength) + length;
         }
         if (m_ended && at != size)
             return -1;
@@ -123,6 +135,7 @@ private:
     QByteArray m_carry;
     QByteArray m_bytes;
     std::vector<RowList::Span> m_spans;
+    SortKeys m_keys;
     bool m_headerRead = false;
     bool m_ended = false;
 };
@@ -138,10 +151,16 @@ public:
         putInt32(0); // header extension
     }
 
-    bool write(qint64 listId, qint64 version, ListKind kind, const RowList& rows)
+    bool write(qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* sortKeys)
     {
         const std::vector<RowKey> keys = RowKeys(kind, rows);
+        if (sortKeys) {
+            *sortKeys = SortKeys();
+            sortKeys->reserve(rows.count());
+        }
         for (int i = 0; i < rows.count(); ++i) {
+            if (sortKeys)
+                sortKeys->appendWhole(quint64(i + 1) * SortKeyStep);
             const QByteArrayView bytes = rows.bytesAt(i);
             putInt16(6);
             putInt32(8);
@@ -209,14 +228,14 @@ private:
 };
 
 // Runs a COPY into velmora.rows inside the caller's transaction.
-bool copyIn(PGconn* pg, qint64 listId, qint64 version, const ListRef& list, const RowList& rows,
+bool copyIn(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* keys,
             QString* reason)
 {
     const Pg::Result started(PQexec(pg, CopyIn));
     if (started.status() != PGRES_COPY_IN)
         return fail(reason, started.message());
     CopyWriter writer(pg);
-    const bool written = writer.write(listId, version, list.kind, rows);
+    const bool written = writer.write(listId, version, kind, rows, keys);
     if (PQputCopyEnd(pg, written ? nullptr : "interrotto") != 1)
         return fail(reason, Pg::ConnectionMessage(pg));
     bool ok = true;
@@ -233,14 +252,17 @@ bool copyIn(PGconn* pg, qint64 listId, qint64 version, const ListRef& list, cons
     return true;
 }
 
-struct StoredRows {
-    QByteArray bytes; // every row followed by CR LF
-    std::vector<RowList::Span> spans;
-};
+} // namespace
 
-// Reads the rows of the list chosen in the caller's transaction.
-std::optional<StoredRows> copyOut(PGconn* pg, QString* reason)
+namespace Table {
+
+std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason)
 {
+    const Pg::Result chosen = Pg::Exec(pg, ChooseList, {Pg::Int(listId)});
+    if (!chosen.ok()) {
+        fail(reason, chosen.message());
+        return std::nullopt;
+    }
     const Pg::Result started(PQexec(pg, CopyOut));
     if (started.status() != PGRES_COPY_OUT) {
         fail(reason, started.message());
@@ -267,17 +289,59 @@ std::optional<StoredRows> copyOut(PGconn* pg, QString* reason)
         }
     }
     if (!ok) {
-        fail(reason, message);
+        fail(reason, message.isEmpty() ? Pg::ConnectionMessage(pg) : message);
         return std::nullopt;
     }
     if (!sound || !reader.finished()) {
-        fail(reason, QStringLiteral("la risposta del server non è nella forma attesa"));
+        fail(reason, PQstatus(pg) == CONNECTION_OK
+                         ? QStringLiteral("la risposta del server non è nella forma attesa")
+                         : Pg::ConnectionMessage(pg));
         return std::nullopt;
     }
-    return StoredRows{reader.takeBytes(), reader.takeSpans()};
+    return Stored{reader.takeBytes(), reader.takeSpans(), reader.takeKeys()};
 }
 
-} // namespace
+std::optional<Snapshot> Checked(Stored stored, QString* reason)
+{
+    const size_t storedRows = stored.spans.size();
+    stored.spans = {};
+    const QByteArray bytes = stored.bytes;
+    std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(stored.bytes), reason);
+    if (!loaded)
+        return std::nullopt;
+    Snapshot snapshot;
+    snapshot.rows = std::move(*loaded);
+    // The rows as read are the list's source, as a file's are: the rows a
+    // save rewrites in place over them are then found without comparing
+    // every row (RowList::rewrittenFrom).
+    const int count = snapshot.rows.count();
+    const RowList::Stretch whole = snapshot.rows.stretchAt(0, count);
+    if (count > 0 && whole.count == count && whole.data >= bytes.constData() &&
+        whole.data + whole.size <= bytes.constData() + bytes.size()) {
+        const qsizetype offset = whole.data - bytes.constData() - whole.base;
+        std::vector<RowList::Span> spans(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            spans[size_t(i)] = {quint32(whole.spans[i].start + offset), whole.spans[i].length};
+        snapshot.rows = RowList::FromBytes(bytes, std::move(spans), true);
+    }
+    // A line end inside a stored row makes two rows of it: such rows no
+    // longer stand for their keys, and the list is then written whole.
+    if (size_t(snapshot.rows.count()) == storedRows && stored.keys.count() == snapshot.rows.count() &&
+        stored.keys.ascending())
+        snapshot.keys = std::make_shared<const SortKeys>(std::move(stored.keys));
+    return snapshot;
+}
+
+bool WriteWhole(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* keys,
+                QString* reason)
+{
+    const Pg::Result cleared = Pg::Exec(pg, "DELETE FROM velmora.rows WHERE list_id = $1", {Pg::Int(listId)});
+    if (!cleared.ok())
+        return fail(reason, cleared.message());
+    return copyIn(pg, listId, version, kind, rows, keys, reason);
+}
+
+} // namespace Table
 
 QString ListRef::fileName() const
 {
@@ -289,13 +353,23 @@ QString NameKey(const QString& name)
     return name.toCaseFolded();
 }
 
-std::optional<QStringList> Lists::events(QString* error)
+QString Lists::KeyOf(const ListRef& list)
+{
+    return list.kind == ListKind::Seats ? QString() : NameKey(list.name);
+}
+
+StoreFailure Lists::refused(const QString& cause) const
+{
+    return m_connection.failure(StoreFailure::Kind::Refused, cause);
+}
+
+std::optional<QStringList> Lists::events(StoreFailure* failure)
 {
     PGconn* pg = m_connection.pg();
     const Pg::Result result =
         Pg::Exec(pg, "SELECT name FROM velmora.lists WHERE kind = $1", {Pg::Int(int(ListKind::Event))});
     if (!result.ok()) {
-        fail(error, m_connection.serverFailure(pg ? result.message() : Pg::ConnectionMessage(pg)));
+        fail(failure, refused(pg ? result.message() : Pg::ConnectionMessage(pg)));
         return std::nullopt;
     }
     QStringList names;
@@ -309,7 +383,7 @@ std::optional<QStringList> Lists::events(QString* error)
     return names;
 }
 
-Lists::Created Lists::createEvent(const QString& name, QString* error)
+Lists::Created Lists::createEvent(const QString& name, StoreFailure* failure)
 {
     if (!EventArchives::IsPlainName(name))
         return Created::Refused;
@@ -320,29 +394,29 @@ Lists::Created Lists::createEvent(const QString& name, QString* error)
                  " ON CONFLICT (kind, name_key) DO NOTHING RETURNING id",
                  {Pg::Int(int(ListKind::Event)), Pg::Text(name), Pg::Text(NameKey(name))});
     if (!result.ok()) {
-        fail(error, m_connection.serverFailure(pg ? result.message() : Pg::ConnectionMessage(pg)));
+        fail(failure, refused(pg ? result.message() : Pg::ConnectionMessage(pg)));
         return Created::Failed;
     }
     return result.rows() == 1 ? Created::Created : Created::AlreadyUsed;
 }
 
-Lists::Deleted Lists::deleteEvent(const QString& name, QString* error)
+Lists::Deleted Lists::deleteEvent(const QString& name, StoreFailure* failure)
 {
     PGconn* pg = m_connection.pg();
     const Pg::Result result = Pg::Exec(pg, "DELETE FROM velmora.lists WHERE kind = $1 AND name_key = $2",
                                        {Pg::Int(int(ListKind::Event)), Pg::Text(NameKey(name))});
     if (!result.ok()) {
-        fail(error, m_connection.serverFailure(pg ? result.message() : Pg::ConnectionMessage(pg)));
+        fail(failure, refused(pg ? result.message() : Pg::ConnectionMessage(pg)));
         return Deleted::Failed;
     }
     return qstrcmp(PQcmdTuples(result.get()), "0") == 0 ? Deleted::AlreadyGone : Deleted::Deleted;
 }
 
-std::optional<ServerList> Lists::read(const ListRef& list, bool stored, QString* error)
+std::optional<Snapshot> Lists::read(const ListRef& list, bool stored, StoreFailure* failure)
 {
     PGconn* pg = m_connection.pg();
     const auto failed = [&](const QString& reason) {
-        fail(error, m_connection.serverFailure(reason));
+        fail(failure, refused(reason));
         return std::nullopt;
     };
     // One snapshot: the version read is the version of the rows read.
@@ -350,61 +424,68 @@ std::optional<ServerList> Lists::read(const ListRef& list, bool stored, QString*
     QString reason;
     if (!transaction.begun(&reason))
         return failed(reason);
-    const Pg::Result found = Pg::Exec(
-        pg, FindList,
-        {Pg::Int(int(list.kind)), Pg::Text(list.kind == ListKind::Seats ? QString() : NameKey(list.name))});
+    const Pg::Result found = Pg::Exec(pg, FindList, {Pg::Int(KindOf(list)), Pg::Text(KeyOf(list))});
     if (!found.ok())
         return failed(found.message());
     if (found.rows() == 0) {
-        if (list.kind == ListKind::Seats)
-            return ServerList{};
-        fail(error, QStringLiteral("Attenzione: l'evento %1 non è sul server PostgreSQL %2.")
-                        .arg(list.name, m_connection.settings().serverName()));
+        if (list.kind == ListKind::Seats) {
+            Snapshot empty;
+            empty.keys = std::make_shared<const SortKeys>();
+            return empty;
+        }
+        StoreFailure facts = m_connection.failure(StoreFailure::Kind::MissingEvent);
+        facts.name = list.name;
+        fail(failure, facts);
         return std::nullopt;
     }
+    const qint64 id = found.integer(0, 0);
     const qint64 version = found.integer(0, 1);
-    const Pg::Result chosen = Pg::Exec(pg, ChooseList, {Pg::Int(found.integer(0, 0))});
-    if (!chosen.ok())
-        return failed(chosen.message());
-    std::optional<StoredRows> rows = copyOut(pg, &reason);
+    const qint64 forgotten = found.integer(0, 2);
+    std::optional<Table::Stored> rows = Table::ReadRows(pg, id, &reason);
     if (!rows)
         return failed(reason);
     if (!transaction.commit(&reason))
         return failed(reason);
-    if (stored)
-        return ServerList{RowList::FromBytes(std::move(rows->bytes), std::move(rows->spans), false), version};
+    if (stored) {
+        Snapshot snapshot;
+        snapshot.rows = RowList::FromBytes(std::move(rows->bytes), std::move(rows->spans), false);
+        snapshot.version = version;
+        snapshot.id = id;
+        snapshot.forgotten = forgotten;
+        return snapshot;
+    }
     // The rows as a file of them would be read: same trimming, same checks.
-    rows->spans = {};
-    std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(rows->bytes), &reason);
+    std::optional<Snapshot> loaded = Table::Checked(std::move(*rows), &reason);
     if (!loaded) {
-        fail(error, QStringLiteral("Attenzione: %1 sul server PostgreSQL %2 non è leggibile: %3.")
-                        .arg(describe(list), m_connection.settings().serverName(), reason));
+        StoreFailure facts = m_connection.failure(StoreFailure::Kind::Unreadable, reason);
+        facts.name = list.kind == ListKind::Seats ? QString() : list.name;
+        fail(failure, facts);
         return std::nullopt;
     }
-    return ServerList{std::move(*loaded), version};
+    loaded->version = version;
+    loaded->id = id;
+    loaded->forgotten = forgotten;
+    return loaded;
 }
 
-std::optional<ServerList> Lists::load(const ListRef& list, QString* error)
+std::optional<Snapshot> Lists::load(const ListRef& list, StoreFailure* failure)
 {
-    return read(list, false, error);
+    return read(list, false, failure);
 }
 
-std::optional<ServerList> Lists::loadStored(const ListRef& list, QString* error)
+std::optional<Snapshot> Lists::loadStored(const ListRef& list, StoreFailure* failure)
 {
-    return read(list, true, error);
+    return read(list, true, failure);
 }
 
-bool Lists::write(const ListRef& list, const RowList& rows, QString* error)
+bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failure)
 {
     PGconn* pg = m_connection.pg();
-    const auto failed = [&](const QString& reason) {
-        return fail(error, m_connection.serverFailure(reason));
-    };
+    const auto failed = [&](const QString& reason) { return fail(failure, refused(reason)); };
     Pg::Transaction transaction(pg);
     QString reason;
     if (!transaction.begun(&reason))
         return failed(reason);
-    const QString key = list.kind == ListKind::Seats ? QString() : NameKey(list.name);
     if (list.kind == ListKind::Seats) {
         const Pg::Result made =
             Pg::Exec(pg,
@@ -414,33 +495,41 @@ bool Lists::write(const ListRef& list, const RowList& rows, QString* error)
         if (!made.ok())
             return failed(made.message());
     }
-    const Pg::Result bumped = Pg::Exec(pg,
-                                       "UPDATE velmora.lists SET version = version + 1"
-                                       " WHERE kind = $1 AND name_key = $2 RETURNING id, version",
-                                       {Pg::Int(int(list.kind)), Pg::Text(key)});
+    // Every version up to the new one is forgotten: a desk that loaded
+    // before reads the list again rather than what changed.
+    const Pg::Result bumped =
+        Pg::Exec(pg,
+                 "UPDATE velmora.lists SET version = version + 1, forgotten = version + 1"
+                 " WHERE kind = $1 AND name_key = $2 RETURNING id, version",
+                 {Pg::Int(KindOf(list)), Pg::Text(KeyOf(list))});
     if (!bumped.ok())
         return failed(bumped.message());
     if (bumped.rows() == 0) {
-        return fail(error, QStringLiteral("Attenzione: l'evento %1 non è sul server PostgreSQL %2.")
-                               .arg(list.name, m_connection.settings().serverName()));
+        StoreFailure facts = m_connection.failure(StoreFailure::Kind::MissingEvent);
+        facts.name = list.name;
+        return fail(failure, facts);
     }
     const qint64 id = bumped.integer(0, 0);
     const qint64 version = bumped.integer(0, 1);
-    const Pg::Result cleared = Pg::Exec(pg, "DELETE FROM velmora.rows WHERE list_id = $1", {Pg::Int(id)});
-    if (!cleared.ok())
-        return failed(cleared.message());
-    if (!copyIn(pg, id, version, list, rows, &reason) || !transaction.commit(&reason))
+    const Pg::Result forgot = Pg::Exec(pg, "DELETE FROM velmora.removed WHERE list_id = $1", {Pg::Int(id)});
+    if (!forgot.ok())
+        return failed(forgot.message());
+    if (!Table::WriteWhole(pg, id, version, list.kind, rows, nullptr, &reason))
         return failed(reason);
+    const Pg::Result told = Pg::Exec(pg, "SELECT pg_notify('velmora', $1)",
+                                     {Pg::Text(QStringLiteral("%1 %2 0").arg(id).arg(version))});
+    if (!told.ok() || !transaction.commit(&reason))
+        return failed(told.ok() ? reason : told.message());
     return true;
 }
 
-Lists::Imported Lists::import(const ListRef& list, const RowList& rows, QString* error)
+Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFailure* failure)
 {
     if (list.kind == ListKind::Event && !EventArchives::IsPlainName(list.name))
         return Imported::Refused;
     PGconn* pg = m_connection.pg();
     const auto failed = [&](const QString& reason) {
-        fail(error, m_connection.serverFailure(reason));
+        fail(failure, refused(reason));
         return Imported::Failed;
     };
     Pg::Transaction transaction(pg);
@@ -456,7 +545,7 @@ Lists::Imported Lists::import(const ListRef& list, const RowList& rows, QString*
         return failed(made.message());
     if (made.rows() == 0)
         return Imported::AlreadyThere;
-    if (!copyIn(pg, made.integer(0, 0), made.integer(0, 1), list, rows, &reason) ||
+    if (!copyIn(pg, made.integer(0, 0), made.integer(0, 1), list.kind, rows, nullptr, &reason) ||
         !transaction.commit(&reason))
         return failed(reason);
     return Imported::Imported;

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "core/rows/RowList.h"
+#include "core/sharing/StoreFailure.h"
 #include "server/RowKeys.h"
+#include "server/SortKeys.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <libpq-fe.h>
+
+#include <memory>
 #include <optional>
 
 namespace Server {
@@ -28,52 +33,90 @@ struct ListRef {
 QString NameKey(const QString& name);
 
 /// A list as read in one snapshot: its rows and the version they are at.
-struct ServerList {
+struct Snapshot {
     RowList rows;
     /// Grows with every commit to the list; 0 for a seat list never saved.
     qint64 version = 0;
+    /// The list's row in velmora.lists; 0 when there is none.
+    qint64 id = 0;
+    /// The versions up to this one can be caught up with only by reading the
+    /// whole list again (a list written whole since).
+    qint64 forgotten = 0;
+    /// Each row's sort key, when the rows stand one for one for the stored
+    /// rows (rows of a hostile list may not: a line end inside one).
+    std::shared_ptr<const SortKeys> keys;
 };
 
 /// The lists kept on the server: listing, creating and deleting events,
-/// reading a list and writing a whole one. Every failure comes back as a
-/// whole Italian message.
+/// reading a list and writing a whole one. Every failure comes back as the
+/// facts a window tells (StoreFailure).
 class Lists {
 public:
     explicit Lists(Connection& connection) : m_connection(connection) {}
 
     /// The events' names, by name ignoring letter case, ties by the exact name.
-    std::optional<QStringList> events(QString* error = nullptr);
+    std::optional<QStringList> events(StoreFailure* failure = nullptr);
 
     enum class Created { Created, AlreadyUsed, Refused, Failed };
     /// Creates an empty event under the rules of an archive file's name
     /// (EventArchives::IsPlainName); a name equal to an existing event's
     /// ignoring letter case is already used.
-    Created createEvent(const QString& name, QString* error = nullptr);
+    Created createEvent(const QString& name, StoreFailure* failure = nullptr);
 
     enum class Deleted { Deleted, AlreadyGone, Failed };
-    Deleted deleteEvent(const QString& name, QString* error = nullptr);
+    Deleted deleteEvent(const QString& name, StoreFailure* failure = nullptr);
 
     /// The list's rows, checked and trimmed as a file's are: the rows a screen
     /// shows. A seat list never saved is empty; a missing event is a failure.
-    std::optional<ServerList> load(const ListRef& list, QString* error = nullptr);
+    std::optional<Snapshot> load(const ListRef& list, StoreFailure* failure = nullptr);
     /// The rows exactly as stored, blanks and all and unchecked: saved to a
     /// file they make the file they came from, which loads as load() reads.
-    std::optional<ServerList> loadStored(const ListRef& list, QString* error = nullptr);
+    std::optional<Snapshot> loadStored(const ListRef& list, StoreFailure* failure = nullptr);
 
     /// Replaces every row of the list in one transaction, bumping its version;
     /// each row is stored as it is, and known by the key of its loaded form.
     /// The seat list is created when missing; an event must exist.
-    bool write(const ListRef& list, const RowList& rows, QString* error = nullptr);
+    bool write(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr);
 
     enum class Imported { Imported, AlreadyThere, Refused, Failed };
     /// Creates the list with its rows in one transaction, unless a list of
     /// that name (ignoring letter case) is already there: never overwrites.
-    Imported import(const ListRef& list, const RowList& rows, QString* error = nullptr);
+    Imported import(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr);
+
+    /// The kind and key of a list as velmora.lists holds them.
+    static qint64 KindOf(const ListRef& list) { return qint64(list.kind); }
+    static QString KeyOf(const ListRef& list);
 
 private:
-    std::optional<ServerList> read(const ListRef& list, bool stored, QString* error);
+    std::optional<Snapshot> read(const ListRef& list, bool stored, StoreFailure* failure);
+    StoreFailure refused(const QString& cause) const;
 
     Connection& m_connection;
 };
+
+/// Steps of the statements above, for a caller's own transaction.
+namespace Table {
+
+/// The rows of a list (COPY), each row's sort key with it; the rows as
+/// stored, each followed by CR LF in bytes.
+struct Stored {
+    QByteArray bytes;
+    std::vector<RowList::Span> spans;
+    SortKeys keys;
+};
+std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason);
+
+/// The rows checked and trimmed as a file's are, with their keys when they
+/// still stand one for one; nothing, with the loader's reason, when a file of
+/// those bytes could not be read.
+std::optional<Snapshot> Checked(Stored stored, QString* reason);
+
+/// Replaces every row of the list by rows (COPY), each known by the key of
+/// its loaded form and changed at version; keys, when given, receives the
+/// rows' sort keys.
+bool WriteWhole(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* keys,
+                QString* reason);
+
+} // namespace Table
 
 } // namespace Server

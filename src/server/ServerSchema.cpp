@@ -57,15 +57,75 @@ const std::vector<Migration> migrations = {
          " PRIMARY KEY (list_id, sort_key))",
          "CREATE INDEX rows_by_seat ON velmora.rows (list_id, substring(seat FROM 1 FOR 200), occurrence)",
      }},
+    // What a desk needs to save a few rows of a list and to take in what
+    // others saved without reading the list again, and what it keeps on the
+    // server while its screen is open.
+    //
+    // A save stamps lists.last_save with a number of its own, so a desk whose
+    // commit went unanswered (the server stopped) knows it at the next save.
+    //
+    // A row keeps its sort key for life, so the rows changed since a version
+    // (rows_by_change) and the keys of the rows deleted since (removed) bring
+    // a desk's copy up to date. Versions up to lists.forgotten (a list written
+    // whole) are caught up with only by reading the list again; so are the
+    // versions before this step.
+    //
+    // A desk is one connection: desks holds its workstation and process, and
+    // the desk holds a session advisory lock (DeskLock in ServerSession.cpp)
+    // for as long as the connection lives, so pg_locks tells a live desk from
+    // one whose program or connection is gone, whatever any clock says.
+    // presence marks the lists a desk has open; copies keeps a screen's
+    // unsaved changes (WorkingCopy's bytes) by list, workstation and process,
+    // written by a desk and held until the server's clock passes expires.
+    {2,
+     "postazioni, copie di lavoro e righe eliminate",
+     {
+         "ALTER TABLE velmora.lists ADD COLUMN forgotten bigint NOT NULL DEFAULT 0",
+         "ALTER TABLE velmora.lists ADD COLUMN last_save bigint NOT NULL DEFAULT 0",
+         "UPDATE velmora.lists SET forgotten = version",
+         "CREATE INDEX rows_by_change ON velmora.rows (list_id, changed)",
+         "CREATE TABLE velmora.removed ("
+         " list_id bigint NOT NULL REFERENCES velmora.lists (id) ON DELETE CASCADE,"
+         " version bigint NOT NULL,"
+         " sort_key numeric NOT NULL)",
+         "CREATE INDEX removed_by_version ON velmora.removed (list_id, version)",
+         "CREATE TABLE velmora.desks ("
+         " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+         " host text NOT NULL,"
+         " pid bigint NOT NULL,"
+         " backend integer NOT NULL,"
+         " since timestamptz NOT NULL DEFAULT now())",
+         "CREATE TABLE velmora.presence ("
+         " list_id bigint NOT NULL REFERENCES velmora.lists (id) ON DELETE CASCADE,"
+         " desk_id bigint NOT NULL REFERENCES velmora.desks (id) ON DELETE CASCADE,"
+         " since timestamptz NOT NULL DEFAULT now(),"
+         " PRIMARY KEY (list_id, desk_id))",
+         "CREATE TABLE velmora.copies ("
+         " list_id bigint NOT NULL REFERENCES velmora.lists (id) ON DELETE CASCADE,"
+         " host text NOT NULL,"
+         " pid bigint NOT NULL,"
+         " desk_id bigint NOT NULL,"
+         " written timestamptz NOT NULL DEFAULT now(),"
+         " expires timestamptz NOT NULL,"
+         " changes bytea NOT NULL,"
+         " PRIMARY KEY (list_id, host, pid))",
+     }},
 };
 
 // Taken for the length of a migration, so desks starting together take turns.
 constexpr qint64 MigrationLock = 0x56454C4D4F5241; // "VELMORA"
 
-bool fail(QString* error, const QString& text)
+bool fail(QString* reason, const QString& text)
 {
-    if (error)
-        *error = text;
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+bool fail(StoreFailure* failure, const StoreFailure& facts)
+{
+    if (failure)
+        *failure = facts;
     return false;
 }
 
@@ -121,11 +181,11 @@ int LatestVersion()
     return migrations.back().version;
 }
 
-std::optional<int> FoundVersion(Connection& connection, QString* error)
+std::optional<int> FoundVersion(Connection& connection, StoreFailure* failure)
 {
     PGconn* pg = connection.pg();
     if (!pg) {
-        fail(error, connection.connectFailure(QStringLiteral("la connessione è chiusa")));
+        fail(failure, connection.failure(StoreFailure::Kind::Unreachable, QStringLiteral("la connessione è chiusa")));
         return std::nullopt;
     }
     // The catalog answers whatever the role may see; the table itself may not.
@@ -133,42 +193,38 @@ std::optional<int> FoundVersion(Connection& connection, QString* error)
                                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                                            " WHERE n.nspname = 'velmora' AND c.relname = 'schema_version'");
     if (!exists.ok()) {
-        fail(error, connection.serverFailure(exists.message()));
+        fail(failure, connection.failure(StoreFailure::Kind::Refused, exists.message()));
         return std::nullopt;
     }
     if (exists.integer(0, 0) == 0)
         return 0;
     const Pg::Result version = Pg::Exec(pg, "SELECT max(version) FROM velmora.schema_version");
     if (!version.ok()) {
-        fail(error,
-             version.sqlState() == Pg::InsufficientPrivilege
-                 ? QStringLiteral("Attenzione: l'utente %1 non ha i permessi sulle tabelle di Velmora del "
-                                  "server PostgreSQL %2: chiedere all'amministratore del database di "
-                                  "concederli.")
-                       .arg(QString::fromUtf8(PQuser(pg)), connection.settings().serverName())
-                 : connection.serverFailure(version.message()));
+        if (version.sqlState() == Pg::InsufficientPrivilege) {
+            StoreFailure facts = connection.failure(StoreFailure::Kind::NoRights);
+            facts.user = QString::fromUtf8(PQuser(pg));
+            fail(failure, facts);
+        } else {
+            fail(failure, connection.failure(StoreFailure::Kind::Refused, version.message()));
+        }
         return std::nullopt;
     }
     return version.isNull(0, 0) ? 0 : int(version.integer(0, 0));
 }
 
-bool Prepare(Connection& connection, QString* error)
+bool Prepare(Connection& connection, StoreFailure* failure)
 {
-    const std::optional<int> found = FoundVersion(connection, error);
+    const std::optional<int> found = FoundVersion(connection, failure);
     if (!found)
         return false;
     const int latest = LatestVersion();
     if (*found == latest)
         return true;
-    const QString server = connection.settings().serverName();
     if (*found > latest) {
-        return fail(error,
-                    QStringLiteral("Attenzione: le tabelle di Velmora sul server PostgreSQL %1 sono alla "
-                                   "versione %2, più recente di questo programma (versione %3): "
-                                   "aggiornare Velmora su questa postazione.")
-                        .arg(server)
-                        .arg(*found)
-                        .arg(latest));
+        StoreFailure facts = connection.failure(StoreFailure::Kind::NewerTables);
+        facts.found = *found;
+        facts.latest = latest;
+        return fail(failure, facts);
     }
     PGconn* pg = connection.pg();
     // Creating the schema needs CREATE on the database; adding tables to it,
@@ -181,37 +237,30 @@ bool Prepare(Connection& connection, QString* error)
                      "  WHERE c.relnamespace = n.oid AND c.relname = 'schema_version'), true) END"
                      " FROM (SELECT 1) AS one LEFT JOIN pg_catalog.pg_namespace n ON n.nspname = 'velmora'");
     if (!may.ok())
-        return fail(error, connection.serverFailure(may.message()));
+        return fail(failure, connection.failure(StoreFailure::Kind::Refused, may.message()));
     if (may.text(0, 0) != QLatin1String("t")) {
-        return fail(error,
-                    QStringLiteral("Attenzione: sul server PostgreSQL %1 mancano le tabelle di Velmora "
-                                   "alla versione %2 (presente: %3; mancano i passi %4) e l'utente %5 "
-                                   "non può crearle: avviare Velmora una volta con l'utente "
-                                   "proprietario dello schema velmora.")
-                        .arg(server)
-                        .arg(latest)
-                        .arg(*found)
-                        .arg(missingSteps(*found), QString::fromUtf8(PQuser(pg))));
+        StoreFailure facts = connection.failure(StoreFailure::Kind::MissingTables);
+        facts.found = *found;
+        facts.latest = latest;
+        facts.steps = missingSteps(*found);
+        facts.user = QString::fromUtf8(PQuser(pg));
+        return fail(failure, facts);
     }
     Pg::Transaction transaction(pg);
     QString reason;
     if (!transaction.begun(&reason))
-        return fail(error, connection.serverFailure(reason));
+        return fail(failure, connection.failure(StoreFailure::Kind::Refused, reason));
     const Pg::Result locked = Pg::Exec(pg, "SELECT pg_advisory_xact_lock($1)", {Pg::Int(MigrationLock)});
     if (!locked.ok())
-        return fail(error, connection.serverFailure(locked.message()));
+        return fail(failure, connection.failure(StoreFailure::Kind::Refused, locked.message()));
     // Another desk may have done it while this one waited.
-    const std::optional<int> now = FoundVersion(connection, error);
+    const std::optional<int> now = FoundVersion(connection, failure);
     if (!now)
         return false;
     if (*now == latest)
         return true;
-    if (!apply(pg, *now, &reason) || !transaction.commit(&reason)) {
-        return fail(error,
-                    QStringLiteral("Attenzione: non è stato possibile preparare le tabelle di Velmora sul "
-                                   "server PostgreSQL %1: %2.")
-                        .arg(server, reason));
-    }
+    if (!apply(pg, *now, &reason) || !transaction.commit(&reason))
+        return fail(failure, connection.failure(StoreFailure::Kind::Unprepared, reason));
     return true;
 }
 

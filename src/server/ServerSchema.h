@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sharing/StoreFailure.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,13 +28,13 @@ const std::vector<Migration>& Migrations();
 int LatestVersion();
 
 /// The version of the tables on the server, 0 when there are none.
-std::optional<int> FoundVersion(Connection& connection, QString* error = nullptr);
+std::optional<int> FoundVersion(Connection& connection, StoreFailure* failure = nullptr);
 
 /// Brings the tables to LatestVersion() in one transaction when the role may
 /// create them; otherwise checks that they are there and, when they are not,
-/// says in Italian which steps are missing and who can apply them. Several
+/// tells which steps are missing and which role may not apply them. Several
 /// desks starting at once apply each step once.
-bool Prepare(Connection& connection, QString* error = nullptr);
+bool Prepare(Connection& connection, StoreFailure* failure = nullptr);
 
 } // namespace Schema
 } // namespace Server

@@ -75,7 +75,7 @@ RowList storedForm(const RowList& loaded)
 }
 
 void importOne(Lists& lists, const ListRef& list, const QString& path, const Progress& progress,
-               Summary& summary)
+               const Describe& describe, Summary& summary)
 {
     const QString file = list.fileName();
     QString error;
@@ -86,7 +86,8 @@ void importOne(Lists& lists, const ListRef& list, const QString& path, const Pro
         return;
     }
     rows = storedForm(*rows);
-    switch (lists.import(list, *rows, &error)) {
+    StoreFailure failure;
+    switch (lists.import(list, *rows, &failure)) {
     case Lists::Imported::Imported:
         ++summary.done;
         progress(QStringLiteral("Importato %1: %2.").arg(file, rowCount(rows->count())));
@@ -102,7 +103,7 @@ void importOne(Lists& lists, const ListRef& list, const QString& path, const Pro
         return;
     case Lists::Imported::Failed:
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.").arg(file, causeOf(error)));
+        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.").arg(file, causeOf(describe(failure))));
         return;
     }
 }
@@ -125,7 +126,7 @@ void exportOne(const QString& file, const QString& path, const RowList& rows, co
 
 } // namespace
 
-Summary Import(Connection& connection, const QString& folder, const Progress& progress)
+Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -138,14 +139,14 @@ Summary Import(Connection& connection, const QString& folder, const Progress& pr
     Lists lists(connection);
     const QString seatPath = base + SeatListFileName;
     if (FileStore::Exists(seatPath))
-        importOne(lists, ListRef::Seats(), seatPath, progress, summary);
+        importOne(lists, ListRef::Seats(), seatPath, progress, describe, summary);
     for (const QString& fileName : *archives)
         importOne(lists, ListRef::Event(EventArchives::EventName(fileName)), base + fileName, progress,
-                  summary);
+                  describe, summary);
     return summary;
 }
 
-Summary Export(Connection& connection, const QString& folder, const Progress& progress)
+Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -155,20 +156,20 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
         return summary;
     }
     Lists lists(connection);
-    QString error;
-    const std::optional<QStringList> events = lists.events(&error);
+    StoreFailure failure;
+    const std::optional<QStringList> events = lists.events(&failure);
     if (!events) {
         ++summary.failed;
-        progress(error);
+        progress(describe(failure));
         return summary;
     }
 
     // The rows as stored: saved, they make the very file that was imported.
-    const std::optional<ServerList> seats = lists.loadStored(ListRef::Seats(), &error);
+    const std::optional<Snapshot> seats = lists.loadStored(ListRef::Seats(), &failure);
     if (!seats) {
         ++summary.failed;
         progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.")
-                     .arg(SeatListFileName, causeOf(error)));
+                     .arg(SeatListFileName, causeOf(describe(failure))));
     } else if (seats->version == 0) {
         progress(QStringLiteral("Sul server non c'è l'elenco dei posti: %1 non è stato scritto.")
                      .arg(SeatListFileName));
@@ -186,10 +187,11 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
     for (const QString& name : *events) {
         const ListRef list = ListRef::Event(name);
         const QString file = list.fileName();
-        const std::optional<ServerList> event = lists.loadStored(list, &error);
+        const std::optional<Snapshot> event = lists.loadStored(list, &failure);
         if (!event) {
             ++summary.failed;
-            progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.").arg(file, causeOf(error)));
+            progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.")
+                         .arg(file, causeOf(describe(failure))));
             continue;
         }
         QString path;
@@ -203,6 +205,7 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
                 QStringLiteral("Saltato %1: nella cartella c'è già un archivio con questo nome.").arg(file));
             break;
         case EventArchives::CreateResult::Refused:
+        case EventArchives::CreateResult::Failed:
             ++summary.failed;
             progress(QStringLiteral("Attenzione: %1 non è stato esportato: il nome non può essere un file di "
                                     "questa cartella.")

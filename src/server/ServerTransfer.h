@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sharing/StoreFailure.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,6 +15,9 @@ namespace Transfer {
 
 /// Receives one line of progress (Italian, no line end) per list.
 using Progress = std::function<void(const QString& line)>;
+/// The whole warning for a failure of the server ("Attenzione: ..."), as
+/// the program words it.
+using Describe = std::function<QString(const StoreFailure& failure)>;
 
 struct Summary {
     int done = 0;
@@ -27,13 +32,13 @@ struct Summary {
 /// server already has (ignoring letter case) is reported and skipped, never
 /// overwritten; so is a second archive whose name differs from another only
 /// in letter case.
-Summary Import(Connection& connection, const QString& folder, const Progress& progress);
+Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe);
 
 /// Writes the server's seat list and events into folder as the files Velmora
 /// writes (Elenco_Posti.lst, <name>.eve): every stored row followed by CR LF. A file that is there already
 /// (an archive ignoring letter case) is reported and skipped, never overwritten. A seat list never saved on
 /// the server is not written.
-Summary Export(Connection& connection, const QString& folder, const Progress& progress);
+Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe);
 
 } // namespace Transfer
 } // namespace Server

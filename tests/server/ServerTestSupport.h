@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ServerNotices.h"
 #include "server/ServerConnection.h"
 #include "server/ServerSettings.h"
 #include "support/PgCluster.h"
@@ -16,6 +17,12 @@ inline Server::Settings ClusterSettings(const PgCluster& cluster, const QString&
     settings.database = database;
     settings.user = user;
     return settings;
+}
+
+/// A failure of the server as the program tells it.
+inline QString Told(const StoreFailure& failure)
+{
+    return ServerNotices::Describe(failure);
 }
 
 /// Starts the cluster and makes the database, or fails the test with the

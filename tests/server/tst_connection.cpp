@@ -42,8 +42,8 @@ private slots:
         if (tcp)
             settings.hosts = QStringList{QStringLiteral("127.0.0.1")};
         Server::Connection connection;
-        QString error;
-        QVERIFY2(connection.open(settings, &error), qPrintable(error));
+        StoreFailure failure;
+        QVERIFY2(connection.open(settings, &failure), qPrintable(Told(failure)));
         QVERIFY(connection.isOpen());
         QCOMPARE(connection.connectedHost(), settings.hosts.first());
         const Server::Pg::Result result = Server::Pg::Exec(
@@ -85,8 +85,9 @@ private slots:
         if (deadPort)
             settings.ports = QList<int>{PgCluster::FreePort()};
         Server::Connection connection;
-        QString error;
-        QVERIFY(!connection.open(settings, &error));
+        StoreFailure failure;
+        QVERIFY(!connection.open(settings, &failure));
+        const QString error = Told(failure);
         QVERIFY(!connection.isOpen());
         const QString expected =
             QStringLiteral("Attenzione: non è stato possibile collegarsi al server PostgreSQL %1: ")
@@ -130,7 +131,8 @@ private slots:
         QVERIFY2(settings, qPrintable(error));
         QVERIFY(settings->connectOptions().contains(QStringLiteral("target_session_attrs='read-write'")));
         Server::Connection connection;
-        QVERIFY2(connection.open(*settings, &error), qPrintable(error));
+        StoreFailure failure;
+        QVERIFY2(connection.open(*settings, &failure), qPrintable(Told(failure)));
         QCOMPARE(connection.connectedHost(), reached);
     }
 
@@ -144,8 +146,9 @@ private slots:
                            "ALTER ROLE standby_user SET default_transaction_read_only = on;")));
         Server::Settings settings = ClusterSettings(m_cluster, m_database, QStringLiteral("standby_user"));
         Server::Connection connection;
-        QString error;
-        QVERIFY(!connection.open(settings, &error));
+        StoreFailure failure;
+        QVERIFY(!connection.open(settings, &failure));
+        const QString error = Told(failure);
         QVERIFY2(error.contains(QStringLiteral("read-only")), qPrintable(error));
     }
 
@@ -155,7 +158,8 @@ private slots:
     {
         Server::Connection connection;
         QString error;
-        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &error), qPrintable(error));
+        StoreFailure failure;
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &failure), qPrintable(Told(failure)));
         QSqlDriver* driver = connection.driver();
         QVERIFY(driver);
         QVERIFY(driver->subscribeToNotification(QStringLiteral("velmora_test")));
@@ -182,7 +186,7 @@ private slots:
         // libpq gives the connection up at the next attempt.
         QVERIFY(!Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
         QVERIFY(!connection.isOpen());
-        QVERIFY2(connection.reopen(&error), qPrintable(error));
+        QVERIFY2(connection.reopen(&failure), qPrintable(Told(failure)));
         QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
     }
 
@@ -190,12 +194,12 @@ private slots:
     {
         QVERIFY(m_cluster.createDatabase(QStringLiteral("schema_once")));
         Server::Connection connection;
-        QString error;
-        QVERIFY2(connection.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &error),
-                 qPrintable(error));
-        QCOMPARE(Server::Schema::FoundVersion(connection, &error), std::optional<int>(0));
-        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
-        QCOMPARE(Server::Schema::FoundVersion(connection, &error),
+        StoreFailure failure;
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &failure),
+                 qPrintable(Told(failure)));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &failure), std::optional<int>(0));
+        QVERIFY2(Server::Schema::Prepare(connection, &failure), qPrintable(Told(failure)));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &failure),
                  std::optional<int>(Server::Schema::LatestVersion()));
         const QString tables =
             QStringLiteral("SELECT string_agg(relname || ':' || xmin::text, ',' ORDER BY relname)"
@@ -208,10 +212,10 @@ private slots:
         const QString stampBefore = scalar(QStringLiteral("schema_once"), stamp);
 
         // A second start changes nothing, from this desk or another.
-        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        QVERIFY2(Server::Schema::Prepare(connection, &failure), qPrintable(Told(failure)));
         Server::Connection other;
-        QVERIFY(other.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &error));
-        QVERIFY2(Server::Schema::Prepare(other, &error), qPrintable(error));
+        QVERIFY(other.open(ClusterSettings(m_cluster, QStringLiteral("schema_once")), &failure));
+        QVERIFY2(Server::Schema::Prepare(other, &failure), qPrintable(Told(failure)));
         QCOMPARE(scalar(QStringLiteral("schema_once"), tables), before);
         QCOMPARE(scalar(QStringLiteral("schema_once"), stamp), stampBefore);
     }
@@ -230,16 +234,18 @@ private slots:
                            "REVOKE ALL ON DATABASE least FROM PUBLIC;"
                            "GRANT CONNECT ON DATABASE least TO velmora_owner, velmora_desk, visitor;")));
         QVERIFY(m_cluster.psql(database, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;")));
-        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 1 (presente: 0; "
-                                               "mancano i passi 1 (elenchi, righe e versioni)) e l'utente "
+        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 2 (presente: 0; "
+                                               "mancano i passi 1 (elenchi, righe e versioni), 2 (postazioni, "
+                                               "copie di lavoro e righe eliminate)) e l'utente "
                                                "velmora_desk non può crearle");
         Server::Connection desk;
-        QString error;
-        QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &error),
-                 qPrintable(error));
-        QVERIFY(!Server::Schema::Prepare(desk, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Attenzione: sul server PostgreSQL ")), qPrintable(error));
-        QVERIFY2(error.contains(missing), qPrintable(error));
+        StoreFailure failure;
+        QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &failure),
+                 qPrintable(Told(failure)));
+        QVERIFY(!Server::Schema::Prepare(desk, &failure));
+        QVERIFY2(Told(failure).startsWith(QStringLiteral("Attenzione: sul server PostgreSQL ")),
+                 qPrintable(Told(failure)));
+        QVERIFY2(Told(failure).contains(missing), qPrintable(Told(failure)));
 
         QVERIFY(m_cluster.psql(
             database, QStringLiteral("CREATE SCHEMA velmora AUTHORIZATION velmora_owner;"
@@ -248,54 +254,54 @@ private slots:
                                      " GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO velmora_desk;"
                                      "ALTER DEFAULT PRIVILEGES FOR ROLE velmora_owner IN SCHEMA velmora"
                                      " GRANT USAGE ON SEQUENCES TO velmora_desk;")));
-        QVERIFY(!Server::Schema::Prepare(desk, &error));
-        QVERIFY2(error.contains(missing), qPrintable(error));
+        QVERIFY(!Server::Schema::Prepare(desk, &failure));
+        QVERIFY2(Told(failure).contains(missing), qPrintable(Told(failure)));
         QCOMPARE(scalar(database, QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = "
                                                  "'velmora'::regnamespace")),
                  QStringLiteral("0"));
 
         Server::Connection owner;
-        QVERIFY2(owner.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_owner")), &error),
-                 qPrintable(error));
-        QVERIFY2(Server::Schema::Prepare(owner, &error), qPrintable(error));
-        QVERIFY2(Server::Schema::Prepare(desk, &error), qPrintable(error));
+        QVERIFY2(owner.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_owner")), &failure),
+                 qPrintable(Told(failure)));
+        QVERIFY2(Server::Schema::Prepare(owner, &failure), qPrintable(Told(failure)));
+        QVERIFY2(Server::Schema::Prepare(desk, &failure), qPrintable(Told(failure)));
 
         // The desk's rights are enough for everything a desk does.
         Server::Lists lists(desk);
-        QCOMPARE(lists.createEvent(QStringLiteral("Festa"), &error), Server::Lists::Created::Created);
+        QCOMPARE(lists.createEvent(QStringLiteral("Festa"), &failure), Server::Lists::Created::Created);
         QVERIFY2(lists.write(Server::ListRef::Event(QStringLiteral("Festa")),
-                             RowList(QStringList{QStringLiteral("A1")}), &error),
-                 qPrintable(error));
-        QVERIFY2(lists.write(Server::ListRef::Seats(), RowList(QStringList{QStringLiteral("A1")}), &error),
-                 qPrintable(error));
-        QCOMPARE(lists.import(Server::ListRef::Event(QStringLiteral("Gita")), RowList(), &error),
+                             RowList(QStringList{QStringLiteral("A1")}), &failure),
+                 qPrintable(Told(failure)));
+        QVERIFY2(lists.write(Server::ListRef::Seats(), RowList(QStringList{QStringLiteral("A1")}), &failure),
+                 qPrintable(Told(failure)));
+        QCOMPARE(lists.import(Server::ListRef::Event(QStringLiteral("Gita")), RowList(), &failure),
                  Server::Lists::Imported::Imported);
-        QCOMPARE(lists.load(Server::ListRef::Event(QStringLiteral("Festa")), &error)->rows.count(), 1);
-        QCOMPARE(lists.deleteEvent(QStringLiteral("Gita"), &error), Server::Lists::Deleted::Deleted);
+        QCOMPARE(lists.load(Server::ListRef::Event(QStringLiteral("Festa")), &failure)->rows.count(), 1);
+        QCOMPARE(lists.deleteEvent(QStringLiteral("Gita"), &failure), Server::Lists::Deleted::Deleted);
         QVERIFY(!Server::Pg::Exec(desk.pg(), "DROP TABLE velmora.rows").ok());
 
         // A role without rights on the tables is told so.
         Server::Connection visitor;
-        QVERIFY2(visitor.open(ClusterSettings(m_cluster, database, QStringLiteral("visitor")), &error),
-                 qPrintable(error));
-        QVERIFY(!Server::Schema::Prepare(visitor, &error));
+        QVERIFY2(visitor.open(ClusterSettings(m_cluster, database, QStringLiteral("visitor")), &failure),
+                 qPrintable(Told(failure)));
+        QVERIFY(!Server::Schema::Prepare(visitor, &failure));
         QVERIFY2(
-            error.contains(QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
-            qPrintable(error));
+            Told(failure).contains(QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
+            qPrintable(Told(failure)));
     }
 
     void tablesOfANewerProgram()
     {
         QVERIFY(m_cluster.createDatabase(QStringLiteral("newer")));
         Server::Connection connection;
-        QString error;
-        QVERIFY(connection.open(ClusterSettings(m_cluster, QStringLiteral("newer")), &error));
-        QVERIFY2(Server::Schema::Prepare(connection, &error), qPrintable(error));
+        StoreFailure failure;
+        QVERIFY(connection.open(ClusterSettings(m_cluster, QStringLiteral("newer")), &failure));
+        QVERIFY2(Server::Schema::Prepare(connection, &failure), qPrintable(Told(failure)));
         QVERIFY(m_cluster.psql(QStringLiteral("newer"),
                                QStringLiteral("UPDATE velmora.schema_version SET version = 7")));
-        QVERIFY(!Server::Schema::Prepare(connection, &error));
-        QVERIFY2(error.contains(QStringLiteral("versione 7, più recente di questo programma (versione 1)")),
-                 qPrintable(error));
+        QVERIFY(!Server::Schema::Prepare(connection, &failure));
+        QVERIFY2(Told(failure).contains(QStringLiteral("versione 7, più recente di questo programma (versione 2)")),
+                 qPrintable(Told(failure)));
     }
 };
 

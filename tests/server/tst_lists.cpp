@@ -75,9 +75,9 @@ private slots:
     void initTestCase()
     {
         START_CLUSTER(m_cluster, m_database);
-        QString error;
-        QVERIFY2(m_connection.open(ClusterSettings(m_cluster, m_database), &error), qPrintable(error));
-        QVERIFY2(Server::Schema::Prepare(m_connection, &error), qPrintable(error));
+        StoreFailure failure;
+        QVERIFY2(m_connection.open(ClusterSettings(m_cluster, m_database), &failure), qPrintable(Told(failure)));
+        QVERIFY2(Server::Schema::Prepare(m_connection, &failure), qPrintable(Told(failure)));
     }
 
     void rowKeys_data()
@@ -151,9 +151,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(Lists::Created, result);
         Lists lists(m_connection);
-        QString error;
-        QCOMPARE(lists.createEvent(name, &error), result);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        StoreFailure failure;
+        QCOMPARE(lists.createEvent(name, &failure), result);
+        QVERIFY2(failure.server.isEmpty(), qPrintable(Told(failure)));
         QCOMPARE(lists.events()->contains(name, Qt::CaseInsensitive), result != Lists::Created::Refused);
     }
 
@@ -184,21 +184,21 @@ private slots:
     void missingLists()
     {
         Lists lists(m_connection);
-        QString error;
-        QVERIFY(!lists.load(ListRef::Event(QStringLiteral("Assente")), &error));
+        StoreFailure failure;
+        QVERIFY(!lists.load(ListRef::Event(QStringLiteral("Assente")), &failure));
         QVERIFY2(
-            error.startsWith(QStringLiteral("Attenzione: l'evento Assente non è sul server PostgreSQL ")),
-            qPrintable(error));
+            Told(failure).startsWith(QStringLiteral("Attenzione: l'evento Assente non è sul server PostgreSQL ")),
+            qPrintable(Told(failure)));
         QVERIFY(!lists.write(ListRef::Event(QStringLiteral("Assente")),
-                             RowList(QStringList{QStringLiteral("A")}), &error));
+                             RowList(QStringList{QStringLiteral("A")}), &failure));
         QVERIFY(!lists.events()->contains(QStringLiteral("Assente")));
 
         QVERIFY(m_cluster.createDatabase(QStringLiteral("no_seats")));
         Server::Connection other;
-        QVERIFY(other.open(ClusterSettings(m_cluster, QStringLiteral("no_seats")), &error));
-        QVERIFY(Server::Schema::Prepare(other, &error));
-        const std::optional<Server::ServerList> seats = Lists(other).load(ListRef::Seats(), &error);
-        QVERIFY2(seats, qPrintable(error));
+        QVERIFY(other.open(ClusterSettings(m_cluster, QStringLiteral("no_seats")), &failure));
+        QVERIFY(Server::Schema::Prepare(other, &failure));
+        const std::optional<Server::Snapshot> seats = Lists(other).load(ListRef::Seats(), &failure);
+        QVERIFY2(seats, qPrintable(Told(failure)));
         QVERIFY(seats->rows.isEmpty());
         QCOMPARE(seats->version, 0);
     }
@@ -243,10 +243,11 @@ private slots:
         if (kind == ListKind::Event)
             QCOMPARE(lists.createEvent(name), Lists::Created::Created);
         const qint64 before = lists.load(list)->version;
+        StoreFailure failure;
+        QVERIFY2(lists.write(list, RowList(rows), &failure), qPrintable(Told(failure)));
+        const std::optional<Server::Snapshot> loaded = lists.load(list, &failure);
+        QVERIFY2(loaded, qPrintable(Told(failure)));
         QString error;
-        QVERIFY2(lists.write(list, RowList(rows), &error), qPrintable(error));
-        const std::optional<Server::ServerList> loaded = lists.load(list, &error);
-        QVERIFY2(loaded, qPrintable(error));
         QCOMPARE(loaded->version, before + 1);
 
         const QString path = m_dir.filePath(QStringLiteral("saved.lst"));
@@ -255,8 +256,8 @@ private slots:
         QVERIFY(fromFile);
         QCOMPARE(bytesOf(loaded->rows), bytesOf(*fromFile));
         // The rows as stored make the very file, blanks and all.
-        const std::optional<Server::ServerList> stored = lists.loadStored(list, &error);
-        QVERIFY2(stored, qPrintable(error));
+        const std::optional<Server::Snapshot> stored = lists.loadStored(list, &failure);
+        QVERIFY2(stored, qPrintable(Told(failure)));
         QCOMPARE(stored->version, loaded->version);
         const QString again = m_dir.filePath(QStringLiteral("again.lst"));
         QVERIFY(Rows::SaveRows(again, stored->rows, &error));
@@ -311,8 +312,9 @@ private slots:
         QString fileError;
         const std::optional<QList<QByteArray>> expected = loadedFromFile(file, &fileError);
 
-        QString error;
-        const std::optional<Server::ServerList> loaded = lists.load(ListRef::Event(name), &error);
+        StoreFailure failure;
+        const std::optional<Server::Snapshot> loaded = lists.load(ListRef::Event(name), &failure);
+        const QString error = Told(failure);
         QCOMPARE(bool(loaded), bool(expected));
         if (!expected) {
             QVERIFY2(error.startsWith(QStringLiteral("Attenzione: l'evento %1 sul server").arg(name)),
@@ -365,7 +367,7 @@ private slots:
         const QStringList after = sql(others).split(QLatin1Char(','));
         QCOMPARE(after.size(), 63);
         QCOMPARE(after.first() + QLatin1Char(',') + after.mid(61).join(QLatin1Char(',')), before);
-        const std::optional<Server::ServerList> loaded = lists.load(list);
+        const std::optional<Server::Snapshot> loaded = lists.load(list);
         QVERIFY(loaded);
         QCOMPARE(loaded->rows.count(), 63);
         QCOMPARE(loaded->rows.at(0), Rows::Trim(rows[0]));
@@ -396,8 +398,8 @@ private slots:
         QStringList rows;
         for (int i = 0; i < 30000; ++i)
             rows.append(QStringLiteral("Posto %1").arg(29999 - i));
-        QString error;
-        QVERIFY2(lists.write(list, RowList(rows), &error), qPrintable(error));
+        StoreFailure failure;
+        QVERIFY2(lists.write(list, RowList(rows), &failure), qPrintable(Told(failure)));
         QCOMPARE(lists.load(list)->rows.toStrings(), rows);
         const QString id = sql(QStringLiteral("SELECT id FROM velmora.lists WHERE name = 'Grande'"));
         QCOMPARE(

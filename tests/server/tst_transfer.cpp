@@ -58,7 +58,7 @@ private:
             return {-1, error};
         QString output;
         QTextStream out(&output);
-        const int code = command->run(out);
+        const int code = command->run(out, &ServerNotices::Describe);
         return {code, output};
     }
 

@@ -157,8 +157,10 @@ bool PgCluster::start(QString* error)
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (m_port == 0 || attempt > 0)
             m_port = freePort();
+        // A commit answered is written to the log (not synced), so a server
+        // stopped at once, as a crash would, keeps every commit it answered.
         const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                               "-c synchronous_commit=off -c full_page_writes=off")
+                                               "-c synchronous_commit=on -c full_page_writes=off")
                                     .arg(m_port)
                                     .arg(m_folder);
         if (run(QStringLiteral("pg_ctl"),

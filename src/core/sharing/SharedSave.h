@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sharing/RowMerge.h"
+#include "core/sharing/StoreFailure.h"
 #include "core/files/SaveLock.h"
 
 #include <QList>
@@ -49,6 +50,8 @@ struct Result {
     bool abandoned = false;
     int freedInMilliseconds = 0;
     QString error;
+    /// Failed on a list kept on a server: which server, and why.
+    std::optional<StoreFailure> failure;
 };
 
 struct Request {

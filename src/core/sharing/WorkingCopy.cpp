@@ -200,19 +200,26 @@ std::optional<Copy> Parse(const QByteArray& bytes)
     return copy;
 }
 
-bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
-                  const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error)
+QByteArray SerializeRecords(RowMerge::Identity identity, int changedRows, const QList<QByteArray>& records,
+                            const QByteArray& loadedVersion)
 {
     QByteArray bytes = header(Presence::HostName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime(),
                               loadedVersion, identity, changedRows, int(records.size()));
     qsizetype size = bytes.size();
     for (const QByteArray& record : records)
         size += record.size();
-    // One write of the whole, as the other way of writing it does.
     bytes.reserve(size);
     for (const QByteArray& record : records)
         bytes += record;
-    return FileStore::Replace(OwnPath(dataPath), bytes, error);
+    return bytes;
+}
+
+bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
+                  const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error)
+{
+    // One write of the whole, as the other way of writing it does.
+    return FileStore::Replace(OwnPath(dataPath), SerializeRecords(identity, changedRows, records, loadedVersion),
+                              error);
 }
 
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,

@@ -47,6 +47,10 @@ bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int chan
                   const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error = nullptr);
 /// The encoded changes of one seat of changes.
 QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat);
+/// The bytes WriteRecords writes, this process's and this workstation's,
+/// for a store that keeps them elsewhere than in a file.
+QByteArray SerializeRecords(RowMerge::Identity identity, int changedRows, const QList<QByteArray>& records,
+                            const QByteArray& loadedVersion);
 /// Removes this process's working copy (after a save, or when the changes
 /// are given up).
 void Remove(const QString& dataPath);

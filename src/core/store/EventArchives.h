@@ -34,7 +34,8 @@ bool IsArchive(const QFileInfo& entry);
 /// folder (ending with '/') + name + ".eve".
 QString ArchivePath(const QString& folder, const QString& name);
 
-enum class CreateResult { Created, AlreadyUsed, Refused };
+/// Failed: a store on a server could not reach it (never for a folder).
+enum class CreateResult { Created, AlreadyUsed, Refused, Failed };
 
 /// Creates the empty archive of a trimmed event name. path receives the
 /// archive path once the name is known to be plain. A name equal to an
@@ -53,7 +54,8 @@ std::optional<QStringList> ListArchives(const QString& folder);
 /// The event name of an archive's file name: all but its last four characters.
 QString EventName(const QString& fileName);
 
-enum class DeleteResult { Deleted, AlreadyGone, ReadOnly, InUse, Busy };
+/// Failed: a store on a server could not reach it (never for a folder).
+enum class DeleteResult { Deleted, AlreadyGone, ReadOnly, InUse, Busy, Failed };
 
 /// Deletes the archive at path and says why when it could not. The deletion
 /// takes the lock a save takes, waiting as long as a save would: while another

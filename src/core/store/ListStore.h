@@ -2,6 +2,7 @@
 
 #include "core/rows/RowList.h"
 #include "core/sharing/Presence.h"
+#include "core/sharing/StoreFailure.h"
 #include "core/store/EventArchives.h"
 #include "core/store/SharedList.h"
 
@@ -46,6 +47,12 @@ public:
     /// The master seat list as saved, for an event to import; nothing when it
     /// cannot be read.
     virtual std::optional<RowList> seatListRows() = 0;
+
+    /// Why the last call failed when the store could not reach its server
+    /// or the server refused (events() without a list, createEvent() or
+    /// deleteEvent() Failed, seatListRows() without rows); nothing when the
+    /// store keeps files, or the last call did not fail that way.
+    virtual std::optional<StoreFailure> lastFailure() const { return std::nullopt; }
 };
 
 /// The lists as files of the program folder.

@@ -4,6 +4,7 @@
 #include "core/sharing/Presence.h"
 #include "core/sharing/RowMerge.h"
 #include "core/sharing/SharedSave.h"
+#include "core/sharing/StoreFailure.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,6 +33,8 @@ public:
         };
         Status status = Status::Unreadable;
         RowList rows;
+        /// Unreadable on a server: which server, and why.
+        std::optional<StoreFailure> failure;
     };
 
     /// Changes of this workstation that nobody saved, left by a program that

@@ -1,0 +1,66 @@
+#include "ServerNotices.h"
+
+namespace {
+
+// libpq ends its reasons with a full stop or a line end; the sentence adds its own.
+QString reasonOf(const QString& text)
+{
+    QString reason = text.simplified();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason.isEmpty() ? QStringLiteral("motivo sconosciuto") : reason;
+}
+
+} // namespace
+
+namespace ServerNotices {
+
+QString Describe(const StoreFailure& failure)
+{
+    switch (failure.kind) {
+    case StoreFailure::Kind::Unreachable:
+        return QStringLiteral("Attenzione: non è stato possibile collegarsi al server PostgreSQL %1: %2.")
+            .arg(failure.server, reasonOf(failure.cause));
+    case StoreFailure::Kind::Refused:
+        return QStringLiteral("Attenzione: il server PostgreSQL %1 non ha eseguito l'operazione: %2.")
+            .arg(failure.server, reasonOf(failure.cause));
+    case StoreFailure::Kind::Settings:
+        return QStringLiteral("Attenzione: %1.").arg(failure.cause);
+    case StoreFailure::Kind::MissingEvent:
+        return QStringLiteral("Attenzione: l'evento %1 non è sul server PostgreSQL %2.")
+            .arg(failure.name, failure.server);
+    case StoreFailure::Kind::Unreadable:
+        return QStringLiteral("Attenzione: %1 sul server PostgreSQL %2 non è leggibile: %3.")
+            .arg(failure.name.isEmpty() ? QStringLiteral("l'elenco dei posti")
+                                        : QStringLiteral("l'evento %1").arg(failure.name),
+                 failure.server, failure.cause);
+    case StoreFailure::Kind::NoRights:
+        return QStringLiteral("Attenzione: l'utente %1 non ha i permessi sulle tabelle di Velmora del "
+                              "server PostgreSQL %2: chiedere all'amministratore del database di "
+                              "concederli.")
+            .arg(failure.user, failure.server);
+    case StoreFailure::Kind::NewerTables:
+        return QStringLiteral("Attenzione: le tabelle di Velmora sul server PostgreSQL %1 sono alla "
+                              "versione %2, più recente di questo programma (versione %3): "
+                              "aggiornare Velmora su questa postazione.")
+            .arg(failure.server)
+            .arg(failure.found)
+            .arg(failure.latest);
+    case StoreFailure::Kind::MissingTables:
+        return QStringLiteral("Attenzione: sul server PostgreSQL %1 mancano le tabelle di Velmora "
+                              "alla versione %2 (presente: %3; mancano i passi %4) e l'utente %5 "
+                              "non può crearle: avviare Velmora una volta con l'utente "
+                              "proprietario dello schema velmora.")
+            .arg(failure.server)
+            .arg(failure.latest)
+            .arg(failure.found)
+            .arg(failure.steps, failure.user);
+    case StoreFailure::Kind::Unprepared:
+        return QStringLiteral("Attenzione: non è stato possibile preparare le tabelle di Velmora sul "
+                              "server PostgreSQL %1: %2.")
+            .arg(failure.server, failure.cause);
+    }
+    return QString();
+}
+
+} // namespace ServerNotices

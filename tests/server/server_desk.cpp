@@ -1,0 +1,327 @@
+// A desk of a server installation reduced to what its screen does with a
+// list: opens it, changes it like a person would, takes in what other desks
+// commit and saves, through the same store as the windows. Its own seats
+// ("Posto n" with n % 3 == ID, and the seats it adds, "D<ID>-n") only it
+// touches; the seats "Comune n" every desk books, and the first save wins.
+//
+//   server_desk SOCKET PORT DATABASE event|seats NAME ID SAVES SEED RESULT
+//   server_desk SOCKET PORT DATABASE book NAME COUNT
+//                      (books "Posto 1" to "Posto COUNT" one save each, saving
+//                       again after a failure until it goes through; prints
+//                       "saved n" once seat n is committed)
+//
+// After every save that wrote, the rows hold no seat twice; a contest names
+// only shared seats and shows the other desk's version. At the end RESULT
+// holds the desk's own seats as it last saved them.
+
+#include "core/rows/Rows.h"
+#include "core/store/SharedList.h"
+#include "server/ServerSettings.h"
+#include "server/ServerStore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+class Desk {
+public:
+    explicit Desk(const QStringList& args)
+        : m_seatList(args[3] == QLatin1String("seats")), m_name(args[4]), m_id(args[5]),
+          m_saves(args[6].toInt()), m_random(quint32(args[7].toUInt() * 7919 + args[5].toUInt())),
+          m_result(args[8])
+    {
+        m_settings.hosts = QStringList{args[0]};
+        m_settings.ports = QList<int>{args[1].toInt()};
+        m_settings.database = args[2];
+        m_settings.user = QStringLiteral("postgres");
+    }
+
+    int run()
+    {
+        ServerStore store(m_settings);
+        std::unique_ptr<SharedList> list =
+            m_seatList ? store.seatList()
+                       : store.event(QStringLiteral("/server/") + m_name + QStringLiteral(".eve"));
+        const SharedList::Opened opened = list->open();
+        if (opened.status == SharedList::Opened::Status::Unreadable)
+            return fail("unreadable list");
+        RowList shown = opened.rows;
+        for (int save = 0; save < m_saves || !m_lastWrote; ++save) {
+            if (save > m_saves + 50)
+                return fail("never saved after a contest");
+            // What other desks committed comes in now and then, as on a screen.
+            if (m_random.bounded(3) == 0) {
+                if (std::optional<SharedList::Update> update = list->takeInChanges(shown)) {
+                    if (!checkContests(update->contested, update->rows))
+                        return 3;
+                    shown = std::move(update->rows);
+                }
+            }
+            const int edits = int(m_random.bounded(1, 4));
+            for (int e = 0; e < edits; ++e)
+                edit(shown);
+            list->changed(shown);
+            QThread::usleep(m_random.bounded(3000));
+            SharedSave::Result result;
+            for (;;) {
+                result = list->save(shown, {});
+                if (result.outcome != SharedSave::Outcome::Busy)
+                    break;
+                ++m_busy;
+            }
+            switch (result.outcome) {
+            case SharedSave::Outcome::Saved:
+            case SharedSave::Outcome::Merged:
+                ++(result.outcome == SharedSave::Outcome::Saved ? m_saved : m_merged);
+                if (const QString twice = doubled(result.rows); !twice.isEmpty())
+                    return fail(qPrintable(QStringLiteral("seat written twice: ") + twice));
+                if (list->hasUnsavedChanges(result.rows))
+                    return fail("saved rows are not the loaded ones");
+                m_own = own(result.rows);
+                m_lastWrote = true;
+                shown = result.rows;
+                break;
+            case SharedSave::Outcome::Contested:
+                ++m_contested;
+                if (result.contested.isEmpty())
+                    return fail("a contest that names no seat");
+                if (!checkContests(result.contested, result.rows))
+                    return 3;
+                if (const QString twice = doubled(result.rows); !twice.isEmpty())
+                    return fail(qPrintable(QStringLiteral("seat twice after a contest: ") + twice));
+                shown = result.rows;
+                m_lastWrote = false;
+                break;
+            default:
+                return fail(qPrintable(QStringLiteral("save failed: ") + result.error));
+            }
+        }
+        list->close();
+        QFile file(m_result);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail("cannot write the result");
+        for (auto it = m_own.begin(); it != m_own.end(); ++it)
+            file.write((it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8());
+        std::printf("desk %s: %d saved, %d merged, %d contested, %d busy\n", qPrintable(m_id), m_saved,
+                    m_merged, m_contested, m_busy);
+        return 0;
+    }
+
+private:
+    int fail(const char* why)
+    {
+        std::printf("desk %s: %s\n", qPrintable(m_id), why);
+        return 3;
+    }
+
+    // Only shared seats are contested, and the rows show the other desk's version.
+    bool checkContests(const QList<RowMerge::Contest>& contests, const RowList& rows)
+    {
+        for (const RowMerge::Contest& contest : contests) {
+            const QString seat = seatOf(contest.mineDeleted ? contest.theirs : contest.mine);
+            if (isOwn(seat)) {
+                fail(qPrintable(QStringLiteral("a seat of this desk contested: ") + seat));
+                return false;
+            }
+            if (!contest.theirsDeleted) {
+                bool shownTheirs = false;
+                for (int i = 0; i < rows.count() && !shownTheirs; ++i)
+                    shownTheirs = Rows::Trim(rows.at(i)) == Rows::Trim(contest.theirs);
+                if (!shownTheirs) {
+                    fail(qPrintable(QStringLiteral("the other desk's version not shown: ") + contest.theirs));
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    QString seatOf(const QString& row) const
+    {
+        return m_seatList ? Rows::Trim(row) : Rows::SplitBookingRow(row).seat;
+    }
+
+    bool isOwn(const QString& seat) const
+    {
+        if (seat.startsWith(QLatin1Char('D')))
+            return seat.startsWith(QStringLiteral("D%1-").arg(m_id));
+        if (!seat.startsWith(QLatin1String("Posto ")))
+            return false;
+        return seat.mid(6).toInt() % 3 == m_id.toInt();
+    }
+
+    QMap<QString, QString> own(const RowList& rows) const
+    {
+        QMap<QString, QString> seats;
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString row = rows.at(i);
+            if (isOwn(seatOf(row)))
+                seats.insert(seatOf(row), Rows::Trim(row));
+        }
+        return seats;
+    }
+
+    QString doubled(const RowList& rows) const
+    {
+        QSet<QString> seen;
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString seat = seatOf(rows.at(i));
+            if (seen.contains(seat))
+                return seat;
+            seen.insert(seat);
+        }
+        return {};
+    }
+
+    QList<int> mineIn(const RowList& rows, bool added) const
+    {
+        QList<int> found;
+        for (int i = 0; i < rows.count(); ++i) {
+            const QString seat = seatOf(rows.at(i));
+            if (isOwn(seat) && seat.startsWith(QLatin1Char('D')) == added)
+                found.append(i);
+        }
+        return found;
+    }
+
+    QString newSeat() { return QStringLiteral("D%1-%2").arg(m_id).arg(++m_counter); }
+    QString person() { return QStringLiteral("D%1 persona %2").arg(m_id).arg(++m_counter); }
+
+    static void put(RowList& rows, int at, const QString& row)
+    {
+        rows.select(at);
+        rows.replaceSelected(row);
+    }
+
+    void edit(RowList& rows)
+    {
+        const QList<int> seats = mineIn(rows, false);
+        const QList<int> added = mineIn(rows, true);
+        const int kind = int(m_random.bounded(m_seatList ? 3 : 6));
+        const auto pick = [this](const QList<int>& from) {
+            return from[int(m_random.bounded(int(from.size())))];
+        };
+        if (kind == 0 || added.isEmpty()) {
+            const QString seat = newSeat();
+            rows.insert(int(m_random.bounded(rows.count() + 1)),
+                        m_seatList ? Rows::MakeSeatRow(seat)
+                                   : Rows::MakeBookingRow(seat, person(), QStringLiteral("1")));
+        } else if (kind == 1) {
+            const int at = pick(added);
+            const Rows::BookingFields fields = Rows::SplitBookingRow(rows.at(at));
+            put(rows, at,
+                m_seatList ? Rows::MakeSeatRow(newSeat())
+                           : Rows::MakeBookingRow(newSeat(), fields.person, fields.phone));
+        } else if (kind == 2) {
+            rows.removeAt(pick(added));
+        } else if (kind == 3 && !seats.isEmpty()) {
+            const int at = pick(seats);
+            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), person(), QStringLiteral("555")));
+        } else if (kind == 4 && !seats.isEmpty()) {
+            const int at = pick(seats);
+            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), QString(), QString()));
+        } else {
+            const QString shared = QStringLiteral("Comune %1").arg(m_random.bounded(3) + 1);
+            for (int i = 0; i < rows.count(); ++i)
+                if (seatOf(rows.at(i)) == shared) {
+                    put(rows, i, Rows::MakeBookingRow(shared, person(), QStringLiteral("0")));
+                    break;
+                }
+        }
+    }
+
+    Server::Settings m_settings;
+    bool m_seatList;
+    QString m_name;
+    QString m_id;
+    int m_saves;
+    QRandomGenerator m_random;
+    QString m_result;
+    QMap<QString, QString> m_own;
+    bool m_lastWrote = false;
+    int m_counter = 0;
+    int m_saved = 0, m_merged = 0, m_contested = 0, m_busy = 0;
+};
+
+} // namespace
+
+// One booking a save, while the server may stop and start again.
+int bookOneByOne(const QStringList& args)
+{
+    Server::Settings settings;
+    settings.hosts = QStringList{args[0]};
+    settings.ports = QList<int>{args[1].toInt()};
+    settings.database = args[2];
+    settings.user = QStringLiteral("postgres");
+    settings.connectTimeoutSeconds = 2;
+    ServerStore store(settings);
+    std::unique_ptr<SharedList> list =
+        store.event(QStringLiteral("/server/") + args[4] + QStringLiteral(".eve"));
+    QDeadlineTimer deadline(120000);
+    SharedList::Opened opened;
+    while ((opened = list->open()).status != SharedList::Opened::Status::Loaded) {
+        if (deadline.hasExpired())
+            return 3;
+        QThread::msleep(50);
+    }
+    RowList shown = opened.rows;
+    const int count = args[5].toInt();
+    for (int seat = 1; seat <= count; ++seat) {
+        for (int i = 0; i < shown.count(); ++i)
+            if (Rows::SplitBookingRow(shown.at(i)).seat == QStringLiteral("Posto %1").arg(seat)) {
+                shown.select(i);
+                shown.replaceSelected(Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(seat),
+                                                           QStringLiteral("Persona %1").arg(seat),
+                                                           QStringLiteral("555")));
+            }
+        for (;;) {
+            const SharedSave::Result result = list->save(shown, {});
+            if (result.outcome == SharedSave::Outcome::Saved ||
+                result.outcome == SharedSave::Outcome::Merged) {
+                shown = result.rows;
+                break;
+            }
+            if (result.outcome != SharedSave::Outcome::Failed &&
+                result.outcome != SharedSave::Outcome::Busy) {
+                std::printf("unexpected outcome %d\n", int(result.outcome));
+                return 3;
+            }
+            // The desk is told and keeps its rows: the booking is still shown.
+            if (!result.failure && result.outcome == SharedSave::Outcome::Failed) {
+                std::printf("failed without saying why\n");
+                return 3;
+            }
+            if (Rows::SplitBookingRow(shown.at(seat - 1)).person.isEmpty() || deadline.hasExpired()) {
+                std::printf("rows lost or never saved\n");
+                return 3;
+            }
+            QThread::msleep(20);
+        }
+        std::printf("saved %d\n", seat);
+        std::fflush(stdout);
+    }
+    list->close();
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 6 && args[3] == QLatin1String("book"))
+        return bookOneByOne(args);
+    if (args.size() != 9) {
+        std::fprintf(stderr,
+                     "usage: server_desk SOCKET PORT DATABASE event|seats NAME ID SAVES SEED RESULT\n");
+        return 2;
+    }
+    return Desk(args).run();
+}
