@@ -1,8 +1,11 @@
 #include "core/content/GuideBook.h"
 #include "core/rows/Rows.h"
 #include "kit/SaveDialogue.h"
+#include "kit/ServerNotices.h"
 #include "kit/SharingNotices.h"
+#include "server/ServerSettings.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -17,17 +20,36 @@ class TestGuideSharing : public QObject {
 private slots:
     void everySharingMessageIsExplained_data();
     void everySharingMessageIsExplained();
+    void everyServerMessageIsExplained_data();
+    void everyServerMessageIsExplained();
     void theChapterComesAfterTheOthers();
 };
 
 namespace {
 
-GuideChapter chapter()
+GuideChapter chapter(const QString& title = u"Lavorare con più postazioni"_s)
 {
     for (const GuideChapter& found : GuideBook::Chapters())
-        if (found.title == u"Lavorare con più postazioni"_s)
+        if (found.title == title)
             return found;
     return {};
+}
+
+// What the program says of a settings file holding these bytes.
+QString settingsMessage(const QByteArray& bytes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(Server::SettingsFileName);
+    if (!bytes.isNull()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+    }
+    StoreFailure failure;
+    failure.kind = StoreFailure::Kind::Settings;
+    if (Server::ReadSettings(path, &failure.cause))
+        return {};
+    return ServerNotices::Describe(failure);
 }
 
 Presence::Visitor visitor(bool here)
@@ -119,6 +141,65 @@ void TestGuideSharing::everySharingMessageIsExplained()
     QFETCH(int, paragraph);
     QVERIFY2(message.contains(words), qPrintable(message));
     const GuideChapter explained = chapter();
+    QVERIFY(paragraph < explained.paragraphs.size());
+    QVERIFY2(explained.paragraphs.at(paragraph).contains(words), qPrintable(explained.paragraphs.at(paragraph)));
+}
+
+void TestGuideSharing::everyServerMessageIsExplained_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<int>("paragraph");
+
+    const auto failure = [](StoreFailure::Kind kind) {
+        StoreFailure f;
+        f.kind = kind;
+        f.server = u"db1.example.it"_s;
+        f.cause = u"timeout expired"_s;
+        f.name = u"Gala"_s;
+        f.user = u"velmora_desk"_s;
+        f.found = 1;
+        f.latest = 2;
+        f.steps = u"2 (elenchi condivisi)"_s;
+        return ServerNotices::Describe(f);
+    };
+    QTest::newRow("unreachable") << failure(StoreFailure::Kind::Unreachable)
+                                 << u"non è stato possibile collegarsi al server PostgreSQL"_s << 4;
+    QTest::newRow("refused") << failure(StoreFailure::Kind::Refused) << u"non ha eseguito l'operazione"_s << 4;
+    QTest::newRow("event gone") << failure(StoreFailure::Kind::MissingEvent) << u"non è sul server"_s << 4;
+    QTest::newRow("unreadable rows") << failure(StoreFailure::Kind::Unreadable) << u"non è leggibile"_s << 4;
+    QTest::newRow("no rights") << failure(StoreFailure::Kind::NoRights)
+                               << u"non ha i permessi sulle tabelle di Velmora"_s << 4;
+    QTest::newRow("newer tables") << failure(StoreFailure::Kind::NewerTables)
+                                  << u"più recente di questo programma"_s << 4;
+    QTest::newRow("missing tables") << failure(StoreFailure::Kind::MissingTables)
+                                    << u"mancano le tabelle di Velmora"_s << 4;
+    QTest::newRow("tables not prepared") << failure(StoreFailure::Kind::Unprepared)
+                                         << u"non è stato possibile preparare le tabelle di Velmora"_s << 4;
+
+    QTest::newRow("settings: unknown key") << settingsMessage("[Server]\r\nHots=db1\r\n")
+                                           << u"contiene la chiave sconosciuta"_s << 1;
+    QTest::newRow("settings: key twice") << settingsMessage("[Server]\r\nHost=db1\r\nHost=db2\r\n")
+                                         << u"compare più volte"_s << 1;
+    QTest::newRow("settings: bad value") << settingsMessage("[Server]\r\nHost=db1\r\nPort=cinque\r\n")
+                                         << u"non è valido"_s << 1;
+    QTest::newRow("settings: no section") << settingsMessage("Host=db1\r\n") << u"non ha la sezione"_s << 1;
+    QTest::newRow("settings: unreadable") << settingsMessage(QByteArray()) << u"non è stato possibile leggere"_s
+                                          << 1;
+    QTest::newRow("settings: a password") << settingsMessage("[Server]\r\nHost=db1\r\nPassword=x\r\n")
+                                          << u"la password del database non si scrive nella cartella del programma"_s
+                                          << 2;
+}
+
+// The administrators' chapter names every message about the server by its
+// own words, as the desks' chapter does for sharing a folder.
+void TestGuideSharing::everyServerMessageIsExplained()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, words);
+    QFETCH(int, paragraph);
+    QVERIFY2(message.contains(words), qPrintable(message));
+    const GuideChapter explained = chapter(u"Elenchi su un server PostgreSQL (per gli amministratori)"_s);
     QVERIFY(paragraph < explained.paragraphs.size());
     QVERIFY2(explained.paragraphs.at(paragraph).contains(words), qPrintable(explained.paragraphs.at(paragraph)));
 }

@@ -15,6 +15,7 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
+#include "seats/Configura_Posti.h"
 #include "server/ServerSession.h"
 #include "server/ServerStore.h"
 
@@ -39,6 +40,7 @@ private slots:
 
     void chooserListsCreatesAndDeletesOnTheServer();
     void eventScreenBooksSavesAndTakesIn();
+    void seatListIsKeptAndImportedFromTheServer();
     void aKilledConnectionIsMadeAgainUnderAnOpenScreen();
     void anUnreachableServerIsToldByTheChooser();
 
@@ -252,6 +254,48 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
                           Rows::Trim(Rows::MakeBookingRow(u"A2"_s, u"Rossi"_s, QString())),
                           Rows::Trim(Rows::MakeBookingRow(u"A3"_s, u"Neri"_s, QString())), u"A4"_s}));
     QVERIFY(!QFileInfo::exists(m_fx->path(u"Congresso.eve"_s)));
+}
+
+// The seat list screen saves to the server, and an event's Importa posti
+// takes the server's seat list; the folder holds neither.
+void TestServerScreens::seatListIsKeptAndImportedFromTheServer()
+{
+    std::unique_ptr<ServerStore> other = otherDesk();
+    Windows()->avvio()->ShowWindow();
+    click(Windows()->avvio(), "btnConfigura");
+    TfrmConfigura_Posti* seats = Windows()->configuraPosti();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmConfigura_Posti"_s});
+    for (const QString& seat : {u"Palco 1"_s, u"Palco 2"_s}) {
+        Modal::Seam::push([seat](QDialog& dialog) {
+            auto* field = child<QLineEdit>(&dialog, "txtNomePosto");
+            QTest::keyClicks(field, seat);
+            QTest::mouseClick(child<QAbstractButton>(&dialog, "btnApplica"), Qt::LeftButton);
+        });
+        click(seats, "btnAggiungi");
+    }
+    click(seats, "btnChiudi");
+    QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
+    const std::optional<RowList> onServer = other->seatListRows();
+    QVERIFY(onServer);
+    QCOMPARE(onServer->count(), 2);
+    QVERIFY(onServer->at(0).startsWith(u"Palco 1"_s));
+    QVERIFY(onServer->at(1).startsWith(u"Palco 2"_s));
+    QVERIFY(!QFileInfo::exists(m_fx->path(u"Elenco_Posti.lst"_s)));
+
+    QString path;
+    QCOMPARE(other->createEvent(u"Gita"_s, &path), EventArchives::CreateResult::Created);
+    openChooser();
+    ClickRow(child<RowListView>(Windows()->apriEvento(), "lstFiles"), 0);
+    click(Windows()->apriEvento(), "btnApri");
+    TfrmEvento* screen = Windows()->evento();
+    QVERIFY(screen->records()->list().toStrings().isEmpty());
+    QTest::mouseClick(screen->btnImporta, Qt::LeftButton);
+    QCOMPARE(screen->records()->list().toStrings(), onServer->toStrings());
+    QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
+    QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
+    std::unique_ptr<SharedList> saved = otherDesk()->event(path);
+    QCOMPARE(saved->open().rows.toStrings(), onServer->toStrings());
+    QVERIFY(!QFileInfo::exists(m_fx->path(u"Gita.eve"_s)));
 }
 
 // An administrator ends this desk's connection while its screen is open:
