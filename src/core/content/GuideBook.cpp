@@ -136,7 +136,9 @@ GuideChapter OnAServer()
                           u"sono molte, in sedi diverse o collegate da una VPN o da una rete senza fili, oppure "
                           u"quando i dati devono essere salvati insieme agli altri database dell'organizzazione. "
                           u"Il file delle password di accesso al programma resta comunque nella cartella del "
-                          u"programma.")
+                          u"programma. Le postazioni usano le stesse finestre e ricevono gli stessi messaggi "
+                          u"descritti nel capitolo precedente; le modifiche salvate da un'altra postazione "
+                          u"compaiono subito, e i salvataggi non lasciano alcun file nella cartella.")
         << QStringLiteral(u"Il server si indica con il file Velmora_Server.ini, accanto al programma; senza "
                           u"questo file gli elenchi restano nella cartella. Il file contiene la sezione [Server] "
                           u"con le voci Host (uno o più server separati da virgole: si usa quello che accetta i "
