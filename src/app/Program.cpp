@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include "kit/SvgIcon.h"
+
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -20,7 +22,7 @@ namespace Program {
 void Setup(QApplication& app)
 {
     app.setApplicationName(QStringLiteral("Velmora"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/app/emblem.svg")));
+    app.setWindowIcon(SvgIcon(QStringLiteral(":/app/emblem.svg")));
     // Windows are hidden and shown, never closed for good: the program ends
     // only through End().
     app.setQuitOnLastWindowClosed(false);
