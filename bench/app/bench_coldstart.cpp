@@ -1,7 +1,9 @@
 // From starting a process to its first window painted: the program's login
-// window, as the executable starts it, against the plainest Qt dialog. Both
-// run as fresh processes of this one program (the same libraries loaded, the
-// same start-up of Qt), in turn, and the median of the rounds is printed.
+// window, as the executable starts it, against the plainest Qt dialog. Each
+// runs as a fresh process of this one program (the same libraries loaded,
+// the same start-up of Qt), in turn; the medians of the rounds are printed,
+// wall-clock time and the child's processor time, which a busy machine
+// disturbs less.
 //   QT_QPA_PLATFORM=offscreen bench_coldstart [ROUNDS]
 #include "access/Password.h"
 #include "app/Program.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -43,12 +46,12 @@ protected:
     }
 };
 
-int login(int argc, char* argv[])
+int login(int argc, char* argv[], WindowSet::Opening opening)
 {
     QApplication app(argc, argv);
     Program::Setup(app);
     Program::InstallTranslations(app);
-    WindowSet windows(WindowSet::Opening::LoginFirst);
+    WindowSet windows(opening);
     windows.Start();
     // Installed last, it hears of the paint first, before the other windows
     // are made.
@@ -69,17 +72,31 @@ int dialog(int argc, char* argv[])
     return app.exec();
 }
 
-double startMs(const QString& program, const QString& mode)
+double childCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Start {
+    double wallMs;
+    double cpuMs; // of the child, which ends as soon as it has shown its window
+};
+
+Start start(const QString& program, const QString& mode)
 {
     QProcess child;
+    const double cpuBefore = childCpuMs();
     QElapsedTimer timer;
     timer.start();
     child.start(program, {mode});
     if (!child.waitForReadyRead(10000) || !child.readAll().startsWith("shown"))
         std::fprintf(stderr, "%s did not show a window\n", qPrintable(mode));
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
     child.waitForFinished(10000);
-    return ms;
+    return {wallMs, childCpuMs() - cpuBefore};
 }
 
 double median(std::vector<double> values)
@@ -93,21 +110,33 @@ double median(std::vector<double> values)
 int main(int argc, char* argv[])
 {
     if (argc > 1 && std::strcmp(argv[1], "--login") == 0)
-        return login(argc, argv);
+        return login(argc, argv, WindowSet::Opening::LoginFirst);
+    if (argc > 1 && std::strcmp(argv[1], "--login-all") == 0)
+        return login(argc, argv, WindowSet::Opening::AllAtOnce);
     if (argc > 1 && std::strcmp(argv[1], "--dialog") == 0)
         return dialog(argc, argv);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const QString self = QCoreApplication::applicationFilePath();
-    std::vector<double> program;
-    std::vector<double> plain;
+    // The login window as the program starts it; as it started before, every
+    // window made first; and the plain dialog.
+    const QStringList modes{QStringLiteral("--login"), QStringLiteral("--login-all"),
+                            QStringLiteral("--dialog")};
+    std::vector<std::vector<double>> wall(modes.size());
+    std::vector<std::vector<double>> cpu(modes.size());
     for (int round = 0; round < rounds; ++round) {
-        program.push_back(startMs(self, QStringLiteral("--login")));
-        plain.push_back(startMs(self, QStringLiteral("--dialog")));
+        for (qsizetype k = 0; k < modes.size(); ++k) {
+            const Start figures = start(self, modes[k]);
+            wall[k].push_back(figures.wallMs);
+            cpu[k].push_back(figures.cpuMs);
+        }
     }
-    const double loginMs = median(program);
-    const double dialogMs = median(plain);
-    std::printf("login window %.1f ms, plain dialog %.1f ms (%.2fx; medians of %d)\n", loginMs, dialogMs,
-                loginMs / dialogMs, rounds);
+    const double plainWall = median(wall[2]);
+    const double plainCpu = median(cpu[2]);
+    const char* names[] = {"login window", "login, all windows first", "plain dialog"};
+    for (qsizetype k = 0; k < modes.size(); ++k)
+        std::printf("%-26s %6.1f ms (%.2fx)  cpu %6.1f ms (%.2fx)\n", names[k], median(wall[k]),
+                    median(wall[k]) / plainWall, median(cpu[k]), median(cpu[k]) / plainCpu);
+    std::printf("medians of %d rounds\n", rounds);
     return 0;
 }

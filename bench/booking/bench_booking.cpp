@@ -119,6 +119,35 @@ void BM_BookSeat(benchmark::State& state)
     closeScreen(screen);
 }
 
+// The first booking on a screen just opened, half a second after it showed
+// (an operator finding the seat): it needs the loaded seats indexed, once,
+// to tell a booking from a renamed seat.
+void BM_FirstBooking(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TfrmEvento* screen = program->showEvent(archive(rows));
+        QElapsedTimer looking;
+        looking.start();
+        while (looking.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const int seat = rows / 2;
+        screen->records()->select(seat);
+        Modal::Seam::push([seat](QDialog& d) {
+            auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+            dialog.txtPersona->setText(QStringLiteral("Cliente %1").arg(seat));
+            dialog.btnApplica->click();
+        });
+        state.ResumeTiming();
+        screen->btnPrenota->click();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        closeScreen(screen); // its unsaved booking is dropped
+        state.ResumeTiming();
+    }
+}
+
 double rawWriteMs(const QString& from, const QString& to)
 {
     QFile source(from);
@@ -185,6 +214,7 @@ BENCHMARK(BM_ShowArchive)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SearchStep)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Summary)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BookSeat)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstBooking)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndClose)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRowsOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "core/store/ListStore.h"
+#include "kit/SvgIcon.h"
 #include "server/ServerSettings.h"
 #include "server/ServerStore.h"
 
@@ -24,7 +25,7 @@ namespace Program {
 void Setup(QApplication& app)
 {
     app.setApplicationName(QStringLiteral("Velmora"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/app/emblem.svg")));
+    app.setWindowIcon(SvgIcon(QStringLiteral(":/app/emblem.svg")));
     // Windows are hidden and shown, never closed for good: the program ends
     // only through End().
     app.setQuitOnLastWindowClosed(false);

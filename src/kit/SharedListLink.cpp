@@ -48,6 +48,9 @@ SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list
     rowsChanged();
     connect(m_list.get(), &SharedList::savedElsewhere, this, &SharedListLink::look);
     m_timer.start();
+    // Once the rows are on screen, and long before the operator has picked
+    // a seat, the list makes ahead what the first booking needs.
+    QTimer::singleShot(PrepareMilliseconds, m_list.get(), &SharedList::prepare);
     const QString notice = SharingNotices::OpenedElsewhere(m_kind, m_list->others());
     if (!notice.isEmpty())
         QMetaObject::invokeMethod(

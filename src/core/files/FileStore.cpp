@@ -228,7 +228,8 @@ void startWriteback(int fd, qsizetype from, qsizetype length)
 // Writes the new content into a temporary file of its own and renames it
 // over the target; the temporary file is removed on any failure.
 bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
-                    const std::function<bool(const FileStore::Sink&)>& produce, QString* error)
+                    const std::function<bool(const FileStore::Sink&)>& produce, QString* error,
+                    bool synced = true)
 {
     using FileStore::Faults::Hit;
     using FileStore::Faults::Operation;
@@ -266,7 +267,7 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
         }
         return true;
     });
-    if (complete && !syncData(fd, error))
+    if (complete && synced && !syncData(fd, error))
         complete = false;
     if (::close(fd) != 0 && complete)
         complete = failErrno(error, errno);
@@ -282,7 +283,8 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
         ::unlink(temporary.constData());
         return false;
     }
-    syncFolderOf(target);
+    if (synced)
+        syncFolderOf(target);
     return true;
 }
 
@@ -397,6 +399,17 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* error)
 {
     return Replace(
         path, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error);
+}
+
+bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QByteArray target = native(path);
+    const std::optional<Existing> existing = inspectTarget(target, error);
+    if (!existing)
+        return false;
+    return writeAndRename(
+        path, target, *existing, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); },
+        error, false);
 }
 
 namespace {

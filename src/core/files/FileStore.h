@@ -82,6 +82,12 @@ using Sink = std::function<bool(const char* data, qsizetype size)>;
 /// other's half-written content.
 bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error = nullptr);
 bool Replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+/// As Replace, for a side file that only says something while its writer
+/// runs (a presence mark, judged by its process): written and renamed the
+/// same way, so no reader ever sees it half-written, but neither it nor its
+/// folder is synced, so opening a list never waits for the disk (or for a
+/// file server's round trip) on its account.
+bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 /// Held, on the thread that writes, by a writer for as long as it holds the
 /// save lock of the data file at dataPath. While it lives, Replace of that

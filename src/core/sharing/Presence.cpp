@@ -92,7 +92,7 @@ bool Mark::enter(const QString& dataPath)
     const QByteArray content = host().toUtf8() + '\n' +
                                QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
                                QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '\n';
-    if (!FileStore::Replace(file, content))
+    if (!FileStore::ReplaceUnsynced(file, content))
         return false;
     m_file = file;
     return true;

@@ -37,21 +37,41 @@ SharedList::Opened FolderList::open()
 
 void FolderList::loadedNow(RowList rows)
 {
+    // An index still being made of the rows before waits to be done.
+    m_indexing = {};
     m_loaded = std::move(rows);
     m_index.reset();
     m_records.clear();
     m_watch.setRows(m_loaded);
 }
 
+namespace {
+
+// Below this a diff looks every row up faster than an index is made.
+constexpr int IndexedRows = 4096;
+
+} // namespace
+
 const RowMerge::Index* FolderList::index()
 {
-    // Below this a diff looks every row up faster than an index is made.
-    constexpr int IndexedRows = 4096;
     if (m_loaded.count() < IndexedRows)
         return nullptr;
-    if (!m_index)
-        m_index.emplace(m_loaded, identity());
+    if (!m_index) {
+        if (m_indexing.valid())
+            m_index.emplace(m_indexing.get());
+        else
+            m_index.emplace(m_loaded, identity());
+    }
     return &*m_index;
+}
+
+void FolderList::prepare()
+{
+    if (m_index || m_indexing.valid() || m_loaded.count() < IndexedRows)
+        return;
+    // The thread has a copy of the loaded rows, whose bytes nothing changes.
+    m_indexing = std::async(std::launch::async,
+                            [rows = m_loaded, identity = identity()] { return RowMerge::Index(rows, identity); });
 }
 
 RowMerge::Changes FolderList::changesOf(const RowList& shown)

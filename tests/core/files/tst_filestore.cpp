@@ -31,6 +31,7 @@ private slots:
     void sideFileNamesIgnoreLetterCase();
     void longNamesSave_data();
     void longNamesSave();
+    void saveLeavesNoTemporary_data();
     void saveLeavesNoTemporary();
     void leftoverTemporariesAreClearedUnderTheLock_data();
     void leftoverTemporariesAreClearedUnderTheLock();
@@ -39,6 +40,7 @@ private slots:
     void lostLockGivesUpTheWrite();
     void everyFailedOperationKeepsOldFile();
     void dataReachesTheDiskBeforeTheName();
+    void linksAreRefused_data() { saveLeavesNoTemporary_data(); }
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
     void specialFilesDoNotHang();
@@ -133,10 +135,29 @@ void TestFileStore::longNamesSave()
     QCOMPARE(entries(), QStringList{name});
 }
 
+namespace {
+
+// A list is replaced synced; a presence mark, which only matters while its
+// writer runs, unsynced: the same rules of the folder hold for both.
+bool Replaced(bool synced, const QString& path, const QByteArray& bytes, QString* error = nullptr)
+{
+    return synced ? FileStore::Replace(path, bytes, error) : FileStore::ReplaceUnsynced(path, bytes, error);
+}
+
+} // namespace
+
+void TestFileStore::saveLeavesNoTemporary_data()
+{
+    QTest::addColumn<bool>("synced");
+    QTest::newRow("synced") << true;
+    QTest::newRow("unsynced") << false;
+}
+
 void TestFileStore::saveLeavesNoTemporary()
 {
-    QVERIFY(FileStore::Replace(path(u"a.eve"_s), QByteArray("A1\r\n")));
-    QVERIFY(FileStore::Replace(path(u"a.eve"_s), QByteArray("A2\r\n")));
+    QFETCH(bool, synced);
+    QVERIFY(Replaced(synced, path(u"a.eve"_s), QByteArray("A1\r\n")));
+    QVERIFY(Replaced(synced, path(u"a.eve"_s), QByteArray("A2\r\n")));
     QCOMPARE(entries(), QStringList{u"a.eve"_s});
     QCOMPARE(read(u"a.eve"_s), QByteArray("A2\r\n"));
 }
@@ -379,6 +400,7 @@ void TestFileStore::dataReachesTheDiskBeforeTheName()
 
 void TestFileStore::linksAreRefused()
 {
+    QFETCH(bool, synced);
     const QString target = m_outside->filePath(u"someone-else.txt"_s);
     QFile file(target);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -389,7 +411,7 @@ void TestFileStore::linksAreRefused()
     FileStore::Reader reader;
     QVERIFY(!reader.open(path(u"s.eve"_s)));
     QString error;
-    QVERIFY(!FileStore::Replace(path(u"s.eve"_s), QByteArray("B1\r\n"), &error));
+    QVERIFY(!Replaced(synced, path(u"s.eve"_s), QByteArray("B1\r\n"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(path(u"s.eve"_s)).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -28,6 +28,7 @@ private slots:
     void takesInOtherDesksSaves();
     void afterTakingInASaveWritesWithoutMerging();
     void workingCopyFollowsTheScreen();
+    void workingCopyOfALargeListHoldsEveryChange_data();
     void workingCopyOfALargeListHoldsEveryChange();
     void recoversChangesAStoppedProgramLeft_data();
     void recoversChangesAStoppedProgramLeft();
@@ -189,12 +190,20 @@ void TestFolderList::workingCopyFollowsTheScreen()
     QCOMPARE(notation(*Rows::LoadRows(file())), u"A1=Rossi|A2"_s);
 }
 
+void TestFolderList::workingCopyOfALargeListHoldsEveryChange_data()
+{
+    QTest::addColumn<bool>("madeAhead");
+    QTest::newRow("seat index made at the first change") << false;
+    QTest::newRow("seat index made ahead on a thread") << true;
+}
+
 // A large list keeps the change of each booked seat from one booking to the
 // next: what the copy holds must still be exactly the screen's changes as
 // seats are booked, rebooked, cancelled back, and one of two rows of a name
 // or a renamed seat comes in between.
 void TestFolderList::workingCopyOfALargeListHoldsEveryChange()
 {
+    QFETCH(bool, madeAhead);
     QStringList seats;
     for (int i = 1; i <= 10000; ++i)
         seats.append(u"Posto %1"_s.arg(i));
@@ -202,6 +211,8 @@ void TestFolderList::workingCopyOfALargeListHoldsEveryChange()
     QVERIFY(Rows::SaveRows(file(), seats));
     FolderList list(SharedList::Kind::Event, file());
     const RowList loaded = list.open().rows;
+    if (madeAhead)
+        list.prepare();
     const auto copyMatches = [&](const RowList& shown) {
         const std::optional<QByteArray> bytes = FileStore::ReadAll(WorkingCopy::OwnPath(file()), 1 << 26);
         if (!bytes)
