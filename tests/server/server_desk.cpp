@@ -18,6 +18,7 @@
 #include "core/store/SharedList.h"
 #include "server/ServerSettings.h"
 #include "server/ServerStore.h"
+#include "support/DeskEdits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,12 +32,12 @@
 
 namespace {
 
-class Desk {
+class Desk : DeskEdits {
 public:
     explicit Desk(const QStringList& args)
-        : m_seatList(args[3] == QLatin1String("seats")), m_name(args[4]), m_id(args[5]),
-          m_saves(args[6].toInt()), m_random(quint32(args[7].toUInt() * 7919 + args[5].toUInt())),
-          m_result(args[8])
+        : DeskEdits(args[3] == QLatin1String("seats"), args[5],
+                    quint32(args[7].toUInt() * 7919 + args[5].toUInt())),
+          m_name(args[4]), m_saves(args[6].toInt()), m_result(args[8])
     {
         m_settings.hosts = QStringList{args[0]};
         m_settings.ports = QList<int>{args[1].toInt()};
@@ -144,110 +145,12 @@ private:
         return true;
     }
 
-    QString seatOf(const QString& row) const
-    {
-        return m_seatList ? Rows::Trim(row) : Rows::SplitBookingRow(row).seat;
-    }
-
-    bool isOwn(const QString& seat) const
-    {
-        if (seat.startsWith(QLatin1Char('D')))
-            return seat.startsWith(QStringLiteral("D%1-").arg(m_id));
-        if (!seat.startsWith(QLatin1String("Posto ")))
-            return false;
-        return seat.mid(6).toInt() % 3 == m_id.toInt();
-    }
-
-    QMap<QString, QString> own(const RowList& rows) const
-    {
-        QMap<QString, QString> seats;
-        for (int i = 0; i < rows.count(); ++i) {
-            const QString row = rows.at(i);
-            if (isOwn(seatOf(row)))
-                seats.insert(seatOf(row), Rows::Trim(row));
-        }
-        return seats;
-    }
-
-    QString doubled(const RowList& rows) const
-    {
-        QSet<QString> seen;
-        for (int i = 0; i < rows.count(); ++i) {
-            const QString seat = seatOf(rows.at(i));
-            if (seen.contains(seat))
-                return seat;
-            seen.insert(seat);
-        }
-        return {};
-    }
-
-    QList<int> mineIn(const RowList& rows, bool added) const
-    {
-        QList<int> found;
-        for (int i = 0; i < rows.count(); ++i) {
-            const QString seat = seatOf(rows.at(i));
-            if (isOwn(seat) && seat.startsWith(QLatin1Char('D')) == added)
-                found.append(i);
-        }
-        return found;
-    }
-
-    QString newSeat() { return QStringLiteral("D%1-%2").arg(m_id).arg(++m_counter); }
-    QString person() { return QStringLiteral("D%1 persona %2").arg(m_id).arg(++m_counter); }
-
-    static void put(RowList& rows, int at, const QString& row)
-    {
-        rows.select(at);
-        rows.replaceSelected(row);
-    }
-
-    void edit(RowList& rows)
-    {
-        const QList<int> seats = mineIn(rows, false);
-        const QList<int> added = mineIn(rows, true);
-        const int kind = int(m_random.bounded(m_seatList ? 3 : 6));
-        const auto pick = [this](const QList<int>& from) {
-            return from[int(m_random.bounded(int(from.size())))];
-        };
-        if (kind == 0 || added.isEmpty()) {
-            const QString seat = newSeat();
-            rows.insert(int(m_random.bounded(rows.count() + 1)),
-                        m_seatList ? Rows::MakeSeatRow(seat)
-                                   : Rows::MakeBookingRow(seat, person(), QStringLiteral("1")));
-        } else if (kind == 1) {
-            const int at = pick(added);
-            const Rows::BookingFields fields = Rows::SplitBookingRow(rows.at(at));
-            put(rows, at,
-                m_seatList ? Rows::MakeSeatRow(newSeat())
-                           : Rows::MakeBookingRow(newSeat(), fields.person, fields.phone));
-        } else if (kind == 2) {
-            rows.removeAt(pick(added));
-        } else if (kind == 3 && !seats.isEmpty()) {
-            const int at = pick(seats);
-            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), person(), QStringLiteral("555")));
-        } else if (kind == 4 && !seats.isEmpty()) {
-            const int at = pick(seats);
-            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), QString(), QString()));
-        } else {
-            const QString shared = QStringLiteral("Comune %1").arg(m_random.bounded(3) + 1);
-            for (int i = 0; i < rows.count(); ++i)
-                if (seatOf(rows.at(i)) == shared) {
-                    put(rows, i, Rows::MakeBookingRow(shared, person(), QStringLiteral("0")));
-                    break;
-                }
-        }
-    }
-
     Server::Settings m_settings;
-    bool m_seatList;
     QString m_name;
-    QString m_id;
     int m_saves;
-    QRandomGenerator m_random;
     QString m_result;
     QMap<QString, QString> m_own;
     bool m_lastWrote = false;
-    int m_counter = 0;
     int m_saved = 0, m_merged = 0, m_contested = 0, m_busy = 0;
 };
 

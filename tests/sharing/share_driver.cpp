@@ -16,10 +16,11 @@
 //                                             until killed; "next N" and "done N" for each)
 //   share_driver hold ARCHIVE ROW PERSON     (books ROW without saving, until its input closes)
 
-#include "core/sharing/Presence.h"
 #include "core/rows/Rows.h"
+#include "core/sharing/Presence.h"
 #include "core/sharing/SharedSave.h"
 #include "core/store/FolderList.h"
+#include "support/DeskEdits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -101,12 +102,12 @@ QStringList versionOf(int rows, bool booked)
 // save wins. After every save that wrote, what it wrote holds no seat twice;
 // at the end RESULT holds its own seats as it last saved them, for the test
 // to find in the file.
-class Desk {
+class Desk : DeskEdits {
 public:
     Desk(const QStringList& args)
-        : m_path(args[1]), m_seatList(args[2] == QLatin1String("seats")), m_id(args[3]),
-          m_saves(args[4].toInt()), m_random(quint32(args[5].toUInt() * 7919 + args[3].toUInt())),
-          m_result(args[6])
+        : DeskEdits(args[2] == QLatin1String("seats"), args[3],
+                    quint32(args[5].toUInt() * 7919 + args[3].toUInt())),
+          m_path(args[1]), m_saves(args[4].toInt()), m_result(args[6])
     {
     }
 
@@ -130,8 +131,9 @@ public:
             // The operator at work between opening and saving: the other
             // desks' saves fall in between.
             QThread::usleep(m_random.bounded(3000));
-            SharedSave::Request request{m_path, *loaded, true, shown, false,
-                                        m_seatList ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField};
+            SharedSave::Request request{
+                m_path, *loaded, true,
+                shown,  false,   m_seatList ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField};
             SharedSave::Result result;
             for (;;) {
                 result = SharedSave::Save(request);
@@ -171,8 +173,8 @@ public:
             return fail("cannot write the result");
         for (auto it = m_own.begin(); it != m_own.end(); ++it)
             file.write((it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8());
-        std::printf("desk %s: %d saved, %d merged, %d contested, %d busy\n", qPrintable(m_id), m_saved, m_merged,
-                    m_contested, m_busy);
+        std::printf("desk %s: %d saved, %d merged, %d contested, %d busy\n", qPrintable(m_id), m_saved,
+                    m_merged, m_contested, m_busy);
         return 0;
     }
 
@@ -183,105 +185,11 @@ private:
         return 3;
     }
 
-    QString seatOf(const QString& row) const
-    {
-        return m_seatList ? Rows::Trim(row) : Rows::SplitBookingRow(row).seat;
-    }
-
-    bool isOwn(const QString& seat) const
-    {
-        if (seat.startsWith(QLatin1Char('D')))
-            return seat.startsWith(QStringLiteral("D%1-").arg(m_id));
-        if (!seat.startsWith(QLatin1String("Posto ")))
-            return false;
-        return seat.mid(6).toInt() % 3 == m_id.toInt();
-    }
-
-    QMap<QString, QString> own(const RowList& rows) const
-    {
-        QMap<QString, QString> seats;
-        for (int i = 0; i < rows.count(); ++i) {
-            const QString row = rows.at(i);
-            if (isOwn(seatOf(row)))
-                seats.insert(seatOf(row), Rows::Trim(row));
-        }
-        return seats;
-    }
-
-    QString doubled(const RowList& rows) const
-    {
-        QSet<QString> seen;
-        for (int i = 0; i < rows.count(); ++i) {
-            const QString seat = seatOf(rows.at(i));
-            if (seen.contains(seat))
-                return seat;
-            seen.insert(seat);
-        }
-        return {};
-    }
-
-    // The rows of this desk's seats, by position.
-    QList<int> mineIn(const RowList& rows, bool added) const
-    {
-        QList<int> found;
-        for (int i = 0; i < rows.count(); ++i) {
-            const QString seat = seatOf(rows.at(i));
-            if (isOwn(seat) && seat.startsWith(QLatin1Char('D')) == added)
-                found.append(i);
-        }
-        return found;
-    }
-
-    QString newSeat() { return QStringLiteral("D%1-%2").arg(m_id).arg(++m_counter); }
-    QString person() { return QStringLiteral("D%1 persona %2").arg(m_id).arg(++m_counter); }
-
-    void put(RowList& rows, int at, const QString& row)
-    {
-        rows.select(at);
-        rows.replaceSelected(row);
-    }
-
-    void edit(RowList& rows)
-    {
-        const QList<int> seats = mineIn(rows, false);
-        const QList<int> added = mineIn(rows, true);
-        const int kind = int(m_random.bounded(m_seatList ? 3 : 6));
-        const auto pick = [this](const QList<int>& from) { return from[int(m_random.bounded(int(from.size())))]; };
-        if (kind == 0 || added.isEmpty()) {
-            const QString seat = newSeat();
-            rows.insert(int(m_random.bounded(rows.count() + 1)),
-                        m_seatList ? Rows::MakeSeatRow(seat) : Rows::MakeBookingRow(seat, person(), QStringLiteral("1")));
-        } else if (kind == 1) {
-            const int at = pick(added);
-            const Rows::BookingFields fields = Rows::SplitBookingRow(rows.at(at));
-            put(rows, at, m_seatList ? Rows::MakeSeatRow(newSeat())
-                                     : Rows::MakeBookingRow(newSeat(), fields.person, fields.phone));
-        } else if (kind == 2) {
-            rows.removeAt(pick(added));
-        } else if (kind == 3 && !seats.isEmpty()) {
-            const int at = pick(seats);
-            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), person(), QStringLiteral("555")));
-        } else if (kind == 4 && !seats.isEmpty()) {
-            const int at = pick(seats);
-            put(rows, at, Rows::MakeBookingRow(seatOf(rows.at(at)), QString(), QString()));
-        } else {
-            for (int i = 0; i < rows.count(); ++i)
-                if (seatOf(rows.at(i)) == QStringLiteral("Comune %1").arg(m_random.bounded(3) + 1)) {
-                    put(rows, i, Rows::MakeBookingRow(seatOf(rows.at(i)), person(), QStringLiteral("0")));
-                    break;
-                }
-        }
-    }
-
     QString m_path;
-    bool m_seatList;
-    QString m_id;
     int m_saves;
-    QRandomGenerator m_random;
     QString m_result;
     QMap<QString, QString> m_own;
     bool m_lastWrote = false;
-    int m_counter = 0;
     int m_saved = 0, m_merged = 0, m_contested = 0, m_busy = 0;
 };
 
@@ -329,7 +237,8 @@ int main(int argc, char** argv)
         for (int n = 0;; ++n) {
             QList<int> free;
             for (int i = 0; i < shown.count(); ++i)
-                if (!Rows::IsBooked(shown.at(i)) && Rows::SplitBookingRow(shown.at(i)).seat.startsWith(QLatin1Char('P')))
+                if (!Rows::IsBooked(shown.at(i)) &&
+                    Rows::SplitBookingRow(shown.at(i)).seat.startsWith(QLatin1Char('P')))
                     free.append(i);
             if (free.isEmpty())
                 break;
@@ -338,7 +247,8 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             shown.select(row);
             shown.replaceSelected(Rows::MakeBookingRow(Rows::SplitBookingRow(shown.at(row)).seat,
-                                                       QStringLiteral("Persona %1").arg(row), QStringLiteral("1")));
+                                                       QStringLiteral("Persona %1").arg(row),
+                                                       QStringLiteral("1")));
             list.changed(shown);
             std::printf("done %d\n", row);
             std::fflush(stdout);
