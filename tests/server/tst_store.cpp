@@ -106,6 +106,8 @@ private slots:
     void aKilledConnectionIsMadeAgain();
     void aStoppedServerKeepsTheRowsAndTheNextSaveGoesThrough();
     void anUnreachableServerIsNamed();
+    void aLockedTableIsToldNotWaitedFor_data();
+    void aLockedTableIsToldNotWaitedFor();
     void theSeatListStartsMissing();
 };
 
@@ -439,6 +441,47 @@ void TestServerStore::anUnreachableServerIsNamed()
     const SharedList::Opened opened = list->open();
     QCOMPARE(opened.status, SharedList::Opened::Status::Unreadable);
     QVERIFY(opened.failure);
+}
+
+void TestServerStore::aLockedTableIsToldNotWaitedFor_data()
+{
+    // Seconds; 0 is no limit of that kind.
+    QTest::addColumn<int>("lockTimeout");
+    QTest::addColumn<int>("statementTimeout");
+    QTest::newRow("the lock timeout ends the wait") << 1 << 0;
+    QTest::newRow("the statement timeout ends the wait") << 0 << 1;
+}
+
+// An administrator's session holds Velmora's lists table (a long migration,
+// a careless maintenance job): the chooser and a screen's opening give up
+// within the installation's timeouts and say so, and work again after.
+void TestServerStore::aLockedTableIsToldNotWaitedFor()
+{
+    QFETCH(int, lockTimeout);
+    QFETCH(int, statementTimeout);
+    std::unique_ptr<ServerStore> a = desk();
+    const QString path = newEvent(*a, 5);
+    Server::Settings settings = ClusterSettings(m_cluster, m_database);
+    settings.lockTimeoutSeconds = lockTimeout;
+    settings.statementTimeoutSeconds = statementTimeout;
+    ServerStore b(settings);
+    QVERIFY(b.events());
+
+    Server::Connection holder;
+    QVERIFY(holder.open(ClusterSettings(m_cluster, m_database)));
+    QVERIFY(Server::Pg::Exec(holder.pg(), "BEGIN").ok());
+    QVERIFY(Server::Pg::Exec(holder.pg(), "LOCK TABLE velmora.lists IN ACCESS EXCLUSIVE MODE").ok());
+    QVERIFY(!b.events());
+    QVERIFY(b.lastFailure());
+    QCOMPARE(b.lastFailure()->kind, StoreFailure::Kind::Refused);
+    std::unique_ptr<SharedList> list = b.event(path);
+    const SharedList::Opened blocked = list->open();
+    QCOMPARE(blocked.status, SharedList::Opened::Status::Unreadable);
+    QVERIFY(blocked.failure);
+
+    QVERIFY(Server::Pg::Exec(holder.pg(), "ROLLBACK").ok());
+    QVERIFY(b.events());
+    QCOMPARE(b.event(path)->open().status, SharedList::Opened::Status::Loaded);
 }
 
 void TestServerStore::theSeatListStartsMissing()
