@@ -8,7 +8,9 @@
 //   server_desk SOCKET PORT DATABASE book NAME COUNT
 //                      (books "Posto 1" to "Posto COUNT" one save each, saving
 //                       again after a failure until it goes through; prints
-//                       "saved n" once seat n is committed)
+//                       "saved n" once seat n is committed; each booking
+//                       waits for a line on standard input, and once that is
+//                       closed none waits)
 //
 // After every save that wrote, the rows hold no seat twice; a contest names
 // only shared seats and shows the other desk's version. At the end RESULT
@@ -177,7 +179,12 @@ int bookOneByOne(const QStringList& args)
     }
     RowList shown = opened.rows;
     const int count = args[5].toInt();
+    bool paced = true;
     for (int seat = 1; seat <= count; ++seat) {
+        // The test hands out bookings a few at a time, so that the desk is
+        // still at work for every stop of the server, however fast it runs.
+        char line[8];
+        paced = paced && std::fgets(line, sizeof line, stdin) != nullptr;
         for (int i = 0; i < shown.count(); ++i)
             if (Rows::SplitBookingRow(shown.at(i)).seat == QStringLiteral("Posto %1").arg(seat)) {
                 shown.select(i);

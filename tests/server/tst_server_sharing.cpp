@@ -167,8 +167,11 @@ void TestServerSharing::aServerStoppedMidSaveLosesNoCommittedBooking()
                                              m_database, u"book"_s, name, QString::number(seats)});
     QVERIFY(desk.waitForStarted());
     QRandomGenerator random(20261214);
+    // A few bookings before each stop, the rest after the last one.
+    const QByteArray batch = QByteArray("g\n").repeated(std::max(1, seats / (stops + 1)));
     int stopped = 0;
     for (; stopped < stops && desk.state() == QProcess::Running; ++stopped) {
+        desk.write(batch);
         QTest::qWait(int(random.bounded(5, 120)));
         QVERIFY(m_cluster.stop());
         QTest::qWait(int(random.bounded(0, 200)));
@@ -176,6 +179,7 @@ void TestServerSharing::aServerStoppedMidSaveLosesNoCommittedBooking()
     }
     qInfo("server stopped %d times", stopped);
     QCOMPARE(stopped, stops);
+    desk.closeWriteChannel();
     if (desk.state() != QProcess::NotRunning)
         QVERIFY2(desk.waitForFinished(180000), "the desk did not finish");
     const QByteArray output = desk.readAllStandardOutput();
