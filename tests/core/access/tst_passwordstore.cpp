@@ -2,6 +2,7 @@
 #include "core/access/PasswordStore.h"
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "support/FolderPair.h"
 #include "support/SideFiles.h"
 #include "support/TestFiles.h"
 
@@ -17,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 /// The password store over the file layer: its writers under the store's
 /// save lock, and the files it refuses to read or write.
-class TestPasswordStore : public QObject {
+class TestPasswordStore : public QObject, FolderPair {
     Q_OBJECT
 
 private slots:
@@ -27,23 +28,11 @@ private slots:
     void passwordWritersAreToldTheTruth();
     void hugePasswordStoreIsUnreadable();
     void passwordStoreLinkIsUnreadable();
-
-private:
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const { WriteFile(path(name), bytes); }
-    QByteArray read(const QString& name) const { return ReadFile(path(name)); }
-    QStringList entries() const { return FolderEntries(m_dir->path()); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTemporaryDir> m_outside;
 };
 
 void TestPasswordStore::init()
 {
-    FileStore::Faults::FailAt(0);
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_outside = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid() && m_outside->isValid());
+    QVERIFY(makeFolders());
 }
 
 // A store writer holds the store's save lock, so it clears the temporary

@@ -1,5 +1,6 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "support/FolderPair.h"
 #include "support/SideFiles.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 /// The file layer under every save and load: side-file names, whole-or-nothing
 /// replacement, and the files it refuses to follow or wait on.
-class TestFileStore : public QObject {
+class TestFileStore : public QObject, FolderPair {
     Q_OBJECT
 
 private slots:
@@ -46,36 +47,11 @@ private slots:
     void specialFilesDoNotHang();
     void readOnlyFileStaysReadOnly();
     void saveKeepsPermissions();
-
-private:
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const;
-    QByteArray read(const QString& name) const;
-    QStringList entries() const { return FolderEntries(m_dir->path()); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTemporaryDir> m_outside;
 };
 
 void TestFileStore::init()
 {
-    FileStore::Faults::FailAt(0);
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_outside = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid() && m_outside->isValid());
-}
-
-void TestFileStore::write(const QString& name, const QByteArray& bytes) const
-{
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray TestFileStore::read(const QString& name) const
-{
-    QFile file(path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    QVERIFY(makeFolders());
 }
 
 void TestFileStore::sideFileNames_data()

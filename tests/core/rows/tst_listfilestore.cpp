@@ -1,6 +1,7 @@
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
 #include "support/ListFiles.h"
+#include "support/FolderPair.h"
 #include "support/SideFiles.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 /// List files over the file layer: what a save and a load of rows refuse,
 /// keep and leave behind, and how rows come back from odd first bytes and
 /// NUL padding.
-class TestListFileStore : public QObject {
+class TestListFileStore : public QObject, FolderPair {
     Q_OBJECT
 
 private slots:
@@ -32,23 +33,11 @@ private slots:
     void markLikeFirstRowLoadsBack();
     void nulPaddingAcrossChunks_data();
     void nulPaddingAcrossChunks();
-
-private:
-    QString path(const QString& name) const { return m_dir->filePath(name); }
-    void write(const QString& name, const QByteArray& bytes) const { WriteFile(path(name), bytes); }
-    QByteArray read(const QString& name) const { return ReadFile(path(name)); }
-    QStringList entries() const { return FolderEntries(m_dir->path()); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTemporaryDir> m_outside;
 };
 
 void TestListFileStore::init()
 {
-    FileStore::Faults::FailAt(0);
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_outside = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid() && m_outside->isValid());
+    QVERIFY(makeFolders());
 }
 
 void TestListFileStore::saveLeavesNoTemporary()
