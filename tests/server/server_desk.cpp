@@ -38,8 +38,8 @@ class Desk : DeskEdits {
 public:
     explicit Desk(const QStringList& args)
         : DeskEdits(args[3] == QLatin1String("seats"), args[5],
-                    quint32(args[7].toUInt() * 7919 + args[5].toUInt())),
-          m_name(args[4]), m_saves(args[6].toInt()), m_result(args[8])
+                    quint32(args[7].toUInt() * 7919 + args[5].toUInt()), args[8]),
+          m_name(args[4]), m_saves(args[6].toInt())
     {
         m_settings.hosts = QStringList{args[0]};
         m_settings.ports = QList<int>{args[1].toInt()};
@@ -108,23 +108,10 @@ public:
             }
         }
         list->close();
-        QFile file(m_result);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail("cannot write the result");
-        for (auto it = m_own.begin(); it != m_own.end(); ++it)
-            file.write((it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8());
-        std::printf("desk %s: %d saved, %d merged, %d contested, %d busy\n", qPrintable(m_id), m_saved,
-                    m_merged, m_contested, m_busy);
-        return 0;
+        return finish();
     }
 
 private:
-    int fail(const char* why)
-    {
-        std::printf("desk %s: %s\n", qPrintable(m_id), why);
-        return 3;
-    }
-
     // Only shared seats are contested, and the rows show the other desk's version.
     bool checkContests(const QList<RowMerge::Contest>& contests, const RowList& rows)
     {
@@ -150,10 +137,7 @@ private:
     Server::Settings m_settings;
     QString m_name;
     int m_saves;
-    QString m_result;
-    QMap<QString, QString> m_own;
     bool m_lastWrote = false;
-    int m_saved = 0, m_merged = 0, m_contested = 0, m_busy = 0;
 };
 
 } // namespace

@@ -106,8 +106,8 @@ class Desk : DeskEdits {
 public:
     Desk(const QStringList& args)
         : DeskEdits(args[2] == QLatin1String("seats"), args[3],
-                    quint32(args[5].toUInt() * 7919 + args[3].toUInt())),
-          m_path(args[1]), m_saves(args[4].toInt()), m_result(args[6])
+                    quint32(args[5].toUInt() * 7919 + args[3].toUInt()), args[6]),
+          m_path(args[1]), m_saves(args[4].toInt())
     {
     }
 
@@ -168,29 +168,13 @@ public:
                 return fail("save failed");
             }
         }
-        QFile file(m_result);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail("cannot write the result");
-        for (auto it = m_own.begin(); it != m_own.end(); ++it)
-            file.write((it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8());
-        std::printf("desk %s: %d saved, %d merged, %d contested, %d busy\n", qPrintable(m_id), m_saved,
-                    m_merged, m_contested, m_busy);
-        return 0;
+        return finish();
     }
 
 private:
-    int fail(const char* why)
-    {
-        std::printf("desk %s: %s\n", qPrintable(m_id), why);
-        return 3;
-    }
-
     QString m_path;
     int m_saves;
-    QString m_result;
-    QMap<QString, QString> m_own;
     bool m_lastWrote = false;
-    int m_saved = 0, m_merged = 0, m_contested = 0, m_busy = 0;
 };
 
 } // namespace

@@ -3,11 +3,14 @@
 #include "core/rows/RowList.h"
 #include "core/rows/Rows.h"
 
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QString>
+
+#include <cstdio>
 
 // What a desk process of the sharing proofs does to its list, whichever
 // store keeps it: it changes only seats of its own (every third numbered
@@ -16,8 +19,29 @@
 // can be checked seat by seat.
 class DeskEdits {
 protected:
-    DeskEdits(bool seatList, const QString& id, quint32 seed) : m_seatList(seatList), m_id(id), m_random(seed)
+    // RESULT is the file where the desk leaves its own seats as it last
+    // saved them, for the test to find in the list.
+    DeskEdits(bool seatList, const QString& id, quint32 seed, const QString& result)
+        : m_seatList(seatList), m_id(id), m_random(seed), m_result(result)
     {
+    }
+
+    int fail(const char* why)
+    {
+        std::printf("desk %s: %s\n", qPrintable(m_id), why);
+        return 3;
+    }
+
+    int finish()
+    {
+        QFile file(m_result);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail("cannot write the result");
+        for (auto it = m_own.begin(); it != m_own.end(); ++it)
+            file.write((it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8());
+        std::printf("desk %s: %d saved, %d merged, %d contested, %d busy\n", qPrintable(m_id), m_saved,
+                    m_merged, m_contested, m_busy);
+        return 0;
     }
 
     QString seatOf(const QString& row) const
@@ -119,4 +143,8 @@ protected:
     QString m_id;
     QRandomGenerator m_random;
     int m_counter = 0;
+    QString m_result;
+    // This desk's seats as it last saved them, by seat.
+    QMap<QString, QString> m_own;
+    int m_saved = 0, m_merged = 0, m_contested = 0, m_busy = 0;
 };
