@@ -4,8 +4,10 @@
 #include "support/GuiFixture.h"
 
 #include "booking/Evento.h"
+#include "booking/Prenota_Posto.h"
 #include "core/rows/RowListModel.h"
 #include "kit/PictureButton.h"
+#include "kit/ModalDialog.h"
 #include "kit/RowListView.h"
 
 #include <QApplication>
@@ -38,3 +40,17 @@ public:
     QStringList shownRows() { return screen()->records()->list().toStrings(); }
     int selectedRow() { return screen()->records()->selectedIndex(); }
 };
+
+/// Books the seat of a row of an event screen to a person, as the operator
+/// does: the row clicked, Prenota / Disdici pressed, the name typed in the
+/// booking dialog and applied.
+inline void BookSeat(TfrmEvento* screen, int row, const QString& person)
+{
+    ClickRow(screen->lstRecords, row);
+    Modal::Seam::push([person](QDialog& d) {
+        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+        dialog.txtPersona->setText(person);
+        QTest::mouseClick(dialog.btnApplica, Qt::LeftButton);
+    });
+    QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
+}

@@ -5,6 +5,7 @@
 #include "app/Avvio.h"
 #include "app/Program.h"
 #include "app/WindowSet.h"
+#include "booking/BookingTestSupport.h"
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
 #include "core/rows/RowListModel.h"
@@ -48,7 +49,6 @@ private:
     void writeSettings(const QString& host, int port);
     void openChooser();
     void click(QWidget* window, const char* button);
-    void book(TfrmEvento* screen, int row, const QString& person);
     std::unique_ptr<ServerStore> otherDesk();
     QString sql(const QString& text);
 
@@ -107,17 +107,6 @@ void TestServerScreens::openChooser()
 void TestServerScreens::click(QWidget* window, const char* button)
 {
     QTest::mouseClick(child<QAbstractButton>(window, button), Qt::LeftButton);
-}
-
-void TestServerScreens::book(TfrmEvento* screen, int row, const QString& person)
-{
-    ClickRow(screen->lstRecords, row);
-    Modal::Seam::push([person](QDialog& d) {
-        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
-        dialog.txtPersona->setText(person);
-        QTest::mouseClick(dialog.btnApplica, Qt::LeftButton);
-    });
-    QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
 }
 
 void TestServerScreens::chooserListsCreatesAndDeletesOnTheServer()
@@ -208,7 +197,7 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
              qPrintable(m_fx->lastMessage()));
     Messages::Seam::clearShown();
 
-    book(screen, 1, u"Rossi"_s);
+    BookSeat(screen, 1, u"Rossi"_s);
     QCOMPARE(person(1), u"Rossi"_s);
     // Another desk's commit comes in without a save here, keeping the work here.
     RowList rows = theirs->loaded();
@@ -225,7 +214,7 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
     rows.replaceSelected(Rows::MakeBookingRow(u"A3"_s, u"Verdi"_s, QString()));
     theirs->changed(rows);
     sql(u"UPDATE velmora.copies SET host = 'cassa-2'"_s);
-    book(screen, 2, u"Neri"_s);
+    BookSeat(screen, 2, u"Neri"_s);
     QCOMPARE(ShownMessages(),
              OnlyMessage(
                  Messages::Kind::Warning,
@@ -316,7 +305,7 @@ void TestServerScreens::aKilledConnectionIsMadeAgainUnderAnOpenScreen()
     TfrmEvento* screen = Windows()->evento();
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
     QApplication::setActiveWindow(screen);
-    book(screen, 1, u"Rossi"_s);
+    BookSeat(screen, 1, u"Rossi"_s);
     auto* store = dynamic_cast<ServerStore*>(&ListStore::Installed());
     QVERIFY(store);
     QCOMPARE(sql(u"SELECT count(pg_terminate_backend(backend)) FROM velmora.desks WHERE id = %1"_s.arg(

@@ -1,5 +1,6 @@
 #include "ProgramScreens.h"
 
+#include "booking/BookingTestSupport.h"
 #include "booking/Prenota_Posto.h"
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
@@ -36,7 +37,6 @@ private slots:
     void changesOfAStoppedProgramAreOffered();
 
 private:
-    void book(TfrmEvento* screen, int row, const QString& person);
     std::unique_ptr<ProgramFixture> m_fx;
 };
 
@@ -64,22 +64,11 @@ QString Person(int row)
 
 } // namespace
 
-void TestLiveScreens::book(TfrmEvento* screen, int row, const QString& person)
-{
-    ClickRow(screen->lstRecords, row);
-    Modal::Seam::push([person](QDialog& d) {
-        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
-        dialog.txtPersona->setText(person);
-        QTest::mouseClick(dialog.btnApplica, Qt::LeftButton);
-    });
-    QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
-}
-
 void TestLiveScreens::anotherDesksSaveComesInKeepingWorkHere()
 {
     const QString archive = m_fx->path(u"Congresso.eve"_s);
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\nA3\r\nA4\r\n");
-    book(screen, 1, u"Rossi"_s);
+    BookSeat(screen, 1, u"Rossi"_s);
     screen->records()->select(3);
     QVERIFY(SavedElsewhere(archive, 0, u"Bianchi"_s));
 
@@ -115,7 +104,7 @@ void TestLiveScreens::aClashComingInIsToldAtOnce()
 {
     const QString archive = m_fx->path(u"Congresso.eve"_s);
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
-    book(screen, 0, u"Rossi"_s);
+    BookSeat(screen, 0, u"Rossi"_s);
     QVERIFY(SavedElsewhere(archive, 0, u"Bianchi"_s));
 
     QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages().size(), 1, 3000);
@@ -135,7 +124,7 @@ void TestLiveScreens::aSeatHeldElsewhereIsToldBeforeBooking()
     QVERIFY(other.waitForReadyRead(20000));
     QCOMPARE(other.readAllStandardOutput().trimmed(), QByteArray("held"));
 
-    book(screen, 1, u"Rossi"_s);
+    BookSeat(screen, 1, u"Rossi"_s);
     // Told before anyone types, and free to go on: the first save wins.
     QCOMPARE(ShownMessages(),
              OnlyMessage(Messages::Kind::Warning,
@@ -146,7 +135,7 @@ void TestLiveScreens::aSeatHeldElsewhereIsToldBeforeBooking()
     QCOMPARE(Person(1), u"Rossi"_s);
 
     Messages::Seam::clearShown();
-    book(screen, 0, u"Verdi"_s); // a seat nobody else holds
+    BookSeat(screen, 0, u"Verdi"_s); // a seat nobody else holds
     QVERIFY(m_fx->messages().isEmpty());
     other.closeWriteChannel();
     QVERIFY(other.waitForFinished(10000));
@@ -160,7 +149,7 @@ void TestLiveScreens::aLockLeftHalfWayIsToldOnceThenSaved()
 {
     const QString archive = m_fx->path(u"Congresso.eve"_s);
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
-    book(screen, 0, u"Rossi"_s);
+    BookSeat(screen, 0, u"Rossi"_s);
     WriteFile(SharedSave::LockPath(archive), "4242 PC-CASSA velmora\n");
     SharedSave::Seam::SetStaleMilliseconds(3000);
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);

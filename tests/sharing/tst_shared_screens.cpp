@@ -1,5 +1,6 @@
 #include "ProgramScreens.h"
 
+#include "booking/BookingTestSupport.h"
 #include "booking/Prenota_Posto.h"
 #include "core/store/EventArchives.h"
 #include "core/files/FileStore.h"
@@ -50,7 +51,6 @@ private slots:
     void aMarkThatCannotBeWrittenNeverBlocksOpening();
 
 private:
-    void book(TfrmEvento* screen, int row, const QString& person);
     std::unique_ptr<ProgramFixture> m_fx;
 };
 
@@ -74,21 +74,10 @@ bool OpenElsewhere(QProcess& other, const QString& path)
 
 } // namespace
 
-void TestSharedScreens::book(TfrmEvento* screen, int row, const QString& person)
-{
-    ClickRow(screen->lstRecords, row);
-    Modal::Seam::push([&](QDialog& d) {
-        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
-        dialog.txtPersona->setText(person);
-        QTest::mouseClick(dialog.btnApplica, Qt::LeftButton);
-    });
-    QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
-}
-
 void TestSharedScreens::bookingsOfBothWorkstationsAreMerged()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\nA3\r\n");
-    book(screen, 1, u"Rossi"_s);
+    BookSeat(screen, 1, u"Rossi"_s);
     // Meanwhile another workstation books the seat next to it.
     m_fx->writeFile(u"Congresso.eve"_s, ListFile({u"A1"_s, u"A2"_s, Booked(u"A3"_s, u"Bianchi"_s)}));
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
@@ -104,8 +93,8 @@ void TestSharedScreens::bookingsOfBothWorkstationsAreMerged()
 void TestSharedScreens::sameSeatBookedElsewhereIsContested()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\nA3\r\n");
-    book(screen, 1, u"Rossi"_s);
-    book(screen, 0, u"Verdi"_s);
+    BookSeat(screen, 1, u"Rossi"_s);
+    BookSeat(screen, 0, u"Verdi"_s);
     const QByteArray theirs = ListFile({u"A1"_s, Booked(u"A2"_s, u"Bianchi"_s), Booked(u"A3"_s, u"Neri"_s)});
     m_fx->writeFile(u"Congresso.eve"_s, theirs);
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
@@ -130,14 +119,14 @@ void TestSharedScreens::sameSeatBookedElsewhereIsContested()
 void TestSharedScreens::secondSaveAfterAContestDoesNotMergeAgain()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\nA3\r\n");
-    book(screen, 1, u"Rossi"_s);
+    BookSeat(screen, 1, u"Rossi"_s);
     m_fx->writeFile(u"Congresso.eve"_s, ListFile({u"A1"_s, Booked(u"A2"_s, u"Bianchi"_s), u"A3"_s}));
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
     Messages::Seam::clearShown();
 
     // The operator books Rossi elsewhere and saves again: a plain save.
-    book(screen, 2, u"Rossi"_s);
+    BookSeat(screen, 2, u"Rossi"_s);
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QVERIFY(m_fx->messages().isEmpty());
     QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
@@ -156,7 +145,7 @@ void TestSharedScreens::archiveDeletedElsewhereAsksBeforeCreatingIt()
 {
     QFETCH(bool, answer);
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
-    book(screen, 0, u"Rossi"_s);
+    BookSeat(screen, 0, u"Rossi"_s);
     const QStringList shown = ShownRows();
     QVERIFY(QFile::remove(m_fx->path(u"Congresso.eve"_s)));
     Messages::Seam::queueAnswer(answer);
@@ -188,7 +177,7 @@ void TestSharedScreens::archiveDeletedElsewhereAsksBeforeCreatingIt()
 void TestSharedScreens::lockedArchiveNamesTheWorkstationAndRetries()
 {
     TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
-    book(screen, 0, u"Rossi"_s);
+    BookSeat(screen, 0, u"Rossi"_s);
     SaveLock other(SharedSave::LockPath(m_fx->path(u"Congresso.eve"_s)), SharedSave::StaleLockMilliseconds);
     QVERIFY(other.tryLock());
     Messages::Seam::queueAnswer(true);
@@ -311,7 +300,7 @@ void TestSharedScreens::everyFailingFileOperationKeepsTheOldArchive()
         for (int n = 1;; ++n) {
             Messages::Seam::clearShown();
             TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\nA3\r\n");
-            book(screen, 0, u"Rossi"_s);
+            BookSeat(screen, 0, u"Rossi"_s);
             const QByteArray before = merging ? ListFile({u"A1"_s, u"A2"_s, Booked(u"A3"_s, u"Bianchi"_s)})
                                               : QByteArray("A1\r\nA2\r\nA3\r\n");
             m_fx->writeFile(u"Congresso.eve"_s, before);
