@@ -1,7 +1,10 @@
 // Runs a program as an ordinary user: root may write anywhere, so a test of
 // what a read-only folder refuses must run as someone else.
 //   run_unprivileged PROGRAM [ARGUMENT...]
+// The program is opened while still root: a checkout in a folder only root
+// may enter (mktemp -d makes such folders) is no reason for the run to fail.
 #include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -10,6 +13,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 125;
+    const int program = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    if (program < 0) {
+        std::perror("run_unprivileged");
+        return 127;
+    }
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
         if (!nobody || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
@@ -17,8 +25,13 @@ int main(int argc, char** argv)
             std::perror("run_unprivileged");
             return 126;
         }
+        // The test's working folder may be out of reach now.
+        if (::access(".", X_OK) != 0 && ::chdir("/") != 0) {
+            std::perror("run_unprivileged");
+            return 126;
+        }
     }
-    ::execv(argv[1], argv + 1);
+    ::fexecve(program, argv + 1, environ);
     std::perror("run_unprivileged");
     return 127;
 }
