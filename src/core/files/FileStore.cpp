@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -225,12 +230,129 @@ void startWriteback(int fd, qsizetype from, qsizetype length)
 #endif
 }
 
+// How a replacement reaches the disk.
+enum class Durability {
+    Synced,      // data synced before the rename, the folder after it
+    Unsynced,    // left to the system's own write-back
+    SyncedLater, // write-back started before the rename, synced by LaterSyncs
+};
+
+// The file layer's own thread, which syncs files already renamed into
+// place, one after another, while their writers go on.
+class LaterSyncs {
+public:
+    static LaterSyncs& instance()
+    {
+        static LaterSyncs syncs;
+        return syncs;
+    }
+
+    void add(const QByteArray& path)
+    {
+        std::unique_lock lock(m_mutex);
+        // A file already waiting is synced as it stands then: one sync does.
+        if (std::find(m_queue.begin(), m_queue.end(), path) == m_queue.end())
+            m_queue.push_back(path);
+        if (!m_worker)
+            m_worker = new std::thread([this] { run(); });
+        m_wake.notify_one();
+    }
+
+    void waitIdle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    }
+
+    void setHook(std::function<void(const QString&)> hook)
+    {
+        std::unique_lock lock(m_mutex);
+        m_hook = std::move(hook);
+    }
+
+    // A normal exit still syncs what was handed over.
+    ~LaterSyncs()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_stopping = true;
+            m_wake.notify_one();
+        }
+        if (m_worker) {
+            m_worker->join();
+            delete m_worker;
+        }
+    }
+
+private:
+    LaterSyncs()
+    {
+        // A forked child has this object but not its thread, and perhaps a
+        // mutex locked by it: the child starts afresh.
+        ::pthread_atfork([] { instance().m_mutex.lock(); }, [] { instance().m_mutex.unlock(); },
+                         [] {
+                             LaterSyncs& syncs = instance();
+                             syncs.m_worker = nullptr; // that thread is not in this process
+                             syncs.m_queue.clear();    // the parent syncs these
+                             syncs.m_busy = false;
+                             syncs.m_mutex.unlock();
+                         });
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return; // stopping, and nothing left
+            const QByteArray path = m_queue.front();
+            m_queue.pop_front();
+            m_busy = true;
+            const std::function<void(const QString&)> hook = m_hook;
+            lock.unlock();
+            sync(path);
+            if (hook)
+                hook(QFile::decodeName(path));
+            lock.lock();
+            m_busy = false;
+            if (m_queue.empty())
+                m_idle.notify_all();
+        }
+    }
+
+    // Whatever stands at the path now: a newer version synced is as good.
+    // Never a link followed out of the folder, never a wait on a FIFO.
+    static void sync(const QByteArray& path)
+    {
+        const int fd = Retry(
+            [&] { return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+        if (fd >= 0) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+                (void)Retry([&] { return ::fdatasync(fd); });
+            ::close(fd);
+        }
+        syncFolderOf(path);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<QByteArray> m_queue;
+    std::function<void(const QString&)> m_hook;
+    std::thread* m_worker = nullptr;
+    bool m_busy = false;
+    bool m_stopping = false;
+};
+
 // Writes the new content into a temporary file of its own and renames it
 // over the target; the temporary file is removed on any failure.
 bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
                     const std::function<bool(const FileStore::Sink&)>& produce, QString* error,
-                    bool synced = true)
+                    Durability durability = Durability::Synced)
 {
+    const bool synced = durability == Durability::Synced;
     using FileStore::Faults::Hit;
     using FileStore::Faults::Operation;
     if (Hit(Operation::Open))
@@ -285,6 +407,8 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
     }
     if (synced)
         syncFolderOf(target);
+    if (durability == Durability::SyncedLater)
+        LaterSyncs::instance().add(target);
     return true;
 }
 
@@ -409,7 +533,28 @@ bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* erro
         return false;
     return writeAndRename(
         path, target, *existing, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); },
-        error, false);
+        error, Durability::Unsynced);
+}
+
+bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const QByteArray target = native(path);
+    const std::optional<Existing> existing = inspectTarget(target, error);
+    if (!existing)
+        return false;
+    return writeAndRename(
+        path, target, *existing, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); },
+        error, Durability::SyncedLater);
+}
+
+void SyncLater(const QString& path)
+{
+    LaterSyncs::instance().add(native(path));
+}
+
+void WaitForLaterSyncs()
+{
+    LaterSyncs::instance().waitIdle();
 }
 
 namespace {
@@ -530,6 +675,11 @@ namespace Seam {
 void SetBeforeRename(std::function<void(const QString& temporaryPath)> hook)
 {
     t_beforeRename = std::move(hook);
+}
+
+void SetLaterSynced(std::function<void(const QString& path)> hook)
+{
+    LaterSyncs::instance().setHook(std::move(hook));
 }
 
 } // namespace Seam

@@ -88,6 +88,19 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* error = null
 /// folder is synced, so opening a list never waits for the disk (or for a
 /// file server's round trip) on its account.
 bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+/// As Replace, for a side file that must outlive its writer's process but
+/// should not keep a screen waiting for the disk (a screen's working copy):
+/// written and renamed before it returns, so a process killed the moment
+/// after leaves it whole, then its data and its folder are synced by a
+/// thread of the file layer. Only a power cut in the few milliseconds
+/// before that sync may lose it.
+bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+/// Hands a file already in place (written in place by its one writer) to
+/// the same thread, to have its data and its folder synced.
+void SyncLater(const QString& path);
+/// Returns once every sync handed over by ReplaceSyncedLater and SyncLater
+/// so far is done.
+void WaitForLaterSyncs();
 
 /// Held, on the thread that writes, by a writer for as long as it holds the
 /// save lock of the data file at dataPath. While it lives, Replace of that
@@ -156,6 +169,10 @@ namespace Seam {
 /// flushed and closed, just before it is renamed over the data file; an
 /// empty function removes it.
 void SetBeforeRename(std::function<void(const QString& temporaryPath)> hook);
+/// Called, on the file layer's own thread, after each sync that
+/// ReplaceSyncedLater handed over, with the path synced; an empty function
+/// removes it.
+void SetLaterSynced(std::function<void(const QString& path)> hook);
 } // namespace Seam
 
 } // namespace FileStore

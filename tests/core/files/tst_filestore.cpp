@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSysInfo>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,6 +48,8 @@ private slots:
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
     void specialFilesDoNotHang();
+    void laterSyncsAreDoneOffTheWritersThread();
+    void laterSyncsGoOnInAForkedProcess();
     void readOnlyFileStaysReadOnly();
     void saveKeepsPermissions();
 };
@@ -114,26 +119,38 @@ void TestFileStore::longNamesSave()
 namespace {
 
 // A list is replaced synced; a presence mark, which only matters while its
-// writer runs, unsynced: the same rules of the folder hold for both.
-bool Replaced(bool synced, const QString& path, const QByteArray& bytes, QString* error = nullptr)
+// writer runs, unsynced; a working copy synced a moment later, off the
+// writer's thread: the same rules of the folder hold for all three.
+enum class Way { Synced, Unsynced, SyncedLater };
+
+bool Replaced(Way way, const QString& path, const QByteArray& bytes, QString* error = nullptr)
 {
-    return synced ? FileStore::Replace(path, bytes, error) : FileStore::ReplaceUnsynced(path, bytes, error);
+    switch (way) {
+    case Way::Synced:
+        return FileStore::Replace(path, bytes, error);
+    case Way::Unsynced:
+        return FileStore::ReplaceUnsynced(path, bytes, error);
+    case Way::SyncedLater:
+        return FileStore::ReplaceSyncedLater(path, bytes, error);
+    }
+    return false;
 }
 
 } // namespace
 
 void TestFileStore::saveLeavesNoTemporary_data()
 {
-    QTest::addColumn<bool>("synced");
-    QTest::newRow("synced") << true;
-    QTest::newRow("unsynced") << false;
+    QTest::addColumn<Way>("way");
+    QTest::newRow("synced") << Way::Synced;
+    QTest::newRow("unsynced") << Way::Unsynced;
+    QTest::newRow("synced later") << Way::SyncedLater;
 }
 
 void TestFileStore::saveLeavesNoTemporary()
 {
-    QFETCH(bool, synced);
-    QVERIFY(Replaced(synced, path(u"a.eve"_s), QByteArray("A1\r\n")));
-    QVERIFY(Replaced(synced, path(u"a.eve"_s), QByteArray("A2\r\n")));
+    QFETCH(Way, way);
+    QVERIFY(Replaced(way, path(u"a.eve"_s), QByteArray("A1\r\n")));
+    QVERIFY(Replaced(way, path(u"a.eve"_s), QByteArray("A2\r\n")));
     QCOMPARE(entries(), QStringList{u"a.eve"_s});
     QCOMPARE(read(u"a.eve"_s), QByteArray("A2\r\n"));
 }
@@ -376,7 +393,7 @@ void TestFileStore::dataReachesTheDiskBeforeTheName()
 
 void TestFileStore::linksAreRefused()
 {
-    QFETCH(bool, synced);
+    QFETCH(Way, way);
     const QString target = m_outside->filePath(u"someone-else.txt"_s);
     QFile file(target);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -387,7 +404,7 @@ void TestFileStore::linksAreRefused()
     FileStore::Reader reader;
     QVERIFY(!reader.open(path(u"s.eve"_s)));
     QString error;
-    QVERIFY(!Replaced(synced, path(u"s.eve"_s), QByteArray("B1\r\n"), &error));
+    QVERIFY(!Replaced(way, path(u"s.eve"_s), QByteArray("B1\r\n"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(path(u"s.eve"_s)).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -414,6 +431,56 @@ void TestFileStore::specialFilesDoNotHang()
     QVERIFY(!error.isEmpty());
     QVERIFY(!FileStore::Replace(path(u"f.eve"_s), QByteArray("A1\r\n")));
     QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
+}
+
+// The file is in place, whole, when the call returns (a process killed the
+// moment after leaves it); its sync follows on the file layer's thread,
+// which never follows a link or waits on a FIFO put at a name meanwhile.
+void TestFileStore::laterSyncsAreDoneOffTheWritersThread()
+{
+    QStringList synced;
+    QMutex syncedMutex;
+    const Qt::HANDLE writer = QThread::currentThreadId();
+    bool offTheWriter = true;
+    FileStore::Seam::SetLaterSynced([&](const QString& file) {
+        QMutexLocker lock(&syncedMutex);
+        synced.append(QFileInfo(file).fileName());
+        offTheWriter = offTheWriter && QThread::currentThreadId() != writer;
+    });
+    QVERIFY(FileStore::ReplaceSyncedLater(path(u"a.w"_s), QByteArray("A1")));
+    QCOMPARE(read(u"a.w"_s), QByteArray("A1"));
+    QVERIFY(::mkfifo(QFile::encodeName(path(u"f.w"_s)).constData(), 0644) == 0);
+    QVERIFY(QFile::link(m_outside->filePath(u"x"_s), path(u"l.w"_s)));
+    FileStore::SyncLater(path(u"f.w"_s));
+    FileStore::SyncLater(path(u"l.w"_s));
+    FileStore::SyncLater(path(u"gone.w"_s));
+    FileStore::WaitForLaterSyncs();
+    FileStore::Seam::SetLaterSynced({});
+    QMutexLocker lock(&syncedMutex);
+    synced.sort();
+    QCOMPARE(synced, (QStringList{u"a.w"_s, u"f.w"_s, u"gone.w"_s, u"l.w"_s}));
+    QVERIFY(offTheWriter);
+    QCOMPARE(entries(), (QStringList{u"a.w"_s, u"f.w"_s, u"l.w"_s}));
+}
+
+// A process forked while the syncing thread runs has no such thread: its
+// own later syncs start one of their own instead of waiting for ever.
+void TestFileStore::laterSyncsGoOnInAForkedProcess()
+{
+    QVERIFY(FileStore::ReplaceSyncedLater(path(u"parent.w"_s), QByteArray("P")));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        const bool written = FileStore::ReplaceSyncedLater(path(u"child.w"_s), QByteArray("C"));
+        FileStore::WaitForLaterSyncs();
+        ::_exit(written ? 0 : 1);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the forked process hung or failed");
+    QCOMPARE(read(u"child.w"_s), QByteArray("C"));
+    FileStore::WaitForLaterSyncs();
 }
 
 // Root may write anything, but a file with no write bit was made read-only
