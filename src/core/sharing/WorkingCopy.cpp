@@ -7,14 +7,33 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr char Suffix[] = ".w";
 constexpr quint32 Magic = 0x564C4D57; // "VLMW"
 constexpr quint32 Version = 1;
+// A file of versions appended one after another, each a frame: its length,
+// a checksum and the bytes of one copy as Serialize makes them. The last
+// whole frame is the copy; a frame cut short by a crash is not read.
+constexpr quint32 FramesMagic = 0x564C4D46; // "VLMF"
+constexpr qsizetype FrameHead = 12;
+// The file is made anew, holding the newest version alone, once appending
+// would take it past this many times that version's size (or 256 KB).
+constexpr qsizetype FramesPerFile = 4;
+constexpr qsizetype SmallFile = 256 * 1024;
 // A working copy holds the changes of one screen; anything larger is not one.
 constexpr qint64 MaxBytes = 256 * 1024 * 1024;
 constexpr qint64 DayMilliseconds = 24LL * 60 * 60 * 1000;
@@ -87,22 +106,184 @@ QByteArray header(const QString& host, qint64 pid, const QDateTime& written, con
     return bytes;
 }
 
+// Tells a frame cut short or left half-written from a whole one: a 64-bit
+// multiply-and-fold over the bytes, eight at a time (a working copy of a
+// thousand bookings is rewritten at every change).
+quint64 checksum(QByteArrayView bytes)
+{
+    constexpr quint64 Multiplier = 0x9E3779B97F4A7C15ull;
+    quint64 sum = 0x56454C4D4F524121ull ^ quint64(bytes.size());
+    const auto mix = [&sum](quint64 word) {
+        sum = (sum ^ word) * Multiplier;
+        sum ^= sum >> 29;
+    };
+    qsizetype at = 0;
+    for (; at + 8 <= bytes.size(); at += 8)
+        mix(qFromLittleEndian<quint64>(bytes.data() + at));
+    quint64 tail = 0;
+    for (qsizetype k = 0; at + k < bytes.size(); ++k)
+        tail |= quint64(quint8(bytes[at + k])) << (8 * k);
+    mix(tail);
+    return sum;
+}
+
+QByteArray frameOf(const QByteArray& copy)
+{
+    QByteArray frame(FrameHead, Qt::Uninitialized);
+    qToBigEndian(quint32(copy.size()), frame.data());
+    qToBigEndian(checksum(copy), frame.data() + 4);
+    return frame + copy;
+}
+
+std::optional<WorkingCopy::Copy> parseOne(QByteArrayView bytes);
+
+// The newest sound version of a file of frames; a frame that is cut short or
+// damaged ends the reading, as only the last one written can be.
+std::optional<WorkingCopy::Copy> parseFrames(QByteArrayView bytes)
+{
+    std::vector<QByteArrayView> frames;
+    qsizetype at = 4;
+    while (bytes.size() - at >= FrameHead) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.data() + at);
+        const quint64 sum = qFromBigEndian<quint64>(bytes.data() + at + 4);
+        if (qint64(length) > bytes.size() - at - FrameHead)
+            break;
+        const QByteArrayView copy = bytes.sliced(at + FrameHead, length);
+        if (checksum(copy) != sum)
+            break;
+        frames.push_back(copy);
+        at += FrameHead + length;
+    }
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
+        if (std::optional<WorkingCopy::Copy> copy = parseOne(*frame))
+            return copy;
+    return std::nullopt;
+}
+
+// This process's working copies, each kept open to append the next version
+// to: one write where replacing the file would make and rename one, which
+// on a busy folder costs ten times as much.
+struct OpenCopy {
+    int fd = -1;
+    qint64 end = 0;
+};
+
+std::mutex& openCopiesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<QString, OpenCopy>& openCopies()
+{
+    static std::map<QString, OpenCopy> copies;
+    return copies;
+}
+
+void closeCopy(OpenCopy& open)
+{
+    if (open.fd >= 0)
+        ::close(open.fd);
+    open = OpenCopy();
+}
+
+bool writeAt(int fd, QByteArrayView bytes, qint64 at)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t done = FileStore::Retry([&] { return ::pwrite(fd, bytes.data(), size_t(bytes.size()), at); });
+        if (done <= 0)
+            return false;
+        bytes = bytes.sliced(done);
+        at += done;
+    }
+    return true;
+}
+
+// Appends copy to this process's file at path, or makes the file anew with
+// it alone: when there is none yet, when it was removed or replaced behind
+// this process's back, or when it has grown enough.
+bool keep(const QString& path, const QByteArray& copy, QString* error)
+{
+    const QByteArray frame = frameOf(copy);
+    std::lock_guard lock(openCopiesMutex());
+    OpenCopy& open = openCopies()[path];
+    if (open.fd >= 0) {
+        struct stat byDescriptor {};
+        struct stat byName {};
+        const QByteArray name = QFile::encodeName(path);
+        const bool same = ::fstat(open.fd, &byDescriptor) == 0 && ::lstat(name.constData(), &byName) == 0 &&
+                          byDescriptor.st_nlink > 0 && byDescriptor.st_dev == byName.st_dev &&
+                          byDescriptor.st_ino == byName.st_ino;
+        const bool roomLeft = open.end + frame.size() <= std::max(SmallFile, FramesPerFile * frame.size());
+        if (same && roomLeft) {
+            if (writeAt(open.fd, frame, open.end)) {
+                open.end += frame.size();
+                FileStore::SyncLater(path);
+                return true;
+            }
+            // Nothing half-written stays behind for the next version to follow.
+            (void)::ftruncate(open.fd, open.end);
+        }
+        closeCopy(open);
+    }
+    QByteArray whole(4, Qt::Uninitialized);
+    qToBigEndian(FramesMagic, whole.data());
+    whole += frame;
+    if (!FileStore::ReplaceSyncedLater(path, whole, error))
+        return false;
+    // Kept open to append to; a file that cannot be is made anew each time.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = FileStore::Retry(
+        [&] { return ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == whole.size()) {
+        open.fd = fd;
+        open.end = whole.size();
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    return true;
+}
+
+void forget(const QString& path)
+{
+    std::lock_guard lock(openCopiesMutex());
+    const auto found = openCopies().find(path);
+    if (found != openCopies().end()) {
+        closeCopy(found->second);
+        openCopies().erase(found);
+    }
+}
+
 QString folderOf(const QString& dataPath)
 {
     return QFileInfo(dataPath).path();
 }
 
 // Every working copy beside dataPath (this process's included) but the one
-// named skipped.
+// named skipped. The folder is read entry by entry, names compared as bytes
+// and without regard to letter case (a share may have changed it): a desk
+// looks here before every booking.
 QList<WorkingCopy::Copy> all(const QString& dataPath, const QString& skipped = QString())
 {
     const QFileInfo pattern(FileStore::SideFilePath(dataPath, u"-"));
-    const QStringList names =
-        QDir(pattern.path())
-            .entryList({pattern.fileName() + QStringLiteral("*") + QLatin1String(Suffix)},
-                       QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QByteArray prefix = QFile::encodeName(pattern.fileName());
+    const size_t suffixLength = std::strlen(Suffix);
+    QList<QByteArray> names;
+    if (DIR* folder = ::opendir(QFile::encodeName(pattern.path()).constData())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const size_t length = std::strlen(entry->d_name);
+            if (length > size_t(prefix.size()) + suffixLength &&
+                ::strncasecmp(entry->d_name, prefix.constData(), size_t(prefix.size())) == 0 &&
+                ::strcasecmp(entry->d_name + length - suffixLength, Suffix) == 0)
+                names.append(QByteArray(entry->d_name, qsizetype(length)));
+        }
+        ::closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
     QList<WorkingCopy::Copy> copies;
-    for (const QString& name : names) {
+    for (const QByteArray& rawName : names) {
+        const QString name = QFile::decodeName(rawName);
         if (name == skipped)
             continue;
         const QString path = pattern.path() + QLatin1Char('/') + name;
@@ -134,7 +315,19 @@ namespace WorkingCopy {
 
 QString OwnPath(const QString& dataPath)
 {
-    return FileStore::SideFilePath(dataPath, QStringLiteral("-%1%2").arg(Presence::OwnTag(), QLatin1String(Suffix)));
+    // Asked for at every change on screen, always of the same list; the
+    // name tells the process, so a forked one works its own out again.
+    thread_local QString lastData;
+    thread_local QString lastOwn;
+    thread_local qint64 lastPid = 0;
+    const qint64 pid = QCoreApplication::applicationPid();
+    if (dataPath != lastData || pid != lastPid || lastOwn.isEmpty()) {
+        lastOwn = FileStore::SideFilePath(dataPath,
+                                          QStringLiteral("-%1%2").arg(Presence::OwnTag(), QLatin1String(Suffix)));
+        lastData = dataPath;
+        lastPid = pid;
+    }
+    return lastOwn;
 }
 
 QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat)
@@ -165,6 +358,19 @@ QByteArray Serialize(const Copy& copy)
 
 std::optional<Copy> Parse(const QByteArray& bytes)
 {
+    if (bytes.size() >= 4 && qFromBigEndian<quint32>(bytes.constData()) == FramesMagic)
+        return parseFrames(bytes);
+    return parseOne(bytes);
+}
+
+} // namespace WorkingCopy
+
+namespace {
+
+std::optional<WorkingCopy::Copy> parseOne(QByteArrayView view)
+{
+    using WorkingCopy::Copy;
+    const QByteArray bytes = QByteArray::fromRawData(view.data(), view.size());
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_4);
     quint32 magic = 0;
@@ -200,11 +406,16 @@ std::optional<Copy> Parse(const QByteArray& bytes)
     return copy;
 }
 
+} // namespace
+
+namespace WorkingCopy {
+
 QByteArray SerializeRecords(RowMerge::Identity identity, int changedRows, const QList<QByteArray>& records,
                             const QByteArray& loadedVersion)
 {
-    QByteArray bytes = header(Presence::HostName(), QCoreApplication::applicationPid(), QDateTime::currentDateTime(),
-                              loadedVersion, identity, changedRows, int(records.size()));
+    QByteArray bytes = header(Presence::HostName(), QCoreApplication::applicationPid(),
+                              QDateTime::currentDateTimeUtc(), loadedVersion, identity, changedRows,
+                              int(records.size()));
     qsizetype size = bytes.size();
     for (const QByteArray& record : records)
         size += record.size();
@@ -218,8 +429,7 @@ bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int chan
                   const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error)
 {
     // One write of the whole, as the other way of writing it does.
-    return FileStore::Replace(OwnPath(dataPath), SerializeRecords(identity, changedRows, records, loadedVersion),
-                              error);
+    return keep(OwnPath(dataPath), SerializeRecords(identity, changedRows, records, loadedVersion), error);
 }
 
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
@@ -231,12 +441,14 @@ bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByt
     copy.written = QDateTime::currentDateTime();
     copy.changes = changes;
     copy.loadedVersion = loadedVersion;
-    return FileStore::Replace(OwnPath(dataPath), Serialize(copy), error);
+    return keep(OwnPath(dataPath), Serialize(copy), error);
 }
 
 void Remove(const QString& dataPath)
 {
-    QFile::remove(OwnPath(dataPath));
+    const QString own = OwnPath(dataPath);
+    forget(own);
+    QFile::remove(own);
 }
 
 QList<Copy> Abandoned(const QString& dataPath)

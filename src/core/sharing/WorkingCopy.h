@@ -11,14 +11,19 @@
 
 /// The changes a screen made to a list since it loaded it, kept in a small
 /// file beside the list for as long as they are not saved, and rewritten
-/// after every change. A crash, a power cut or a killed program loses none
-/// of them: the next opening of the list on this workstation offers them
-/// back. Other workstations read them to know which seats a desk is
+/// after every change. A crash or a killed program loses none of them, and
+/// a power cut none but one made in the last few milliseconds (the copy is
+/// in place at once, and synced to the disk off the screen's thread): the
+/// next opening of the list on this workstation offers them back. Other workstations read them to know which seats a desk is
 /// changing right now (its holds).
 ///
 /// One file per workstation, process and list, named by the rule for files
 /// beside a list (FileStore::SideFilePath) with the tag of the process's
-/// presence mark; written whole through the file layer, so it is never torn.
+/// presence mark. Each version is appended to the file as a frame that
+/// carries its length and checksum, and a reader takes the last whole one:
+/// a version cut short by a crash leaves the one before. The file is made
+/// anew through the file layer (never torn) when it first appears and once
+/// it has grown to a few versions.
 namespace WorkingCopy {
 
 struct Copy {
@@ -65,8 +70,9 @@ QList<Copy> Others(const QString& dataPath);
 /// Removes a copy found by Abandoned (taken in, or given up).
 void Discard(const Copy& copy);
 
-/// The file's bytes and their reading back; nothing for bytes that are not a
-/// whole, sound working copy (a file is read as hostile as a list is).
+/// One version's bytes and the reading back of a file of them (one version,
+/// or versions appended as frames); nothing for bytes that hold no whole,
+/// sound working copy (a file is read as hostile as a list is).
 QByteArray Serialize(const Copy& copy);
 std::optional<Copy> Parse(const QByteArray& bytes);
 

@@ -32,6 +32,11 @@ private slots:
     void damagedCopiesAreRefused();
     void eachDeskFindsTheCopiesMeantForIt();
     void removedWhenNothingIsLeft();
+    void versionsAreAppendedAndTheLastIsRead();
+    void aVersionCutShortLeavesTheOneBefore_data();
+    void aVersionCutShortLeavesTheOneBefore();
+    void madeAnewWhenItCannotBeAppendedTo_data();
+    void madeAnewWhenItCannotBeAppendedTo();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -149,6 +154,9 @@ void TestWorkingCopy::damagedCopiesAreRefused_data()
     for (const int cut : {4, 8, 20, 40, int(whole.size()) - 1})
         QTest::addRow("cut after %d bytes", cut) << whole.left(cut);
     QTest::newRow("something after the end") << whole + 'x';
+    QTest::newRow("versions: the file's mark alone") << QByteArray("VLMF");
+    QTest::newRow("versions: one whose checksum is wrong")
+        << QByteArray("VLMF") + QByteArray("\0\0\0\x05\0\0\0\0\0\0\0\0", 12) + QByteArray("abcde");
 
     QTest::newRow("a row holding a line end") << handMade("A1\r\nA2", 1);
     QTest::newRow("a row holding a NUL") << handMade(QByteArray("A1\0A2", 5), 1);
@@ -213,6 +221,146 @@ void TestWorkingCopy::removedWhenNothingIsLeft()
     QVERIFY(QFile::exists(WorkingCopy::OwnPath(list)));
     WorkingCopy::Remove(list);
     QVERIFY(!QFile::exists(WorkingCopy::OwnPath(list)));
+}
+
+namespace {
+
+// The changes of one booking more at each version: version n has n seats booked.
+RowMerge::Changes version(int n)
+{
+    QStringList base;
+    QStringList mine;
+    for (int seat = 1; seat <= 40; ++seat) {
+        const QString name = u"P%1"_s.arg(seat);
+        base.append(name);
+        mine.append(seat <= n ? Rows::MakeBookingRow(name, u"Persona %1"_s.arg(seat), {}) : name);
+    }
+    return RowMerge::Diff(RowList(base), RowList(mine), Identity::SeatField);
+}
+
+// The version a file holds, by the seats booked in it; -1 when none is read.
+int versionIn(const QByteArray& bytes)
+{
+    const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(bytes);
+    return copy ? int(copy->changes.seats().size()) : -1;
+}
+
+QByteArray readOwn(const QString& list)
+{
+    return FileStore::ReadAll(WorkingCopy::OwnPath(list), 1 << 24).value_or(QByteArray());
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+// Each change on screen adds a version to the same file rather than making a
+// new one; what is read is always the newest.
+void TestWorkingCopy::versionsAreAppendedAndTheLastIsRead()
+{
+    const QString list = path(u"Congresso.eve"_s);
+    QVERIFY(WorkingCopy::Write(list, version(1), "v"));
+    const ino_t first = inodeOf(WorkingCopy::OwnPath(list));
+    qint64 size = readOwn(list).size();
+    for (int n = 2; n <= 4; ++n) {
+        QVERIFY(WorkingCopy::Write(list, version(n), "v"));
+        QCOMPARE(inodeOf(WorkingCopy::OwnPath(list)), first);
+        QVERIFY(readOwn(list).size() > size);
+        size = readOwn(list).size();
+        QCOMPARE(versionIn(readOwn(list)), n);
+    }
+    WorkingCopy::Remove(list);
+    QVERIFY(!QFile::exists(WorkingCopy::OwnPath(list)));
+    // After a save the next change starts a file of its own.
+    QVERIFY(WorkingCopy::Write(list, version(1), "v"));
+    QCOMPARE(versionIn(readOwn(list)), 1);
+    WorkingCopy::Remove(list);
+}
+
+void TestWorkingCopy::aVersionCutShortLeavesTheOneBefore_data()
+{
+    QTest::addColumn<int>("cutFromEnd");
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<int>("flippedFromEnd");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("whole") << 0 << QByteArray() << 0 << 3;
+    QTest::newRow("last version's last byte missing") << 1 << QByteArray() << 0 << 2;
+    QTest::newRow("only the head of the last version") << -12 << QByteArray() << 0 << 2;
+    QTest::newRow("half the head of the last version") << -3 << QByteArray() << 0 << 2;
+    QTest::newRow("a byte of the last version changed") << 0 << QByteArray() << 5 << 2;
+    QTest::newRow("zeros after the last version (a power cut)") << 0 << QByteArray(4096, '\0') << 0 << 3;
+    QTest::newRow("a length running past the end") << 0 << QByteArray("\x7f\xff\xff\xff\0\0\0\0\0\0\0\0", 12) << 0 << 3;
+}
+
+// A crash or a power cut in the middle of appending leaves a version cut
+// short at the end of the file: it is not read, the one before it is.
+void TestWorkingCopy::aVersionCutShortLeavesTheOneBefore()
+{
+    QFETCH(int, cutFromEnd);
+    QFETCH(QByteArray, appended);
+    QFETCH(int, flippedFromEnd);
+    QFETCH(int, expected);
+    const QString list = path(u"Congresso.eve"_s);
+    for (int n = 1; n <= 2; ++n)
+        QVERIFY(WorkingCopy::Write(list, version(n), "v"));
+    const qsizetype lastStarts = readOwn(list).size();
+    QVERIFY(WorkingCopy::Write(list, version(3), "v"));
+    QByteArray bytes = readOwn(list);
+    WorkingCopy::Remove(list);
+    if (cutFromEnd > 0)
+        bytes.chop(cutFromEnd);
+    else if (cutFromEnd < 0) // keep that many bytes of the last version's head
+        bytes.truncate(lastStarts - cutFromEnd);
+    if (flippedFromEnd > 0)
+        bytes[bytes.size() - flippedFromEnd] = char(bytes[bytes.size() - flippedFromEnd] ^ 0x20);
+    bytes += appended;
+    QCOMPARE(versionIn(bytes), expected);
+}
+
+void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo_data()
+{
+    QTest::addColumn<QString>("behindItsBack");
+    QTest::newRow("removed") << u"remove"_s;
+    QTest::newRow("replaced by another file") << u"replace"_s;
+    QTest::newRow("grown to many versions") << u"grow"_s;
+}
+
+// The file kept open to append to is checked to be the one the name leads
+// to: removed or replaced behind the program's back, the next version makes
+// a new file there, and one grown long is made anew with the newest alone.
+void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
+{
+    QFETCH(QString, behindItsBack);
+    const QString list = path(u"Congresso.eve"_s);
+    const QString own = WorkingCopy::OwnPath(list);
+    QVERIFY(WorkingCopy::Write(list, version(1), "v"));
+    if (behindItsBack == u"remove"_s) {
+        QVERIFY(QFile::remove(own));
+    } else if (behindItsBack == u"replace"_s) {
+        QFile other(path(u"other"_s));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("not a working copy");
+        other.close();
+        QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(own).constData()) == 0);
+    } else {
+        for (int k = 0; k < 400; ++k)
+            QVERIFY(WorkingCopy::Write(list, version(1 + k % 40), "v"));
+        // At most a few versions of the largest kind, or 256 KB.
+        const qsizetype largest =
+            WorkingCopy::Serialize({QString(), Presence::HostName(), 1, {}, "v", version(40)}).size();
+        QVERIFY2(readOwn(list).size() <= std::max<qsizetype>(256 * 1024, 4 * (largest + 12)),
+                 qPrintable(QString::number(readOwn(list).size())));
+    }
+    QVERIFY(WorkingCopy::Write(list, version(2), "v"));
+    QCOMPARE(versionIn(readOwn(list)), 2);
+    QVERIFY(WorkingCopy::Write(list, version(3), "v"));
+    QCOMPARE(versionIn(readOwn(list)), 3);
+    WorkingCopy::Remove(list);
+    QVERIFY(!QFile::exists(own));
 }
 
 QTEST_GUILESS_MAIN(TestWorkingCopy)
