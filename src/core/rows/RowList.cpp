@@ -2,6 +2,7 @@
 
 #include "core/files/Cp1252.h"
 
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -324,8 +325,25 @@ void RowList::put(int position, Entry e)
         m_entries[size_t(position)] = e;
     else if (position >= loadedCount)
         m_tail[size_t(position - loadedCount)] = e;
+    else if (isLoadedRow(position, e))
+        m_over.erase(position);
     else
         m_over[position] = e;
+}
+
+// A row written back byte for byte as it was loaded (a booking taken back)
+// is the loaded row again, so whatever compares by the loaded rows (a save,
+// the working copy) passes over it without a look.
+bool RowList::isLoadedRow(int position, Entry e) const
+{
+    if (e >= 0)
+        return e == position;
+    const Side& side = m_side[size_t(~e)];
+    const Span span = m_loaded->index[size_t(position)];
+    return side.exact < 0 && side.length == span.length &&
+           (m_loaded->exact.empty() || m_loaded->exact.find(position) == m_loaded->exact.end()) &&
+           std::memcmp(m_sideBytes.constData() + side.start, m_loaded->bytes.constData() + span.start,
+                       size_t(span.length)) == 0;
 }
 
 bool RowList::replaceSelected(const QString& row)

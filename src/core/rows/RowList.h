@@ -139,6 +139,7 @@ private:
 
     Entry entry(int position) const;
     void put(int position, Entry e);
+    bool isLoadedRow(int position, Entry e) const;
     void pushBack(Entry e);
     void materialise();
     Entry addSide(const QString& row);

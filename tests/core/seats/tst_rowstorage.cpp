@@ -105,6 +105,8 @@ private slots:
     void everyUpperByteRoundTrips();
     void rowOutsideCodePageKeepsTextUntilSaved();
     void editsLeaveTheLoadedBytesAlone();
+    void aRowWrittenBackAsLoadedIsTheLoadedRowAgain_data();
+    void aRowWrittenBackAsLoadedIsTheLoadedRowAgain();
     void searchFindsOnlyTheVeryCharacter_data();
     void searchFindsOnlyTheVeryCharacter();
     void editsMatchAListOfStrings_data();
@@ -251,6 +253,38 @@ void TestRowStorage::editsLeaveTheLoadedBytesAlone()
     QVERIFY(loaded->isSource());
     QCOMPARE(loaded->sourceBytes(), QByteArrayView(bytes));
     QCOMPARE(loaded->toStrings(), (QStringList{u"A1"_s, u"B2"_s, u"C3"_s}));
+}
+
+void TestRowStorage::aRowWrittenBackAsLoadedIsTheLoadedRowAgain_data()
+{
+    QTest::addColumn<QString>("writtenBack");
+    QTest::addColumn<bool>("loadedAgain");
+    QTest::newRow("the very row") << u"B2"_s << true;
+    QTest::newRow("another letter case") << u"b2"_s << false;
+    QTest::newRow("a blank more") << u"B2 "_s << false;
+    QTest::newRow("outside the code page, saved alike") << u"BΩ2"_s << false;
+}
+
+// A booking taken back leaves the list as loaded: a save or a working copy
+// then passes over that row as unchanged, and the list's bytes are the
+// file's again.
+void TestRowStorage::aRowWrittenBackAsLoadedIsTheLoadedRowAgain()
+{
+    QFETCH(QString, writtenBack);
+    QFETCH(bool, loadedAgain);
+    const QByteArray bytes = "A1\r\nB2\r\nC3\r\n";
+    const std::optional<RowList> loaded = Rows::LoadRows(write(u"a.eve"_s, bytes));
+    QVERIFY(loaded);
+    RowList shown = *loaded;
+    shown.select(1);
+    shown.replaceSelected(u"B2  Rossi"_s);
+    shown.select(1);
+    shown.replaceSelected(writtenBack);
+    QCOMPARE(shown.at(1), writtenBack);
+    QCOMPARE(shown.isSource(), loadedAgain);
+    QCOMPARE(shown.rewrittenFrom(*loaded)->empty(), loadedAgain);
+    if (loadedAgain)
+        QCOMPARE(shown.sourceBytes(), QByteArrayView(bytes));
 }
 
 void TestRowStorage::searchFindsOnlyTheVeryCharacter_data()
