@@ -54,11 +54,17 @@ protected:
         return false;
     }
 
+    // Its shape is worked out once per size: the ring is repainted with every
+    // opening of its dialog and every move of the focus.
     void paintEvent(QPaintEvent*) override
     {
+        if (m_shapeSize != size()) {
+            m_shape = FocusRing::Outline(rect(), RingRadius);
+            m_shapeSize = size();
+        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        FocusRing::Paint(painter, rect(), RingRadius);
+        FocusRing::Paint(painter, m_shape);
     }
 
 private:
@@ -101,6 +107,8 @@ private:
     }
 
     QPointer<QWidget> m_control;
+    FocusRing::Bands m_shape;
+    QSize m_shapeSize;
     FocusRing::Show m_when;
     bool m_keyboard = true;
 };
@@ -119,15 +127,25 @@ QPainterPath rounded(const QRectF& area, qreal radius)
 
 namespace FocusRing {
 
-void Paint(QPainter& painter, const QRectF& outer, qreal radius)
+Bands Outline(const QRectF& outer, qreal radius)
 {
     const QRectF middle = outer.adjusted(Band, Band, -Band, -Band);
     const QRectF inner = middle.adjusted(Band, Band, -Band, -Band);
     const QPainterPath outerPath = rounded(outer, radius);
     const QPainterPath middlePath = rounded(middle, qMax<qreal>(0, radius - Band));
     const QPainterPath innerPath = rounded(inner, qMax<qreal>(0, radius - Width));
-    painter.fillPath(outerPath.subtracted(middlePath), Dark);
-    painter.fillPath(middlePath.subtracted(innerPath), Light);
+    return {outerPath.subtracted(middlePath), middlePath.subtracted(innerPath)};
+}
+
+void Paint(QPainter& painter, const Bands& bands)
+{
+    painter.fillPath(bands.dark, Dark);
+    painter.fillPath(bands.light, Light);
+}
+
+void Paint(QPainter& painter, const QRectF& outer, qreal radius)
+{
+    Paint(painter, Outline(outer, radius));
 }
 
 void Attach(QWidget* control, Show when)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QRectF>
 
 class QPainter;
@@ -19,6 +20,14 @@ inline const QColor Light{0xFFFFA500u};
 
 /// Paints the ring just inside outer, its corners rounded by radius.
 void Paint(QPainter& painter, const QRectF& outer, qreal radius = 0);
+
+/// The ring's two bands, worked out once for a ring painted again and again.
+struct Bands {
+    QPainterPath dark;
+    QPainterPath light;
+};
+Bands Outline(const QRectF& outer, qreal radius = 0);
+void Paint(QPainter& painter, const Bands& bands);
 
 enum class Show {
     Always,       // fields and lists: the caret or the rows follow the focus

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
-class QSvgRenderer;
-
 /// A decorative SVG picture that scales to its rectangle.
+///
+/// Drawn once per size and kept as a bitmap shared by every picture of the
+/// same resource, so a dialog opened again and again neither reads the SVG
+/// again nor renders it on each paint.
 class Picture : public QWidget {
     Q_OBJECT
 public:
@@ -15,5 +18,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSvgRenderer* m_renderer;
+    QString m_resource;
 };

@@ -31,6 +31,7 @@ void Shape::setGradient(const QColor& top, const QColor& bottom)
 {
     m_top = top;
     m_bottom = bottom;
+    m_drawn = QPixmap();
     update();
 }
 
@@ -38,18 +39,44 @@ void Shape::setBorder(const QColor& color, qreal width)
 {
     m_border = color;
     m_borderWidth = width;
+    m_drawn = QPixmap();
     update();
 }
 
 void Shape::setRadius(qreal radius)
 {
     m_radius = radius;
+    m_drawn = QPixmap();
     update();
+}
+
+void Shape::setKeptDrawn(bool kept)
+{
+    m_kept = kept;
+    m_drawn = QPixmap();
 }
 
 void Shape::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
+    if (!m_kept) {
+        QPainter painter(this);
+        draw(painter);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap(pixels);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter drawing(&m_drawn);
+        draw(drawing);
+    }
+    QPainter(this).drawPixmap(0, 0, m_drawn);
+}
+
+void Shape::draw(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal inset = m_borderWidth / 2;
     const QRectF area = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
+
+class QPainter;
 
 /// Fills the whole widget with a vertical gradient (window backgrounds).
 void PaintVerticalGradient(QWidget* widget, const QColor& top, const QColor& bottom);
@@ -19,14 +22,22 @@ public:
     void setGradient(const QColor& top, const QColor& bottom);
     void setBorder(const QColor& color, qreal width = 1.0);
     void setRadius(qreal radius);
+    /// Keeps the shape as drawn and copies it at each paint: for a shape in a
+    /// dialog opened again and again, whose smoothed corners cost more to
+    /// draw than the copy does (at four bytes a pixel of memory).
+    void setKeptDrawn(bool kept);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void draw(QPainter& painter) const;
+
     QColor m_top = Qt::white;
     QColor m_bottom = Qt::white;
     QColor m_border = Qt::transparent;
     qreal m_borderWidth = 0;
     qreal m_radius = 0;
+    bool m_kept = false;
+    QPixmap m_drawn;
 };
