@@ -2,6 +2,7 @@
 
 #include "booking/CaptionStrip.h"
 
+#include "kit/FieldStyle.h"
 #include "kit/KeyFilter.h"
 #include "kit/VelmoraFont.h"
 
@@ -24,6 +25,7 @@ QLineEdit* Field(const QString& name, const QString& caption, int maxLength, QWi
     field->setAccessibleName(caption);
     field->setMaxLength(maxLength);
     field->setFont(VelmoraFont(QStringLiteral("Verdana"), 12, true));
+    UseCachedFieldPanel(field);
     return field;
 }
 

@@ -1,5 +1,6 @@
 #include "CaptionStrip.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,14 +12,37 @@ CaptionStrip::CaptionStrip(const QString& text, const QColor& fill, const QColor
     setAccessibleName(text);
 }
 
+void CaptionStrip::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    m_drawn = QPixmap();
+    update();
+}
+
+void CaptionStrip::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_drawn = QPixmap();
+    QWidget::changeEvent(event);
+}
+
 void CaptionStrip::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(area, 5, 5);
-    painter.fillPath(path, m_fill);
-    painter.setPen(m_ink);
-    painter.drawText(area.adjusted(10, 2, -10, -2), int(m_alignment) | Qt::TextWordWrap, m_text);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap(pixels);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter painter(&m_drawn);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font());
+        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(area, 5, 5);
+        painter.fillPath(path, m_fill);
+        painter.setPen(m_ink);
+        painter.drawText(area.adjusted(10, 2, -10, -2), int(m_alignment) | Qt::TextWordWrap, m_text);
+    }
+    QPainter(this).drawPixmap(0, 0, m_drawn);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 /// A decorative strip that carries a short text: headings and instructions
@@ -12,14 +13,18 @@ public:
                  QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
-    void setAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
+    void setAlignment(Qt::Alignment alignment);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString m_text;
     QColor m_fill;
     QColor m_ink;
     Qt::Alignment m_alignment = Qt::AlignCenter;
+    // The strip as last drawn: its text is laid out again only when its
+    // size, font or alignment change.
+    QPixmap m_drawn;
 };

@@ -175,11 +175,12 @@ void TfrmEvento::btnPrenotaClick()
     }
     m_link->beforeChanging(m_records->selectedIndex());
     const Rows::BookingFields fields = Rows::SplitBookingRow(m_records->at(m_records->selectedIndex()));
-    TfrmPrenota_Posto dialog(this, *m_records);
-    dialog.txtNomePosto->setText(fields.seat);
-    dialog.txtPersona->setText(fields.person);
-    dialog.txtRecapito->setText(fields.phone);
-    Modal::Exec(dialog);
+    if (!m_booking)
+        m_booking = new TfrmPrenota_Posto(this, *m_records);
+    m_booking->txtNomePosto->setText(fields.seat);
+    m_booking->txtPersona->setText(fields.person);
+    m_booking->txtRecapito->setText(fields.phone);
+    Modal::Exec(*m_booking);
 }
 
 void TfrmEvento::btnTrovaClick()

@@ -13,6 +13,7 @@ class QPushButton;
 class RowListModel;
 class RowListView;
 class SharedListLink;
+class TfrmPrenota_Posto;
 
 /// The working screen of one event: its seat list, filled, booked,
 /// searched, summarised, printed and saved back to the event archive.
@@ -79,6 +80,9 @@ private:
     QList<QWidget*> m_backgrounds;
     // The archive behind the list, shared with other workstations.
     SharedListLink* m_link;
+    // Made at the first booking and kept: a desk books one seat after
+    // another, and the dialog then opens in the time of a paint.
+    TfrmPrenota_Posto* m_booking = nullptr;
     // The summary as seats are booked, the loaded rows counted once.
     SeatTally m_tally;
 };

@@ -4,6 +4,7 @@
 #include "booking/BookingLook.h"
 
 #include "core/rows/RowListModel.h"
+#include "kit/FieldStyle.h"
 #include "kit/HintLine.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
@@ -113,6 +114,7 @@ void TfrmEvento::buildSearch()
     txtTrova->setObjectName(QStringLiteral("txtTrova"));
     txtTrova->setAccessibleName(QStringLiteral("Testo da cercare"));
     txtTrova->setFont(VelmoraFont(QStringLiteral("Verdana"), 12, true));
+    UseCachedFieldPanel(txtTrova);
     txtTrova->setGeometry(68, 237, 356, 32);
     m_hint->addInert(txtTrova);
     btnTrova =

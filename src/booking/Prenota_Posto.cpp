@@ -10,9 +10,60 @@
 #include "kit/Shape.h"
 #include "kit/VelmoraFont.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPushButton>
+
+namespace {
+
+// A field's caption, which never changes: laid out and drawn once, where a
+// plain label does both at every paint, and the dialog opens at every
+// booking.
+class FieldCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio || m_drawnText != text() ||
+            m_drawnEnabled != isEnabled()) {
+            m_drawn = QPixmap(pixels);
+            m_drawn.setDevicePixelRatio(ratio);
+            m_drawn.fill(Qt::transparent);
+            QPainter drawing(&m_drawn);
+            drawing.setFont(font());
+            style()->drawItemText(&drawing, contentsRect(),
+                                  int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                                  isEnabled(), text(), foregroundRole());
+            m_drawnText = text();
+            m_drawnEnabled = isEnabled();
+        }
+        QPainter(this).drawPixmap(0, 0, m_drawn);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange ||
+            event->type() == QEvent::StyleChange)
+            m_drawn = QPixmap();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    QPixmap m_drawn;
+    QString m_drawnText;
+    bool m_drawnEnabled = true;
+};
+
+} // namespace
 
 TfrmPrenota_Posto::TfrmPrenota_Posto(QWidget* owner, RowListModel& list)
     : DialogWindow(owner, QStringLiteral(" Prenota posto / Disdici prenotazione"), QSize(710, 339)),
@@ -52,6 +103,7 @@ void TfrmPrenota_Posto::buildFields()
     auto* panel = new Shape(BookingLook::FieldPanel, this);
     panel->setObjectName(QStringLiteral("panCampi"));
     panel->setRadius(6);
+    panel->setKeptDrawn(true);
     panel->setGeometry(20, 52, 670, 196);
     auto* icoAssegnatario = new Picture(QStringLiteral(":/booking/assegnatario.svg"), panel);
     icoAssegnatario->setObjectName(QStringLiteral("icoAssegnatario"));
@@ -68,10 +120,14 @@ QLineEdit* TfrmPrenota_Posto::addField(int index, const QString& caption, const 
                                        const QString& accessible, int maxLength)
 {
     const int top = 60 + index * 62;
-    auto* label = new QLabel(caption, this);
+    auto* label = new FieldCaption(caption, this);
     label->setObjectName(QStringLiteral("lblCampo0%1").arg(index + 1));
     label->setFont(VelmoraFont(QStringLiteral("Verdana"), 12));
-    label->setStyleSheet(QStringLiteral("color: #DC143C;"));
+    // The ink through the palette: a style sheet would have every opening of
+    // the dialog draw its captions the slow way.
+    QPalette ink = label->palette();
+    ink.setColor(QPalette::WindowText, QColor(0xFFDC143Cu));
+    label->setPalette(ink);
     label->setGeometry(180, top, 480, 20);
     QLineEdit* field = BookingLook::Field(name, accessible, maxLength, this);
     field->setGeometry(180, top + 22, 490, 32);

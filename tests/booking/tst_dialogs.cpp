@@ -6,6 +6,7 @@
 #include "kit/ModalDialog.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,8 @@ private slots:
     void bookingByEnterKeys();
     void bookingFirstAndLastRowInPlace_data();
     void bookingFirstAndLastRowInPlace();
+    void bookingDialogOpensAfreshForEachSeat_data();
+    void bookingDialogOpensAfreshForEachSeat();
 
 private:
     TfrmEvento* open(const QByteArray& archive) { return m_fx->openEvent(u"Concerto"_s, archive); }
@@ -317,6 +320,60 @@ void TestDialogs::bookingFirstAndLastRowInPlace()
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
     QCOMPARE(Modal::Seam::opened().size(), 1);
     QCOMPARE(m_fx->messages().size(), 1);
+}
+
+void TestDialogs::bookingDialogOpensAfreshForEachSeat_data()
+{
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("focusLeftOnAButton");
+    QTest::newRow("the last one cancelled while typing") << false << false;
+    QTest::newRow("the last one cancelled from its buttons") << false << true;
+    QTest::newRow("the last one applied") << true << false;
+}
+
+// The screen keeps its booking dialog from one booking to the next: each
+// opening shows the chosen seat's own fields, nothing typed the time before,
+// and starts again at the person's field.
+void TestDialogs::bookingDialogOpensAfreshForEachSeat()
+{
+    QFETCH(bool, applied);
+    QFETCH(bool, focusLeftOnAButton);
+    TfrmEvento* screen =
+        open(ListFile({Rows::MakeBookingRow(u"A1"_s, u"Maria Rossi"_s, u"333 1"_s), u"A2"_s}));
+    ClickRow(screen->lstRecords, 0);
+    QPointer<QDialog> first;
+    Modal::Seam::push([&](QDialog& d) {
+        first = &d;
+        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+        Retype(dialog.txtPersona, u"Bianchi"_s);
+        QTest::keyClicks(dialog.txtRecapito, u"999"_s);
+        if (focusLeftOnAButton) {
+            dialog.btnAnnulla->setFocus();
+            QTest::keyClick(dialog.btnAnnulla, Qt::Key_Return);
+        } else {
+            (applied ? dialog.btnApplica : dialog.btnAnnulla)->click();
+        }
+    });
+    QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
+    QVERIFY(first && !first->isVisible());
+
+    ClickRow(screen->lstRecords, 1);
+    QStringList seen;
+    Modal::Seam::push([&](QDialog& d) {
+        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+        seen << dialog.txtNomePosto->text() << dialog.txtPersona->text() << dialog.txtRecapito->text();
+        QTRY_VERIFY(dialog.txtPersona->hasFocus());
+        QTest::keyClicks(dialog.txtPersona, u"Verdi"_s);
+        QTest::keyClick(dialog.txtPersona, Qt::Key_Return);
+        QTest::keyClick(dialog.txtRecapito, Qt::Key_Return);
+        QTest::keyClick(dialog.btnApplica, Qt::Key_Return);
+    });
+    QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
+    QCOMPARE(seen, (QStringList{u"A2"_s, QString(), QString()}));
+    const QString firstRow = applied ? Rows::MakeBookingRow(u"A1"_s, u"Bianchi"_s, u"333 1999"_s)
+                                     : Rows::Trim(Rows::MakeBookingRow(u"A1"_s, u"Maria Rossi"_s, u"333 1"_s));
+    QCOMPARE(m_fx->shownRows(), (QStringList{firstRow, Rows::MakeBookingRow(u"A2"_s, u"Verdi"_s, {})}));
+    QCOMPARE(Modal::Seam::opened().size(), 2);
 }
 
 QTEST_MAIN(TestDialogs)
