@@ -5,6 +5,7 @@
 
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
+#include "core/files/FileStore.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "kit/ModalDialog.h"
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <deque>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -77,25 +80,61 @@ void BM_Summary(benchmark::State& state)
     closeScreen(screen);
 }
 
+// Chooses the seat as an operator would (the list scrolls to it and is
+// painted) and queues the answers the booking dialog will be given.
+void chooseAndAnswer(TfrmEvento* screen, int seat)
+{
+    screen->records()->select(seat);
+    QCoreApplication::processEvents();
+    Modal::Seam::push([seat](QDialog& d) {
+        auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+        dialog.txtPersona->setText(QStringLiteral("Cliente %1").arg(seat));
+        dialog.txtRecapito->setText(QStringLiteral("02 %1").arg(seat));
+        dialog.btnApplica->click();
+    });
+}
+
+// Every booking after the first (the first waits for the seats to be
+// indexed, and BM_FirstBooking times that), on a screen already holding a
+// set number of unsaved bookings (the second argument): after each booking
+// the oldest is taken back, untimed, so the working copy a booking writes
+// stays that size however many times the step is repeated. With none, every
+// booking makes the working copy anew, as the first after a save does.
 void BM_BookSeat(benchmark::State& state)
 {
     const int rows = int(state.range(0));
+    const int pending = int(state.range(1));
     TfrmEvento* screen = program->showEvent(archive(rows));
     int resets = 0;
     QObject::connect(screen->records(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     SharedList* shared = screen->findChild<SharedListLink*>()->list();
+    RowListModel* records = screen->records();
+    std::deque<std::pair<int, QString>> unsaved; // seat, its row as loaded
+    const auto book = [&](int seat) {
+        unsaved.emplace_back(seat, records->at(seat));
+        chooseAndAnswer(screen, seat);
+        screen->btnPrenota->click();
+        QCoreApplication::processEvents();
+    };
+    const auto takeBackOldest = [&] {
+        records->select(unsaved.front().first);
+        records->replaceSelected(unsaved.front().second);
+        unsaved.pop_front();
+    };
+    int seat = rows / 3;
+    for (int k = 0; k <= pending; ++k, seat += 7)
+        book(seat);
     double booking = 0;
     double keeping = 0;
-    int seat = rows / 3;
     for (auto _ : state) {
         state.PauseTiming();
-        screen->records()->select(seat);
-        Modal::Seam::push([seat](QDialog& d) {
-            auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
-            dialog.txtPersona->setText(QStringLiteral("Cliente %1").arg(seat));
-            dialog.txtRecapito->setText(QStringLiteral("02 %1").arg(seat));
-            dialog.btnApplica->click();
-        });
+        while (int(unsaved.size()) > pending)
+            takeBackOldest();
+        unsaved.emplace_back(seat, records->at(seat));
+        chooseAndAnswer(screen, seat);
+        // An operator takes seconds between bookings: the disk has long
+        // synced the last working copy when the next booking comes.
+        FileStore::WaitForLaterSyncs();
         QElapsedTimer timer;
         state.ResumeTiming();
         timer.start();
@@ -106,7 +145,7 @@ void BM_BookSeat(benchmark::State& state)
         // The booking's own keeping of the working copy, done again on the
         // same rows to time it apart: the same seats, the same small file.
         timer.restart();
-        shared->changed(screen->records()->list());
+        shared->changed(records->list());
         keeping += timer.nsecsElapsed() / 1e6;
         state.ResumeTiming();
         seat += 7;
@@ -114,7 +153,7 @@ void BM_BookSeat(benchmark::State& state)
     state.counters["model_resets"] = resets;
     state.counters["working_copy_ms"] = keeping / double(state.iterations());
     state.counters["working_copy_share"] = keeping / booking;
-    if (screen->records()->count() != rows || resets != 0)
+    if (records->count() != rows || resets != 0 || int(unsaved.size()) != pending + 1)
         state.SkipWithError("booking rebuilt the list");
     closeScreen(screen);
 }
@@ -132,13 +171,7 @@ void BM_FirstBooking(benchmark::State& state)
         looking.start();
         while (looking.elapsed() < 500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        const int seat = rows / 2;
-        screen->records()->select(seat);
-        Modal::Seam::push([seat](QDialog& d) {
-            auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
-            dialog.txtPersona->setText(QStringLiteral("Cliente %1").arg(seat));
-            dialog.btnApplica->click();
-        });
+        chooseAndAnswer(screen, rows / 2);
         state.ResumeTiming();
         screen->btnPrenota->click();
         QCoreApplication::processEvents();
@@ -213,7 +246,7 @@ void BM_SaveRowsOnly(benchmark::State& state)
 BENCHMARK(BM_ShowArchive)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStep)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Summary)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BookSeat)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookSeat)->Args({1000000, 0})->Args({1000000, 1})->Args({1000000, 100})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstBooking)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndClose)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRowsOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // What keeping a screen's unsaved changes costs, and taking in another
 // desk's save, on an event of many seats (no screen):
-// - a booking with its working copy rewritten, beside the very bytes of that
-//   copy written and synced the same way (temporary file, sync, rename), with
-//   none and with 1,000 bookings already pending;
+// - a booking with its working copy kept, beside the very bytes that booking
+//   added to the copy written the same way (one write at the end of a file
+//   held open, its sync left to the file layer's thread), with none and with
+//   1,000 bookings already pending;
 // - a look that finds nothing changed;
 // - taking in another desk's save of 100 bookings, while two bookings of
 //   this desk's are unsaved, beside loading the event.
@@ -15,9 +16,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,26 +70,45 @@ void BookingWithWorkingCopy(benchmark::State& state)
     for (int k = 0; k < pending; ++k)
         book(shown, (k * 997 + 3) % count, QStringLiteral("In sospeso %1").arg(k));
     list.changed(shown);
-    const QString plain = folder().filePath(QStringLiteral("plain.w"));
+    const QByteArray plain = QFile::encodeName(folder().filePath(QStringLiteral("plain.w")));
+    const int plainFile = ::open(plain.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (plainFile < 0)
+        qFatal("cannot open the plain file");
+    qint64 plainEnd = 0;
+    qint64 copySize = QFileInfo(WorkingCopy::OwnPath(path)).size();
     double withCopy = 0;
     double sameBytes = 0;
     int k = 0;
     for (auto _ : state) {
+        // Each side starts with the disk done with the other's last sync.
+        state.PauseTiming();
+        FileStore::WaitForLaterSyncs();
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         book(shown, (k * 7919 + 11) % count, QStringLiteral("Nuova %1").arg(k));
         list.changed(shown);
         withCopy += double(timer.nsecsElapsed());
-        // The same bytes, written and synced the same way.
+        // What the booking added to the copy (the copy itself, when it was
+        // just made anew), written once at the end of a file held open.
         const std::optional<QByteArray> bytes = FileStore::ReadAll(WorkingCopy::OwnPath(path), 1 << 30);
         if (!bytes)
             state.SkipWithError("no working copy");
+        const QByteArray added = bytes->size() > copySize ? bytes->right(bytes->size() - copySize) : *bytes;
+        copySize = bytes->size();
+        state.PauseTiming();
+        FileStore::WaitForLaterSyncs();
+        state.ResumeTiming();
         timer.restart();
-        if (!FileStore::Replace(plain, *bytes))
+        if (::pwrite(plainFile, added.constData(), size_t(added.size()), plainEnd) != added.size())
             state.SkipWithError("cannot write");
+        plainEnd += added.size();
+        FileStore::SyncLater(QFile::decodeName(plain));
         sameBytes += double(timer.nsecsElapsed());
         ++k;
     }
+    FileStore::WaitForLaterSyncs();
+    ::close(plainFile);
     const double n = double(state.iterations());
     state.counters["booking_ms"] = withCopy / n / 1e6;
     state.counters["same_bytes_ms"] = sameBytes / n / 1e6;
