@@ -16,6 +16,8 @@ DialogWindow::DialogWindow(QWidget* owner, const QString& caption, QSize clientS
 {
     setWindowTitle(caption);
     setFixedSize(clientSize);
+    // The gradient covers every pixel: nothing need be cleared under it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setModal(true);
     RestoreWhenMinimised(this);
 }
