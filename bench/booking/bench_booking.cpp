@@ -11,7 +11,6 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
-#include "kit/SharedListLink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,7 +106,6 @@ void BM_BookSeat(benchmark::State& state)
     TfrmEvento* screen = program->showEvent(archive(rows));
     int resets = 0;
     QObject::connect(screen->records(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-    SharedList* shared = screen->findChild<SharedListLink*>()->list();
     RowListModel* records = screen->records();
     std::deque<std::pair<int, QString>> unsaved; // seat, its row as loaded
     const auto book = [&](int seat) {
@@ -124,8 +122,6 @@ void BM_BookSeat(benchmark::State& state)
     int seat = rows / 3;
     for (int k = 0; k <= pending; ++k, seat += 7)
         book(seat);
-    double booking = 0;
-    double keeping = 0;
     for (auto _ : state) {
         state.PauseTiming();
         while (int(unsaved.size()) > pending)
@@ -135,24 +131,13 @@ void BM_BookSeat(benchmark::State& state)
         // An operator takes seconds between bookings: the disk has long
         // synced the last working copy when the next booking comes.
         FileStore::WaitForLaterSyncs();
-        QElapsedTimer timer;
         state.ResumeTiming();
-        timer.start();
         screen->btnPrenota->click();
         QCoreApplication::processEvents();
-        booking += timer.nsecsElapsed() / 1e6;
-        state.PauseTiming();
-        // The booking's own keeping of the working copy, done again on the
-        // same rows to time it apart: the same seats, the same small file.
-        timer.restart();
-        shared->changed(records->list());
-        keeping += timer.nsecsElapsed() / 1e6;
-        state.ResumeTiming();
         seat += 7;
     }
+    // The working copy's own share is bench_core_workingcopy's to time.
     state.counters["model_resets"] = resets;
-    state.counters["working_copy_ms"] = keeping / double(state.iterations());
-    state.counters["working_copy_share"] = keeping / booking;
     if (records->count() != rows || resets != 0 || int(unsaved.size()) != pending + 1)
         state.SkipWithError("booking rebuilt the list");
     closeScreen(screen);

@@ -67,6 +67,14 @@ void BookingWithWorkingCopy(benchmark::State& state)
     const QString path = writeEvent(QStringLiteral("Copia_%1_%2").arg(count).arg(pending), count);
     FolderList list(SharedList::Kind::Event, path);
     RowList shown = list.open().rows;
+    // A booking made and taken back: the seats are indexed, as a screen has
+    // them once its first booking is made (BM_FirstBooking times that).
+    const QString asLoaded = shown.at(1);
+    book(shown, 1, QStringLiteral("Provvisoria"));
+    list.changed(shown);
+    shown.select(1);
+    shown.replaceSelected(asLoaded);
+    list.changed(shown);
     for (int k = 0; k < pending; ++k)
         book(shown, (k * 997 + 3) % count, QStringLiteral("In sospeso %1").arg(k));
     list.changed(shown);
