@@ -1,5 +1,7 @@
 #include "CaptionStrip.h"
 
+#include "kit/KeptDrawing.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,13 +30,7 @@ void CaptionStrip::changeEvent(QEvent* event)
 
 void CaptionStrip::paintEvent(QPaintEvent*)
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
-        m_drawn = QPixmap(pixels);
-        m_drawn.setDevicePixelRatio(ratio);
-        m_drawn.fill(Qt::transparent);
-        QPainter painter(&m_drawn);
+    PaintKept(this, m_drawn, [this](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(font());
         const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -43,6 +39,5 @@ void CaptionStrip::paintEvent(QPaintEvent*)
         painter.fillPath(path, m_fill);
         painter.setPen(m_ink);
         painter.drawText(area.adjusted(10, 2, -10, -2), int(m_alignment) | Qt::TextWordWrap, m_text);
-    }
-    QPainter(this).drawPixmap(0, 0, m_drawn);
+    });
 }

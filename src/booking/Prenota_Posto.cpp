@@ -5,6 +5,7 @@
 
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
+#include "kit/KeptDrawing.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/Shape.h"
@@ -31,22 +32,17 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const qreal ratio = devicePixelRatioF();
-        const QSize pixels = (QSizeF(size()) * ratio).toSize();
-        if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio || m_drawnText != text() ||
-            m_drawnEnabled != isEnabled()) {
-            m_drawn = QPixmap(pixels);
-            m_drawn.setDevicePixelRatio(ratio);
-            m_drawn.fill(Qt::transparent);
-            QPainter drawing(&m_drawn);
-            drawing.setFont(font());
-            style()->drawItemText(&drawing, contentsRect(),
-                                  int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
-                                  isEnabled(), text(), foregroundRole());
+        if (m_drawnText != text() || m_drawnEnabled != isEnabled()) {
+            m_drawn = QPixmap();
             m_drawnText = text();
             m_drawnEnabled = isEnabled();
         }
-        QPainter(this).drawPixmap(0, 0, m_drawn);
+        PaintKept(this, m_drawn, [this](QPainter& painter) {
+            painter.setFont(font());
+            style()->drawItemText(&painter, contentsRect(),
+                                  int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                                  isEnabled(), text(), foregroundRole());
+        });
     }
 
     void changeEvent(QEvent* event) override

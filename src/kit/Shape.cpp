@@ -1,5 +1,7 @@
 #include "Shape.h"
 
+#include "kit/KeptDrawing.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,21 +60,12 @@ void Shape::setKeptDrawn(bool kept)
 
 void Shape::paintEvent(QPaintEvent*)
 {
-    if (!m_kept) {
-        QPainter painter(this);
-        draw(painter);
+    if (m_kept) {
+        PaintKept(this, m_drawn, [this](QPainter& painter) { draw(painter); });
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_drawn.size() != pixels || m_drawn.devicePixelRatio() != ratio) {
-        m_drawn = QPixmap(pixels);
-        m_drawn.setDevicePixelRatio(ratio);
-        m_drawn.fill(Qt::transparent);
-        QPainter drawing(&m_drawn);
-        draw(drawing);
-    }
-    QPainter(this).drawPixmap(0, 0, m_drawn);
+    QPainter painter(this);
+    draw(painter);
 }
 
 void Shape::draw(QPainter& painter) const

@@ -525,26 +525,35 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* error)
         path, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error);
 }
 
-bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* error)
+} // namespace FileStore
+
+namespace {
+
+// The bytes of a side file put in place whole, reaching the disk as durability says.
+bool replaceSideFile(const QString& path, const QByteArray& bytes, QString* error, Durability durability)
 {
     const QByteArray target = native(path);
     const std::optional<Existing> existing = inspectTarget(target, error);
     if (!existing)
         return false;
     return writeAndRename(
-        path, target, *existing, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); },
-        error, Durability::Unsynced);
+        path, target, *existing,
+        [&bytes](const FileStore::Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error,
+        durability);
+}
+
+} // namespace
+
+namespace FileStore {
+
+bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return replaceSideFile(path, bytes, error, Durability::Unsynced);
 }
 
 bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const QByteArray target = native(path);
-    const std::optional<Existing> existing = inspectTarget(target, error);
-    if (!existing)
-        return false;
-    return writeAndRename(
-        path, target, *existing, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); },
-        error, Durability::SyncedLater);
+    return replaceSideFile(path, bytes, error, Durability::SyncedLater);
 }
 
 void SyncLater(const QString& path)
