@@ -31,9 +31,9 @@ constexpr quint32 Version = 1;
 constexpr quint32 FramesMagic = 0x564C4D46; // "VLMF"
 constexpr qsizetype FrameHead = 12;
 // The file is made anew, holding the newest version alone, once appending
-// would take it past this many times that version's size (or 256 KB).
-constexpr qsizetype FramesPerFile = 4;
-constexpr qsizetype SmallFile = 256 * 1024;
+// would take it past this many times that version's size (or 1 MB).
+constexpr qsizetype FramesPerFile = 8;
+constexpr qsizetype SmallFile = 1024 * 1024;
 // A working copy holds the changes of one screen; anything larger is not one.
 constexpr qint64 MaxBytes = 256 * 1024 * 1024;
 constexpr qint64 DayMilliseconds = 24LL * 60 * 60 * 1000;
@@ -137,26 +137,27 @@ QByteArray frameOf(const QByteArray& copy)
 
 std::optional<WorkingCopy::Copy> parseOne(QByteArrayView bytes);
 
-// The newest sound version of a file of frames; a frame that is cut short or
-// damaged ends the reading, as only the last one written can be.
+// The newest sound version of a file of frames. The frames are found by
+// their lengths alone; only the last is checked, and the one before it when
+// it is cut short or damaged, as only the last one written can be.
 std::optional<WorkingCopy::Copy> parseFrames(QByteArrayView bytes)
 {
     std::vector<QByteArrayView> frames;
     qsizetype at = 4;
     while (bytes.size() - at >= FrameHead) {
         const quint32 length = qFromBigEndian<quint32>(bytes.data() + at);
-        const quint64 sum = qFromBigEndian<quint64>(bytes.data() + at + 4);
         if (qint64(length) > bytes.size() - at - FrameHead)
             break;
-        const QByteArrayView copy = bytes.sliced(at + FrameHead, length);
-        if (checksum(copy) != sum)
-            break;
-        frames.push_back(copy);
+        frames.push_back(bytes.sliced(at, FrameHead + length));
         at += FrameHead + length;
     }
-    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
-        if (std::optional<WorkingCopy::Copy> copy = parseOne(*frame))
-            return copy;
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+        const QByteArrayView copy = frame->sliced(FrameHead);
+        if (checksum(copy) != qFromBigEndian<quint64>(frame->data() + 4))
+            continue;
+        if (std::optional<WorkingCopy::Copy> parsed = parseOne(copy))
+            return parsed;
+    }
     return std::nullopt;
 }
 

@@ -349,10 +349,10 @@ void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
     } else {
         for (int k = 0; k < 400; ++k)
             QVERIFY(WorkingCopy::Write(list, version(1 + k % 40), "v"));
-        // At most a few versions of the largest kind, or 256 KB.
+        // At most a few versions of the largest kind, or 1 MB.
         const qsizetype largest =
             WorkingCopy::Serialize({QString(), Presence::HostName(), 1, {}, "v", version(40)}).size();
-        QVERIFY2(readOwn(list).size() <= std::max<qsizetype>(256 * 1024, 4 * (largest + 12)),
+        QVERIFY2(readOwn(list).size() <= std::max<qsizetype>(1024 * 1024, 8 * (largest + 12)),
                  qPrintable(QString::number(readOwn(list).size())));
     }
     QVERIFY(WorkingCopy::Write(list, version(2), "v"));
