@@ -208,6 +208,7 @@ bool keep(const QString& path, const QByteArray& copy, QString* error)
     const QByteArray frame = frameOf(copy);
     std::lock_guard lock(openCopiesMutex());
     OpenCopy& open = openCopies()[path];
+    bool replacingOurs = false;
     if (open.fd >= 0) {
         struct stat byDescriptor {};
         struct stat byName {};
@@ -225,12 +226,17 @@ bool keep(const QString& path, const QByteArray& copy, QString* error)
             // Nothing half-written stays behind for the next version to follow.
             (void)::ftruncate(open.fd, open.end);
         }
+        replacingOurs = same;
         closeCopy(open);
     }
     QByteArray whole(4, Qt::Uninitialized);
     qToBigEndian(FramesMagic, whole.data());
     whole += frame;
-    if (!FileStore::ReplaceSyncedLater(path, whole, error))
+    // A file that holds earlier versions is replaced synced, so that a power
+    // cut leaves it or its successor, never neither; a first one need not
+    // keep the screen waiting.
+    if (!(replacingOurs ? FileStore::Replace(path, whole, error)
+                        : FileStore::ReplaceSyncedLater(path, whole, error)))
         return false;
     // Kept open to append to; a file that cannot be is made anew each time.
     const QByteArray name = QFile::encodeName(path);

@@ -22,8 +22,8 @@
 /// presence mark. Each version is appended to the file as a frame that
 /// carries its length and checksum, and a reader takes the last whole one:
 /// a version cut short by a crash leaves the one before. The file is made
-/// anew through the file layer (never torn) when it first appears and once
-/// it has grown to a few versions.
+/// anew through the file layer (never torn) when it first appears and, synced
+/// before it takes the old one's place, once it has grown to a few versions.
 namespace WorkingCopy {
 
 struct Copy {

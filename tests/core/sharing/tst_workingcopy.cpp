@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -347,8 +348,15 @@ void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
         other.close();
         QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(own).constData()) == 0);
     } else {
+        FileStore::Faults::StartRecording();
         for (int k = 0; k < 400; ++k)
             QVERIFY(WorkingCopy::Write(list, version(1 + k % 40), "v"));
+        // Made anew over earlier versions: synced before the rename, so a
+        // power cut leaves the old file or the new one.
+        const std::vector<FileStore::Faults::Operation> done = FileStore::Faults::Recorded();
+        const auto sync = std::find(done.begin(), done.end(), FileStore::Faults::Operation::Flush);
+        QVERIFY2(sync != done.end(), "never made anew, or made anew unsynced");
+        QVERIFY(std::find(sync, done.end(), FileStore::Faults::Operation::Rename) != done.end());
         // At most a few versions of the largest kind, or 1 MB.
         const qsizetype largest =
             WorkingCopy::Serialize({QString(), Presence::HostName(), 1, {}, "v", version(40)}).size();
