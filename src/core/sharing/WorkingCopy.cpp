@@ -31,8 +31,9 @@ constexpr quint32 Version = 1;
 constexpr quint32 FramesMagic = 0x564C4D46; // "VLMF"
 constexpr qsizetype FrameHead = 12;
 // The file is made anew, holding the newest version alone, once appending
-// would take it past this many times that version's size (or 1 MB).
-constexpr qsizetype FramesPerFile = 8;
+// would take it past 1 MB, or past twice that version's size for a larger
+// one: other desks read it whole before each booking.
+constexpr qsizetype FramesPerFile = 2;
 constexpr qsizetype SmallFile = 1024 * 1024;
 // A working copy holds the changes of one screen; anything larger is not one.
 constexpr qint64 MaxBytes = 256 * 1024 * 1024;

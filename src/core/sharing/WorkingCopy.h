@@ -23,7 +23,8 @@
 /// carries its length and checksum, and a reader takes the last whole one:
 /// a version cut short by a crash leaves the one before. The file is made
 /// anew through the file layer (never torn) when it first appears and, synced
-/// before it takes the old one's place, once it has grown to a few versions.
+/// before it takes the old one's place, once it has grown past 1 MB (or two
+/// versions of a larger copy).
 namespace WorkingCopy {
 
 struct Copy {

@@ -357,10 +357,10 @@ void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
         const auto sync = std::find(done.begin(), done.end(), FileStore::Faults::Operation::Flush);
         QVERIFY2(sync != done.end(), "never made anew, or made anew unsynced");
         QVERIFY(std::find(sync, done.end(), FileStore::Faults::Operation::Rename) != done.end());
-        // At most a few versions of the largest kind, or 1 MB.
+        // At most 1 MB, or two versions of the largest kind.
         const qsizetype largest =
             WorkingCopy::Serialize({QString(), Presence::HostName(), 1, {}, "v", version(40)}).size();
-        QVERIFY2(readOwn(list).size() <= std::max<qsizetype>(1024 * 1024, 8 * (largest + 12)),
+        QVERIFY2(readOwn(list).size() <= std::max<qsizetype>(1024 * 1024, 2 * (largest + 12)),
                  qPrintable(QString::number(readOwn(list).size())));
     }
     QVERIFY(WorkingCopy::Write(list, version(2), "v"));
