@@ -5,9 +5,10 @@
 #
 #   bash scripts/run-fuzzers.sh SECONDS [TARGET...]
 #
-# Targets: rows bookingrow password inifile merge (all when none is named). New
-# inputs collect in build-fuzz/corpus/<target>; a crash leaves its input in
-# build-fuzz/artifacts and ends the script with a failure. With
+# Targets: rows bookingrow password inifile merge search workingcopy (all
+# when none is named). New inputs collect in build-fuzz/corpus/<target>; a
+# crash leaves its input in build-fuzz/artifacts and ends the script with a
+# failure. With
 # VELMORA_FUZZ_MERGE=1 each committed corpus is replaced afterwards by the
 # smallest set of inputs that covers as much as the old one and the new finds.
 # VELMORA_FUZZ_FLAGS adds libFuzzer options (e.g. "-fork=1 -ignore_crashes=1"
@@ -20,7 +21,7 @@ install_missing $BUILD_PACKAGES clang-14 libclang-rt-14-dev
 seconds=${1:?usage: run-fuzzers.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(rows bookingrow password inifile merge)
+[ ${#targets[@]} -eq 0 ] && targets=(rows bookingrow password inifile merge search workingcopy)
 
 build=build-fuzz
 launcher=()

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -139,22 +140,28 @@ QByteArray frameOf(const QByteArray& copy)
 std::optional<WorkingCopy::Copy> parseOne(QByteArrayView bytes);
 
 // The newest sound version of a file of frames. The frames are found by
-// their lengths alone; only the last is checked, and the one before it when
-// it is cut short or damaged, as only the last one written can be.
+// their lengths alone and checked from the last one back: only the last one
+// written can be cut short or damaged, and a damaged length may make a few
+// of what follows look like frames. A frame of no bytes ends them (a file
+// zeroed by a power cut): no version is empty. Only so many frames back are
+// looked at, so a hostile file of tiny frames costs no memory.
 std::optional<WorkingCopy::Copy> parseFrames(QByteArrayView bytes)
 {
-    std::vector<QByteArrayView> frames;
+    constexpr size_t Kept = 16;
+    std::array<QByteArrayView, Kept> recent; // a ring of the last frames found
+    size_t found = 0;
     qsizetype at = 4;
     while (bytes.size() - at >= FrameHead) {
         const quint32 length = qFromBigEndian<quint32>(bytes.data() + at);
-        if (qint64(length) > bytes.size() - at - FrameHead)
+        if (length == 0 || qint64(length) > bytes.size() - at - FrameHead)
             break;
-        frames.push_back(bytes.sliced(at, FrameHead + length));
+        recent[found++ % Kept] = bytes.sliced(at, FrameHead + length);
         at += FrameHead + length;
     }
-    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
-        const QByteArrayView copy = frame->sliced(FrameHead);
-        if (checksum(copy) != qFromBigEndian<quint64>(frame->data() + 4))
+    for (size_t back = 1; back <= std::min(found, Kept); ++back) {
+        const QByteArrayView frame = recent[(found - back) % Kept];
+        const QByteArrayView copy = frame.sliced(FrameHead);
+        if (checksum(copy) != qFromBigEndian<quint64>(frame.data() + 4))
             continue;
         if (std::optional<WorkingCopy::Copy> parsed = parseOne(copy))
             return parsed;
