@@ -37,8 +37,11 @@ void DialogWindow::showEvent(QShowEvent* event)
             area = parentWidget()->window()->frameGeometry();
         else if (const QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
+        // Placed by its inside, which is known before the first showing as
+        // after it: a dialog shown again (the booking dialog is kept) opens
+        // where it opened the first time, not a title bar lower.
         if (area.isValid())
-            move(area.center() - rect().center());
+            setGeometry(QRect(area.center() - rect().center(), size()));
     }
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
