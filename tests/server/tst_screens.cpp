@@ -50,6 +50,9 @@ private:
     void openChooser();
     void click(QWidget* window, const char* button);
     std::unique_ptr<ServerStore> otherDesk();
+    std::unique_ptr<SharedList> savedByTheOtherDesk(ServerStore& other, const QString& name,
+                                                    const QStringList& rows, QString* path);
+    TfrmEvento* openFirstEvent();
     QString sql(const QString& text);
 
     PgCluster m_cluster;
@@ -95,6 +98,28 @@ QString TestServerScreens::sql(const QString& text)
 std::unique_ptr<ServerStore> TestServerScreens::otherDesk()
 {
     return std::make_unique<ServerStore>(ClusterSettings(m_cluster, m_database));
+}
+
+// An event the other desk made and saved with rows, its list left open there.
+std::unique_ptr<SharedList> TestServerScreens::savedByTheOtherDesk(ServerStore& other, const QString& name,
+                                                                   const QStringList& rows, QString* path)
+{
+    [&] { QCOMPARE(other.createEvent(name, path), EventArchives::CreateResult::Created); }();
+    std::unique_ptr<SharedList> theirs = other.event(*path);
+    [&] {
+        QCOMPARE(theirs->open().status, SharedList::Opened::Status::Loaded);
+        QCOMPARE(theirs->save(RowList(rows), {}).outcome, SharedSave::Outcome::Saved);
+    }();
+    return theirs;
+}
+
+// The first event of the chooser, opened from it as a desk does.
+TfrmEvento* TestServerScreens::openFirstEvent()
+{
+    openChooser();
+    ClickRow(child<RowListView>(Windows()->apriEvento(), "lstFiles"), 0);
+    click(Windows()->apriEvento(), "btnApri");
+    return Windows()->evento();
 }
 
 void TestServerScreens::openChooser()
@@ -172,16 +197,11 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
 {
     std::unique_ptr<ServerStore> other = otherDesk();
     QString path;
-    QCOMPARE(other->createEvent(u"Congresso"_s, &path), EventArchives::CreateResult::Created);
-    std::unique_ptr<SharedList> theirs = other->event(path);
-    QCOMPARE(theirs->open().status, SharedList::Opened::Status::Loaded);
-    QCOMPARE(theirs->save(RowList(QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s}), {}).outcome,
-             SharedSave::Outcome::Saved);
+    std::unique_ptr<SharedList> theirs =
+        savedByTheOtherDesk(*other, u"Congresso"_s, {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s}, &path);
+    QVERIFY(!QTest::currentTestFailed());
 
-    openChooser();
-    ClickRow(child<RowListView>(Windows()->apriEvento(), "lstFiles"), 0);
-    click(Windows()->apriEvento(), "btnApri");
-    TfrmEvento* screen = Windows()->evento();
+    TfrmEvento* screen = openFirstEvent();
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
     QApplication::setActiveWindow(screen);
     QCOMPARE(screen->records()->list().toStrings(), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s}));
@@ -273,10 +293,7 @@ void TestServerScreens::seatListIsKeptAndImportedFromTheServer()
 
     QString path;
     QCOMPARE(other->createEvent(u"Gita"_s, &path), EventArchives::CreateResult::Created);
-    openChooser();
-    ClickRow(child<RowListView>(Windows()->apriEvento(), "lstFiles"), 0);
-    click(Windows()->apriEvento(), "btnApri");
-    TfrmEvento* screen = Windows()->evento();
+    TfrmEvento* screen = openFirstEvent();
     QVERIFY(screen->records()->list().toStrings().isEmpty());
     QTest::mouseClick(screen->btnImporta, Qt::LeftButton);
     QCOMPARE(screen->records()->list().toStrings(), onServer->toStrings());
@@ -293,16 +310,11 @@ void TestServerScreens::aKilledConnectionIsMadeAgainUnderAnOpenScreen()
 {
     std::unique_ptr<ServerStore> other = otherDesk();
     QString path;
-    QCOMPARE(other->createEvent(u"Assemblea"_s, &path), EventArchives::CreateResult::Created);
-    std::unique_ptr<SharedList> theirs = other->event(path);
-    QCOMPARE(theirs->open().status, SharedList::Opened::Status::Loaded);
-    QCOMPARE(theirs->save(RowList(QStringList{u"B1"_s, u"B2"_s}), {}).outcome, SharedSave::Outcome::Saved);
+    std::unique_ptr<SharedList> theirs = savedByTheOtherDesk(*other, u"Assemblea"_s, {u"B1"_s, u"B2"_s}, &path);
+    QVERIFY(!QTest::currentTestFailed());
     theirs->close();
 
-    openChooser();
-    ClickRow(child<RowListView>(Windows()->apriEvento(), "lstFiles"), 0);
-    click(Windows()->apriEvento(), "btnApri");
-    TfrmEvento* screen = Windows()->evento();
+    TfrmEvento* screen = openFirstEvent();
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
     QApplication::setActiveWindow(screen);
     BookSeat(screen, 1, u"Rossi"_s);
