@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QWindow>
 
 namespace {
 
@@ -17,11 +18,21 @@ SeamState& seam()
     return state;
 }
 
-} // namespace
+// Qt 6.4 links the window it activates to the application's focus
+// tracking, and undoes the link when another window takes over; but a
+// dialog closed by done() is dropped as the focus window without the
+// undoing. A dialog kept and opened again gains one more link at every
+// opening, and each focus move inside it is then told that many times: over
+// a day of bookings, thousands.
+void dropStaleFocusLinks(QDialog& dialog)
+{
+    QWindow* window = dialog.windowHandle();
+    if (window && QGuiApplication::focusWindow() != window)
+        QObject::disconnect(window, SIGNAL(focusObjectChanged(QObject*)), qApp,
+                            SLOT(_q_updateFocusObject(QObject*)));
+}
 
-namespace Modal {
-
-int Exec(QDialog& dialog)
+int shown(QDialog& dialog)
 {
     if (!seam().installed)
         return dialog.exec();
@@ -30,12 +41,23 @@ int Exec(QDialog& dialog)
     dialog.show();
     QApplication::processEvents();
     if (!seam().handlers.isEmpty()) {
-        const Seam::Handler handler = seam().handlers.takeFirst();
+        const Modal::Seam::Handler handler = seam().handlers.takeFirst();
         handler(dialog);
     }
     if (dialog.isVisible())
         dialog.done(QDialog::Rejected);
     return dialog.result();
+}
+
+} // namespace
+
+namespace Modal {
+
+int Exec(QDialog& dialog)
+{
+    const int result = shown(dialog);
+    dropStaleFocusLinks(dialog);
+    return result;
 }
 
 void Seam::install()
