@@ -383,6 +383,20 @@ bool RowListView::viewportEvent(QEvent* event)
     case QEvent::Leave:
         m_hover = QModelIndex();
         break;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        // The item view repaints every row in view, for a selection drawn
+        // in other colours while the window is inactive. With the same
+        // colours either way, a dialog opened over a long list, and closed,
+        // repaints only the current row (a style may mark it by the
+        // window's state); a list with the focus still repaints on its own
+        // focus change.
+        if (palette().isEqual(QPalette::Active, QPalette::Inactive)) {
+            if (currentIndex().isValid())
+                viewport()->update(visualRect(currentIndex()));
+            return QAbstractScrollArea::viewportEvent(event);
+        }
+        break;
     default:
         break;
     }

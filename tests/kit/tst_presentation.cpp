@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -29,6 +30,8 @@ private slots:
     void firstMoveStartsFromTheTop();
     void nothingLooksSelectedWhenNothingIs();
     void selectedRowKeepsItsBlackText();
+    void rowsOnScreenAsDrawnAfreshAcrossActivation_data();
+    void rowsOnScreenAsDrawnAfreshAcrossActivation();
     void enterAndDoubleClickActivateTheRow();
     void hugeRowIsKeptWholeButShownBounded();
     void scrollingMovesByWholeRows();
@@ -263,6 +266,52 @@ void TestPresentation::selectedRowKeepsItsBlackText()
     QVERIFY(grabRow(3).pixelColor(1, 1) != QColor(Qt::white));
     m_view->clearFocus();
     QVERIFY2(Darkest(grabRow(3)) < 60, "the selected row's text is not black without the focus");
+}
+
+void TestPresentation::rowsOnScreenAsDrawnAfreshAcrossActivation_data()
+{
+    QTest::addColumn<bool>("dimmedWhenInactive");
+    QTest::newRow("the same colours active or not") << false;
+    QTest::newRow("a dimmer selection while inactive") << true;
+}
+
+// Another window taking the activation, and giving it back (a dialog opened
+// over the list and closed), leaves on screen what a fresh drawing of the
+// rows shows.
+void TestPresentation::rowsOnScreenAsDrawnAfreshAcrossActivation()
+{
+    QFETCH(bool, dimmedWhenInactive);
+    if (dimmedWhenInactive) {
+        QPalette palette = m_view->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xFFD0D0D0u));
+        m_view->setPalette(palette);
+    }
+    // The focus elsewhere: a list losing the focus repaints itself whole.
+    focusView();
+    m_view->clearFocus();
+    m_model->select(3);
+    const auto onScreenAsAfresh = [this] {
+        QCoreApplication::processEvents();
+        const QPoint at = m_view->viewport()->mapTo(m_view, QPoint(0, 0));
+        const QImage onScreen =
+            m_view->screen()
+                ->grabWindow(m_view->winId(), at.x(), at.y(), m_view->viewport()->width(),
+                             m_view->viewport()->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage afresh = m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return onScreen == afresh;
+    };
+    QVERIFY(onScreenAsAfresh());
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY2(onScreenAsAfresh(), "after the list's window lost the activation");
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view));
+    QVERIFY2(onScreenAsAfresh(), "after the list's window took the activation back");
 }
 
 void TestPresentation::enterAndDoubleClickActivateTheRow()
