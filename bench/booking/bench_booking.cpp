@@ -79,6 +79,12 @@ void BM_Summary(benchmark::State& state)
     closeScreen(screen);
 }
 
+// Bookings whose dialog opened without the focus in the person's field, or
+// after which the screen was not active again, as an operator would not find
+// them: a faster booking that skipped activating either window would be no
+// gain.
+int openedUnfocused = 0;
+
 // Chooses the seat as an operator would (the list scrolls to it and is
 // painted) and queues the answers the booking dialog will be given.
 void chooseAndAnswer(TfrmEvento* screen, int seat)
@@ -87,6 +93,8 @@ void chooseAndAnswer(TfrmEvento* screen, int seat)
     QCoreApplication::processEvents();
     Modal::Seam::push([seat](QDialog& d) {
         auto& dialog = static_cast<TfrmPrenota_Posto&>(d);
+        if (!dialog.isActiveWindow() || !dialog.txtPersona->hasFocus())
+            ++openedUnfocused;
         dialog.txtPersona->setText(QStringLiteral("Cliente %1").arg(seat));
         dialog.txtRecapito->setText(QStringLiteral("02 %1").arg(seat));
         dialog.btnApplica->click();
@@ -105,6 +113,7 @@ void BM_BookSeat(benchmark::State& state)
     const int pending = int(state.range(1));
     TfrmEvento* screen = program->showEvent(archive(rows));
     int resets = 0;
+    openedUnfocused = 0;
     QObject::connect(screen->records(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     RowListModel* records = screen->records();
     std::deque<std::pair<int, QString>> unsaved; // seat, its row as loaded
@@ -126,6 +135,10 @@ void BM_BookSeat(benchmark::State& state)
         state.PauseTiming();
         while (int(unsaved.size()) > pending)
             takeBackOldest();
+        // Under a window manager the screen is active again once the
+        // dialog is gone, and repaints what that changes.
+        if (!screen->isActiveWindow())
+            ++openedUnfocused;
         unsaved.emplace_back(seat, records->at(seat));
         chooseAndAnswer(screen, seat);
         // An operator takes seconds between bookings: the disk has long
@@ -140,6 +153,8 @@ void BM_BookSeat(benchmark::State& state)
     state.counters["model_resets"] = resets;
     if (records->count() != rows || resets != 0 || int(unsaved.size()) != pending + 1)
         state.SkipWithError("booking rebuilt the list");
+    if (openedUnfocused != 0)
+        state.SkipWithError("the dialog or the screen did not take the activation");
     closeScreen(screen);
 }
 

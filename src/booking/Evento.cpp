@@ -175,8 +175,10 @@ void TfrmEvento::btnPrenotaClick()
     }
     m_link->beforeChanging(m_records->selectedIndex());
     const Rows::BookingFields fields = Rows::SplitBookingRow(m_records->at(m_records->selectedIndex()));
-    if (!m_booking)
+    if (!m_booking) {
         m_booking = new TfrmPrenota_Posto(this, *m_records);
+        m_booking->setKeptWhenDone(true);
+    }
     m_booking->txtNomePosto->setText(fields.seat);
     m_booking->txtPersona->setText(fields.person);
     m_booking->txtRecapito->setText(fields.phone);

@@ -78,6 +78,10 @@ TfrmPrenota_Posto::TfrmPrenota_Posto(QWidget* owner, RowListModel& list)
     image1->setObjectName(QStringLiteral("Image1"));
     image1->setFont(VelmoraFont(QStringLiteral("Verdana"), 12, true));
     image1->setGeometry(20, 256, 670, 28);
+    // Drawn once with the gradient: the dialog is drawn whole at every
+    // booking.
+    for (QWidget* still : std::initializer_list<QWidget*>{icoIstruzioni, image1})
+        Backdrop::Join(still);
 
     btnAnnulla = BookingLook::DialogButton(QStringLiteral("btnAnnulla"), QStringLiteral("Annulla"), this);
     btnAnnulla->setGeometry(20, 294, 160, 32);
@@ -101,6 +105,7 @@ void TfrmPrenota_Posto::buildFields()
     panel->setRadius(6);
     panel->setKeptDrawn(true);
     panel->setGeometry(20, 52, 670, 196);
+    Backdrop::Join(panel);
     auto* icoAssegnatario = new Picture(QStringLiteral(":/booking/assegnatario.svg"), panel);
     icoAssegnatario->setObjectName(QStringLiteral("icoAssegnatario"));
     icoAssegnatario->setGeometry(18, 26, 120, 144);
@@ -128,6 +133,7 @@ QLineEdit* TfrmPrenota_Posto::addField(int index, const QString& caption, const 
     QLineEdit* field = BookingLook::Field(name, accessible, maxLength, this);
     field->setGeometry(180, top + 22, 490, 32);
     label->setBuddy(field);
+    Backdrop::Join(label);
     return field;
 }
 

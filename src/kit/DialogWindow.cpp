@@ -1,12 +1,15 @@
 #include "DialogWindow.h"
 
 #include "kit/FocusRing.h"
+#include "kit/KeptDrawing.h"
 #include "kit/MinimiseGuard.h"
 #include "kit/Shape.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -26,7 +29,7 @@ void DialogWindow::setBackground(const QColor& top, const QColor& bottom)
 {
     m_top = top;
     m_bottom = bottom;
-    update();
+    Backdrop::Redraw(this);
 }
 
 void DialogWindow::showEvent(QShowEvent* event)
@@ -50,9 +53,35 @@ void DialogWindow::showEvent(QShowEvent* event)
     }
 }
 
+void DialogWindow::done(int result)
+{
+    if (!m_keptWhenDone) {
+        QDialog::done(result);
+        return;
+    }
+    // As QDialog::done() did before Qt 6.3 closed the dialog: hidden, which
+    // ends its modal loop, and the same signals.
+    setResult(result);
+    hide();
+    // Not every platform moves activation on when a window hides; the owner
+    // takes it back, so the next opening activates the dialog afresh.
+    if (QWidget* owner = parentWidget())
+        owner->window()->activateWindow();
+    if (result == Accepted)
+        emit accepted();
+    else if (result == Rejected)
+        emit rejected();
+    emit finished(result);
+}
+
 void DialogWindow::paintEvent(QPaintEvent*)
 {
-    PaintVerticalGradient(this, m_top, m_bottom);
+    Backdrop::Paint(this, [this](QPainter& painter) {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, m_top);
+        gradient.setColorAt(1, m_bottom);
+        painter.fillRect(rect(), gradient);
+    });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event)

@@ -14,6 +14,12 @@ public:
 
     void setBackground(const QColor& top, const QColor& bottom);
     void setCentredOnOwner(bool onOwner) { m_centredOnOwner = onOwner; }
+    /// For a dialog its owner keeps and opens again and again: done() hides
+    /// it, keeping its native window and drawing for the next opening,
+    /// where closing would destroy both.
+    void setKeptWhenDone(bool kept) { m_keptWhenDone = kept; }
+
+    void done(int result) override;
 
 protected:
     virtual void FormShow() {}
@@ -26,4 +32,5 @@ private:
     QColor m_top;
     QColor m_bottom;
     bool m_centredOnOwner = false;
+    bool m_keptWhenDone = false;
 };

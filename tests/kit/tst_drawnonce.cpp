@@ -1,4 +1,6 @@
+#include "kit/DialogWindow.h"
 #include "kit/FieldStyle.h"
+#include "kit/KeptDrawing.h"
 #include "kit/Picture.h"
 #include "kit/Shape.h"
 
@@ -22,6 +24,8 @@ private slots:
     void initTestCase();
     void looksAsDrawnAfresh_data();
     void looksAsDrawnAfresh();
+    void backdropLooksAsPartsDrawnApart_data();
+    void backdropLooksAsPartsDrawnApart();
 
 private:
     QTemporaryDir m_dir;
@@ -147,6 +151,69 @@ void TestDrawnOnce::looksAsDrawnAfresh()
     }
     QString where;
     QVERIFY2(sameLook(kept->grab().toImage(), expected, &where), qPrintable(where));
+}
+
+void TestDrawnOnce::backdropLooksAsPartsDrawnApart_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"none", "reopened", "restyled", "moved", "hidden", "background"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// A dialog whose still parts are drawn into its backdrop looks like the
+// same dialog whose parts draw themselves, also after a part or the
+// background changes while it is open or closed.
+void TestDrawnOnce::backdropLooksAsPartsDrawnApart()
+{
+    QFETCH(QString, change);
+    struct Dialog {
+        DialogWindow window{nullptr, QStringLiteral("Prova"), QSize(300, 160)};
+        Shape* panel = new Shape(QColor(0xFFE4E9EEu), QColor(0xFF9FB6CDu), &window);
+        Shape* badge = new Shape(QColor(0xFF1F4E79u), panel);
+        QLineEdit* field = new QLineEdit(QStringLiteral("Rossi"), &window);
+
+        explicit Dialog(bool backdrop)
+        {
+            panel->setRadius(6);
+            panel->setBorder(QColor(0xFF1F4E79u), 1.5);
+            panel->setGeometry(10, 10, 280, 120);
+            badge->setRadius(3);
+            badge->setGeometry(8, 8, 40, 40);
+            field->setGeometry(60, 50, 200, 30);
+            // Whichever dialog is active would show a focus ring.
+            field->setFocusPolicy(Qt::NoFocus);
+            for (Shape* shape : {panel, badge}) {
+                shape->setKeptDrawn(true);
+                if (backdrop)
+                    Backdrop::Join(shape);
+            }
+        }
+    };
+    Dialog apart(false);
+    Dialog joined(true);
+    for (Dialog* dialog : {&apart, &joined}) {
+        dialog->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog->window));
+    }
+    QCoreApplication::processEvents();
+    for (Dialog* dialog : {&apart, &joined}) {
+        if (change == u"reopened") {
+            dialog->window.hide();
+            dialog->badge->setFill(QColor(0xFFDC143Cu));
+            dialog->window.show();
+        } else if (change == u"restyled") {
+            dialog->panel->setGradient(QColor(0xFFFFFFFFu), QColor(0xFF4682B4u));
+        } else if (change == u"moved") {
+            dialog->badge->move(200, 60);
+        } else if (change == u"hidden") {
+            dialog->badge->hide();
+        } else if (change == u"background") {
+            dialog->window.setBackground(QColor(0xFF2E8B57u), QColor(0xFFFFFFE0u));
+        }
+    }
+    QCoreApplication::processEvents();
+    QString where;
+    QVERIFY2(sameLook(joined.window.grab().toImage(), apart.window.grab().toImage(), &where), qPrintable(where));
 }
 
 QTEST_MAIN(TestDrawnOnce)
