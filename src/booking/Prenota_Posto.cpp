@@ -109,6 +109,7 @@ void TfrmPrenota_Posto::buildFields()
     auto* icoAssegnatario = new Picture(QStringLiteral(":/booking/assegnatario.svg"), panel);
     icoAssegnatario->setObjectName(QStringLiteral("icoAssegnatario"));
     icoAssegnatario->setGeometry(18, 26, 120, 144);
+    Backdrop::Join(icoAssegnatario);
     txtNomePosto = addField(0, QStringLiteral("Numero o nome posto:"), QStringLiteral("txtNomePosto"),
                             QStringLiteral("Numero o nome posto"), Rows::SeatWidth);
     txtPersona = addField(1, QStringLiteral("Persona assegnataria:"), QStringLiteral("txtPersona"),

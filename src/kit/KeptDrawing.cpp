@@ -173,6 +173,11 @@ void Join(QWidget* part)
         (new Keeper(window))->setObjectName(KeeperName);
 }
 
+bool IsPart(const QWidget* widget)
+{
+    return widget->property(JoinedProperty).toBool();
+}
+
 void Paint(QWidget* window, const std::function<void(QPainter&)>& background)
 {
     if (Keeper* keeper = keeperOf(window)) {

@@ -28,6 +28,9 @@ namespace Backdrop {
 /// window's backdrop.
 void Join(QWidget* part);
 
+/// Whether widget joined its window's backdrop.
+bool IsPart(const QWidget* widget);
+
 /// Paints window's background, drawn by background, with the parts that
 /// joined its backdrop: from the window's paint event.
 void Paint(QWidget* window, const std::function<void(QPainter&)>& background);

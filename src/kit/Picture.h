@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -18,5 +19,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPixmap shared() const;
+
     QString m_resource;
+    // The shared bitmap, as a part of the window's backdrop last painted.
+    QPixmap m_kept;
 };

@@ -171,9 +171,13 @@ void TestDrawnOnce::backdropLooksAsPartsDrawnApart()
         Shape* panel = new Shape(QColor(0xFFE4E9EEu), QColor(0xFF9FB6CDu), &window);
         Shape* badge = new Shape(QColor(0xFF1F4E79u), panel);
         QLineEdit* field = new QLineEdit(QStringLiteral("Rossi"), &window);
+        Picture* picture;
 
-        explicit Dialog(bool backdrop)
+        Dialog(bool backdrop, const QString& svg) : picture(new Picture(svg, panel))
         {
+            picture->setGeometry(220, 70, 40, 30);
+            if (backdrop)
+                Backdrop::Join(picture);
             panel->setRadius(6);
             panel->setBorder(QColor(0xFF1F4E79u), 1.5);
             panel->setGeometry(10, 10, 280, 120);
@@ -189,8 +193,8 @@ void TestDrawnOnce::backdropLooksAsPartsDrawnApart()
             }
         }
     };
-    Dialog apart(false);
-    Dialog joined(true);
+    Dialog apart(false, m_svg);
+    Dialog joined(true, m_svg);
     for (Dialog* dialog : {&apart, &joined}) {
         dialog->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog->window));
