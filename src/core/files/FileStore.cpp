@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <dirent.h>
@@ -255,12 +256,22 @@ public:
             m_queue.push_back(path);
         if (!m_worker)
             m_worker = new std::thread([this] { run(); });
+        // The syncs start a moment later, once the writer (the screen's
+        // thread, as a booking is made) has done with what comes next: the
+        // disk work would slow its answer, and a burst of changes gets
+        // synced once.
+        if (!m_held) {
+            m_held = true;
+            m_heldSince = std::chrono::steady_clock::now();
+        }
         m_wake.notify_one();
     }
 
     void waitIdle()
     {
         std::unique_lock lock(m_mutex);
+        m_held = false;
+        m_wake.notify_one();
         m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
     }
 
@@ -295,6 +306,7 @@ private:
                              syncs.m_worker = nullptr; // that thread is not in this process
                              syncs.m_queue.clear();    // the parent syncs these
                              syncs.m_busy = false;
+                             syncs.m_held = false;
                              syncs.m_mutex.unlock();
                          });
     }
@@ -304,6 +316,10 @@ private:
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            while (m_held && !m_stopping &&
+                   std::chrono::steady_clock::now() - m_heldSince < HeldAtMost)
+                m_wake.wait_until(lock, m_heldSince + HeldAtMost);
+            m_held = false;
             if (m_queue.empty())
                 return; // stopping, and nothing left
             const QByteArray path = m_queue.front();
@@ -343,6 +359,10 @@ private:
     std::function<void(const QString&)> m_hook;
     std::thread* m_worker = nullptr;
     bool m_busy = false;
+    // Syncs held back, since when; a wait for them ends it.
+    bool m_held = false;
+    std::chrono::steady_clock::time_point m_heldSince;
+    static constexpr std::chrono::milliseconds HeldAtMost{20};
     bool m_stopping = false;
 };
 

@@ -92,14 +92,15 @@ bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* erro
 /// should not keep a screen waiting for the disk (a screen's working copy):
 /// written and renamed before it returns, so a process killed the moment
 /// after leaves it whole, then its data and its folder are synced by a
-/// thread of the file layer. Only a power cut in the few milliseconds
-/// before that sync may lose it.
+/// thread of the file layer, some 20 ms later (once the writer has done
+/// with what follows the write, and a burst of writes synced once). Only a
+/// power cut in those milliseconds, or before the sync ends, may lose it.
 bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 /// Hands a file already in place (written in place by its one writer) to
 /// the same thread, to have its data and its folder synced.
 void SyncLater(const QString& path);
 /// Returns once every sync handed over by ReplaceSyncedLater and SyncLater
-/// so far is done.
+/// so far is done, starting those still held back at once.
 void WaitForLaterSyncs();
 
 /// Held, on the thread that writes, by a writer for as long as it holds the

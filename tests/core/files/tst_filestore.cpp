@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,6 +50,7 @@ private slots:
     void danglingLinkCreatesNothingOutside();
     void specialFilesDoNotHang();
     void laterSyncsAreDoneOffTheWritersThread();
+    void laterSyncsFollowWithoutAWait();
     void laterSyncsGoOnInAForkedProcess();
     void readOnlyFileStaysReadOnly();
     void saveKeepsPermissions();
@@ -461,6 +463,20 @@ void TestFileStore::laterSyncsAreDoneOffTheWritersThread()
     QCOMPARE(synced, (QStringList{u"a.w"_s, u"f.w"_s, u"gone.w"_s, u"l.w"_s}));
     QVERIFY(offTheWriter);
     QCOMPARE(entries(), (QStringList{u"a.w"_s, u"f.w"_s, u"l.w"_s}));
+}
+
+// Nobody need wait for a later sync: it follows within moments on its own,
+// however often the file changes meanwhile.
+void TestFileStore::laterSyncsFollowWithoutAWait()
+{
+    std::atomic<int> synced = 0;
+    FileStore::Seam::SetLaterSynced([&](const QString&) { ++synced; });
+    for (int version = 0; version < 5; ++version)
+        QVERIFY(FileStore::ReplaceSyncedLater(path(u"a.w"_s), QByteArray::number(version)));
+    QTRY_VERIFY_WITH_TIMEOUT(synced > 0, 5000);
+    FileStore::WaitForLaterSyncs();
+    FileStore::Seam::SetLaterSynced({});
+    QCOMPARE(read(u"a.w"_s), QByteArray("4"));
 }
 
 // A process forked while the syncing thread runs has no such thread: its
