@@ -8,8 +8,6 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -76,12 +74,8 @@ void DialogWindow::done(int result)
 
 void DialogWindow::paintEvent(QPaintEvent*)
 {
-    Backdrop::Paint(this, [this](QPainter& painter) {
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, m_top);
-        gradient.setColorAt(1, m_bottom);
-        painter.fillRect(rect(), gradient);
-    });
+    Backdrop::Paint(this,
+                    [this](QPainter& painter) { PaintVerticalGradient(painter, rect(), m_top, m_bottom); });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event)

@@ -9,21 +9,18 @@
 
 namespace {
 
-// Fills kept anew when it no longer fits the widget; false when it fits.
-bool refresh(QWidget* widget, QPixmap& kept, const std::function<void(QPainter&)>& draw)
+// Fills kept anew when it no longer fits the widget.
+void refresh(QWidget* widget, QPixmap& kept, const std::function<void(QPainter&)>& draw)
 {
     const qreal ratio = widget->devicePixelRatioF();
     const QSize pixels = (QSizeF(widget->size()) * ratio).toSize();
-    if (pixels.isEmpty())
-        return false;
-    if (kept.size() == pixels && kept.devicePixelRatio() == ratio)
-        return false;
+    if (pixels.isEmpty() || (kept.size() == pixels && kept.devicePixelRatio() == ratio))
+        return;
     kept = QPixmap(pixels);
     kept.setDevicePixelRatio(ratio);
     kept.fill(Qt::transparent);
     QPainter drawing(&kept);
     draw(drawing);
-    return true;
 }
 
 const char* const JoinedProperty = "velmoraBackdropPart";
@@ -153,7 +150,7 @@ void PaintKept(QWidget* widget, QPixmap& kept, const std::function<void(QPainter
     refresh(widget, kept, draw);
     if (kept.isNull())
         return;
-    if (widget->property(JoinedProperty).toBool()) {
+    if (Backdrop::IsPart(widget)) {
         if (Keeper* keeper = keeperOf(widget->window())) {
             keeper->remember(widget, &kept, draw);
             if (keeper->shows(widget, kept))

@@ -9,10 +9,15 @@
 void PaintVerticalGradient(QWidget* widget, const QColor& top, const QColor& bottom)
 {
     QPainter painter(widget);
-    QLinearGradient gradient(0, 0, 0, widget->height());
+    PaintVerticalGradient(painter, widget->rect(), top, bottom);
+}
+
+void PaintVerticalGradient(QPainter& painter, const QRect& area, const QColor& top, const QColor& bottom)
+{
+    QLinearGradient gradient(0, area.top(), 0, area.top() + area.height());
     gradient.setColorAt(0, top);
     gradient.setColorAt(1, bottom);
-    painter.fillRect(widget->rect(), gradient);
+    painter.fillRect(area, gradient);
 }
 
 Shape::Shape(QWidget* parent) : QWidget(parent) {}

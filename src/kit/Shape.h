@@ -8,6 +8,8 @@ class QPainter;
 
 /// Fills the whole widget with a vertical gradient (window backgrounds).
 void PaintVerticalGradient(QWidget* widget, const QColor& top, const QColor& bottom);
+/// The same gradient over area, with painter.
+void PaintVerticalGradient(QPainter& painter, const QRect& area, const QColor& top, const QColor& bottom);
 
 /// A background shape: a rectangle with a solid or vertical-gradient fill
 /// and an optional border, like the frames and bands of the screens.
