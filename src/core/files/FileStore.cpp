@@ -14,9 +14,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
 #include <thread>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <utility>
 
@@ -240,6 +243,13 @@ enum class Durability {
 
 // The file layer's own thread, which syncs files already renamed into
 // place, one after another, while their writers go on.
+//
+// The syncs start a moment after the first write handed over, once the
+// writer (the screen's thread, as a booking is made) has done with what
+// comes next: the disk work would slow its answer, and a burst of changes
+// gets synced once. The hold is a kernel timer that wakes the thread when
+// it ends: waking the thread at every write, only for it to wait out the
+// hold, would cost the writer a switch of threads each time.
 class LaterSyncs {
 public:
     static LaterSyncs& instance()
@@ -255,23 +265,20 @@ public:
         if (std::find(m_queue.begin(), m_queue.end(), path) == m_queue.end())
             m_queue.push_back(path);
         if (!m_worker)
-            m_worker = new std::thread([this] { run(); });
-        // The syncs start a moment later, once the writer (the screen's
-        // thread, as a booking is made) has done with what comes next: the
-        // disk work would slow its answer, and a burst of changes gets
-        // synced once.
+            start();
         if (!m_held) {
             m_held = true;
             m_heldSince = std::chrono::steady_clock::now();
+            if (!armTimer(HeldAtMost))
+                poke();
         }
-        m_wake.notify_one();
     }
 
     void waitIdle()
     {
         std::unique_lock lock(m_mutex);
         m_held = false;
-        m_wake.notify_one();
+        poke();
         m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
     }
 
@@ -287,19 +294,22 @@ public:
         {
             std::unique_lock lock(m_mutex);
             m_stopping = true;
-            m_wake.notify_one();
+            poke();
         }
         if (m_worker) {
             m_worker->join();
             delete m_worker;
         }
+        closeSignals();
     }
 
 private:
     LaterSyncs()
     {
         // A forked child has this object but not its thread, and perhaps a
-        // mutex locked by it: the child starts afresh.
+        // mutex locked by it: the child starts afresh, with signals of its
+        // own (the inherited ones would wake, or be drained by, the
+        // parent's thread).
         ::pthread_atfork([] { instance().m_mutex.lock(); }, [] { instance().m_mutex.unlock(); },
                          [] {
                              LaterSyncs& syncs = instance();
@@ -307,18 +317,93 @@ private:
                              syncs.m_queue.clear();    // the parent syncs these
                              syncs.m_busy = false;
                              syncs.m_held = false;
+                             syncs.closeSignals();
                              syncs.m_mutex.unlock();
                          });
+    }
+
+    // Under m_mutex.
+    void start()
+    {
+        // Without a timer and a wake-up of its own (descriptors exhausted)
+        // the thread is woken through the condition, at every write.
+        m_timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+        m_poke = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_timer < 0 || m_poke < 0)
+            closeSignals();
+        m_worker = new std::thread([this] { run(); });
+    }
+
+    void closeSignals()
+    {
+        if (m_timer >= 0)
+            ::close(m_timer);
+        if (m_poke >= 0)
+            ::close(m_poke);
+        m_timer = -1;
+        m_poke = -1;
+    }
+
+    // Has the thread woken once after, and no earlier; false without a timer.
+    bool armTimer(std::chrono::nanoseconds after)
+    {
+        if (m_timer < 0)
+            return false;
+        after = std::max(after, std::chrono::nanoseconds(1)); // zero would disarm it
+        itimerspec when {};
+        when.it_value.tv_sec = time_t(std::chrono::duration_cast<std::chrono::seconds>(after).count());
+        when.it_value.tv_nsec = long((after % std::chrono::seconds(1)).count());
+        return ::timerfd_settime(m_timer, 0, &when, nullptr) == 0;
+    }
+
+    // Under m_mutex: wakes the thread at once.
+    void poke()
+    {
+        if (m_poke >= 0) {
+            const quint64 one = 1;
+            (void)Retry([&] { return ::write(m_poke, &one, sizeof one); });
+        } else {
+            m_wake.notify_one();
+        }
+    }
+
+    // Under m_mutex, released meanwhile: until poked, or the hold ends.
+    void sleep(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_poke < 0) {
+            if (m_held)
+                m_wake.wait_until(lock, m_heldSince + HeldAtMost);
+            else
+                m_wake.wait(lock);
+            return;
+        }
+        const int poke = m_poke;
+        const int timer = m_timer;
+        lock.unlock();
+        pollfd ready[2] = {{poke, POLLIN, 0}, {timer, POLLIN, 0}};
+        (void)Retry([&] { return ::poll(ready, 2, -1); });
+        quint64 count = 0;
+        (void)Retry([&] { return ::read(poke, &count, sizeof count); });
+        (void)Retry([&] { return ::read(timer, &count, sizeof count); });
+        lock.lock();
+    }
+
+    bool holding() const
+    {
+        return m_held && !m_stopping && std::chrono::steady_clock::now() - m_heldSince < HeldAtMost;
     }
 
     void run()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            while (m_held && !m_stopping &&
-                   std::chrono::steady_clock::now() - m_heldSince < HeldAtMost)
-                m_wake.wait_until(lock, m_heldSince + HeldAtMost);
+            while (!m_stopping && (m_queue.empty() || holding())) {
+                // Woken before the hold ends (a timer's earlier round):
+                // the rest of it is timed again.
+                if (holding() && !m_queue.empty())
+                    (void)armTimer(m_heldSince + HeldAtMost - std::chrono::steady_clock::now());
+                sleep(lock);
+            }
             m_held = false;
             if (m_queue.empty())
                 return; // stopping, and nothing left
@@ -358,6 +443,8 @@ private:
     std::deque<QByteArray> m_queue;
     std::function<void(const QString&)> m_hook;
     std::thread* m_worker = nullptr;
+    int m_timer = -1; // ends the hold
+    int m_poke = -1;  // wakes the thread at once
     bool m_busy = false;
     // Syncs held back, since when; a wait for them ends it.
     bool m_held = false;

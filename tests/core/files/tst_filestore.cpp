@@ -52,6 +52,7 @@ private slots:
     void laterSyncsAreDoneOffTheWritersThread();
     void laterSyncsFollowWithoutAWait();
     void laterSyncsGoOnInAForkedProcess();
+    void laterSyncsFollowWithNoDescriptorToSpare();
     void readOnlyFileStaysReadOnly();
     void saveKeepsPermissions();
 };
@@ -496,6 +497,38 @@ void TestFileStore::laterSyncsGoOnInAForkedProcess()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the forked process hung or failed");
     QCOMPARE(read(u"child.w"_s), QByteArray("C"));
+    FileStore::WaitForLaterSyncs();
+}
+
+// The syncing thread is woken by a timer of its own when the hold ends; a
+// process with no descriptor left for one still has its syncs follow.
+void TestFileStore::laterSyncsFollowWithNoDescriptorToSpare()
+{
+    QVERIFY(FileStore::ReplaceSyncedLater(path(u"a.w"_s), QByteArray("A")));
+    // The parent's thread is left idle: one caught allocating by the fork
+    // would leave the sanitizer's allocator locked in the child.
+    FileStore::WaitForLaterSyncs();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        std::atomic<int> synced = 0;
+        FileStore::Seam::SetLaterSynced([&](const QString&) { ++synced; });
+        // Every descriptor taken: the child's new thread gets neither a
+        // timer nor a wake-up.
+        while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+        }
+        // The second time, the thread is already waiting for work.
+        for (int round = 1; round <= 2; ++round) {
+            FileStore::SyncLater(path(u"a.w"_s));
+            while (synced < round)
+                ::usleep(1000);
+        }
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(u"the sync never followed: status %1"_s.arg(status)));
     FileStore::WaitForLaterSyncs();
 }
 
