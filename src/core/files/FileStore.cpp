@@ -525,14 +525,21 @@ namespace FileStore {
 
 QString SideFilePath(const QString& dataPath, QStringView suffix)
 {
-    const QFileInfo info(dataPath);
-    const QByteArray digest =
-        QCryptographicHash::hash(info.fileName().toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
-    QString folder = info.path();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + QLatin1String(SidePrefix) + QString::fromLatin1(digest.left(8).toHex()) +
-           suffix.toString();
+    // Asked for before every booking, mostly of the one list on screen: the
+    // name's digest is worked out once for it.
+    thread_local QString lastData;
+    thread_local QString lastBase;
+    if (dataPath != lastData || lastBase.isEmpty()) {
+        const QFileInfo info(dataPath);
+        const QByteArray digest =
+            QCryptographicHash::hash(info.fileName().toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+        QString folder = info.path();
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        lastBase = folder + QLatin1String(SidePrefix) + QString::fromLatin1(digest.left(8).toHex());
+        lastData = dataPath;
+    }
+    return lastBase + suffix.toString();
 }
 
 bool IsSideFileName(QStringView fileName)
