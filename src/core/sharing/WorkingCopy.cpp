@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,12 @@ constexpr quint32 Version = 1;
 // whole frame is the copy; a frame cut short by a crash is not read.
 constexpr quint32 FramesMagic = 0x564C4D46; // "VLMF"
 constexpr qsizetype FrameHead = 12;
+// A frame may instead carry a version as it differs from an earlier whole
+// one in the same file, its base: the new header, then each seat record
+// either the base's record at an index or the record's own bytes. With many
+// seats changed on screen, a change then writes one record, not all of them.
+constexpr quint32 DeltaMagic = 0x564C4D44; // "VLMD"
+constexpr qint32 OwnBytes = -1;
 // The file is made anew, holding the newest version alone, once appending
 // would take it past 1 MB, or past twice that version's size for a larger
 // one: other desks read it whole before each booking.
@@ -137,7 +145,8 @@ QByteArray frameOf(const QByteArray& copy)
     return frame + copy;
 }
 
-std::optional<WorkingCopy::Copy> parseOne(QByteArrayView bytes);
+std::optional<WorkingCopy::Copy> parseOne(QByteArrayView bytes, std::vector<qsizetype>* recordEnds = nullptr);
+std::optional<WorkingCopy::Copy> parseDelta(QByteArrayView file, QByteArrayView frame);
 
 // The newest sound version of a file of frames. The frames are found by
 // their lengths alone and checked from the last one back: only the last one
@@ -163,7 +172,8 @@ std::optional<WorkingCopy::Copy> parseFrames(QByteArrayView bytes)
         const QByteArrayView copy = frame.sliced(FrameHead);
         if (checksum(copy) != qFromBigEndian<quint64>(frame.data() + 4))
             continue;
-        if (std::optional<WorkingCopy::Copy> parsed = parseOne(copy))
+        const bool delta = copy.size() >= 4 && qFromBigEndian<quint32>(copy.data()) == DeltaMagic;
+        if (std::optional<WorkingCopy::Copy> parsed = delta ? parseDelta(bytes, frame) : parseOne(copy))
             return parsed;
     }
     return std::nullopt;
@@ -175,6 +185,12 @@ std::optional<WorkingCopy::Copy> parseFrames(QByteArrayView bytes)
 struct OpenCopy {
     int fd = -1;
     qint64 end = 0;
+    // The last whole version in the file, which later ones are written
+    // against: where its frame starts, its checksum and its seat records.
+    qint64 baseAt = 0;
+    quint64 baseSum = 0;
+    QList<QByteArray> baseRecords;
+    QHash<QByteArray, qint32> baseIndex;
 };
 
 std::mutex& openCopiesMutex()
@@ -208,12 +224,73 @@ bool writeAt(int fd, QByteArrayView bytes, qint64 at)
     return true;
 }
 
-// Appends copy to this process's file at path, or makes the file anew with
-// it alone: when there is none yet, when it was removed or replaced behind
-// this process's back, or when it has grown enough.
-bool keep(const QString& path, const QByteArray& copy, QString* error)
+// One version of a working copy: its header and its seat records, whose
+// concatenation is the copy as Serialize makes it.
+struct CopyParts {
+    QByteArray header;
+    QList<QByteArray> records;
+
+    qsizetype size() const
+    {
+        qsizetype total = header.size();
+        for (const QByteArray& record : records)
+            total += record.size();
+        return total;
+    }
+    QByteArray whole() const
+    {
+        QByteArray bytes;
+        bytes.reserve(size());
+        bytes += header;
+        for (const QByteArray& record : records)
+            bytes += record;
+        return bytes;
+    }
+};
+
+// version as it differs from the open file's base, or nothing when that
+// would not save at least half of writing it whole.
+std::optional<QByteArray> deltaOf(const OpenCopy& open, const CopyParts& version, qsizetype wholeSize)
 {
-    const QByteArray frame = frameOf(copy);
+    if (open.baseRecords.isEmpty())
+        return std::nullopt;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << DeltaMagic << Version << qint64(open.baseAt) << open.baseSum << version.header
+        << quint32(version.records.size());
+    std::vector<bool> used(size_t(open.baseRecords.size()), false);
+    for (const QByteArray& record : version.records) {
+        const qint32 index = open.baseIndex.value(record, OwnBytes);
+        if (index != OwnBytes && !used[size_t(index)]) {
+            used[size_t(index)] = true;
+            out << index;
+        } else {
+            out << OwnBytes << record;
+        }
+        if (bytes.size() > wholeSize / 2)
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+void takeAsBase(OpenCopy& open, const CopyParts& version, qint64 at, quint64 sum)
+{
+    open.baseAt = at;
+    open.baseSum = sum;
+    open.baseRecords = version.records;
+    open.baseIndex.clear();
+    open.baseIndex.reserve(version.records.size());
+    for (qsizetype k = 0; k < version.records.size(); ++k)
+        open.baseIndex.insert(version.records[k], qint32(k));
+}
+
+// Appends version to this process's file at path, or makes the file anew
+// with it alone: when there is none yet, when it was removed or replaced
+// behind this process's back, or when it has grown enough.
+bool keep(const QString& path, const CopyParts& version, QString* error)
+{
+    const qsizetype wholeSize = version.size();
     std::lock_guard lock(openCopiesMutex());
     OpenCopy& open = openCopies()[path];
     bool replacingOurs = false;
@@ -224,9 +301,14 @@ bool keep(const QString& path, const QByteArray& copy, QString* error)
         const bool same = ::fstat(open.fd, &byDescriptor) == 0 && ::lstat(name.constData(), &byName) == 0 &&
                           byDescriptor.st_nlink > 0 && byDescriptor.st_dev == byName.st_dev &&
                           byDescriptor.st_ino == byName.st_ino;
-        const bool roomLeft = open.end + frame.size() <= std::max(SmallFile, FramesPerFile * frame.size());
+        const std::optional<QByteArray> delta = same ? deltaOf(open, version, wholeSize) : std::nullopt;
+        const QByteArray frame = frameOf(delta ? *delta : version.whole());
+        const bool roomLeft =
+            open.end + frame.size() <= std::max(SmallFile, FramesPerFile * (FrameHead + wholeSize));
         if (same && roomLeft) {
             if (writeAt(open.fd, frame, open.end)) {
+                if (!delta)
+                    takeAsBase(open, version, open.end, qFromBigEndian<quint64>(frame.constData() + 4));
                 open.end += frame.size();
                 FileStore::SyncLater(path);
                 return true;
@@ -237,6 +319,7 @@ bool keep(const QString& path, const QByteArray& copy, QString* error)
         replacingOurs = same;
         closeCopy(open);
     }
+    const QByteArray frame = frameOf(version.whole());
     QByteArray whole(4, Qt::Uninitialized);
     qToBigEndian(FramesMagic, whole.data());
     whole += frame;
@@ -254,6 +337,7 @@ bool keep(const QString& path, const QByteArray& copy, QString* error)
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == whole.size()) {
         open.fd = fd;
         open.end = whole.size();
+        takeAsBase(open, version, 4, qFromBigEndian<quint64>(frame.constData() + 4));
     } else if (fd >= 0) {
         ::close(fd);
     }
@@ -360,15 +444,29 @@ QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat)
     return bytes;
 }
 
-QByteArray Serialize(const Copy& copy)
+} // namespace WorkingCopy
+
+namespace {
+
+CopyParts versionOf(const WorkingCopy::Copy& copy)
 {
     const Changes& changes = copy.changes;
-    QByteArray bytes = header(copy.host, copy.pid, copy.written, copy.loadedVersion, changes.identity(),
-                              changes.count(),
-                              int(changes.seats().size()));
+    CopyParts version;
+    version.header = header(copy.host, copy.pid, copy.written, copy.loadedVersion, changes.identity(),
+                            changes.count(), int(changes.seats().size()));
+    version.records.reserve(qsizetype(changes.seats().size()));
     for (size_t seat = 0; seat < changes.seats().size(); ++seat)
-        bytes += SeatRecord(changes, seat);
-    return bytes;
+        version.records.append(WorkingCopy::SeatRecord(changes, seat));
+    return version;
+}
+
+} // namespace
+
+namespace WorkingCopy {
+
+QByteArray Serialize(const Copy& copy)
+{
+    return versionOf(copy).whole();
 }
 
 std::optional<Copy> Parse(const QByteArray& bytes)
@@ -382,7 +480,7 @@ std::optional<Copy> Parse(const QByteArray& bytes)
 
 namespace {
 
-std::optional<WorkingCopy::Copy> parseOne(QByteArrayView view)
+std::optional<WorkingCopy::Copy> parseOne(QByteArrayView view, std::vector<qsizetype>* recordEnds)
 {
     using WorkingCopy::Copy;
     const QByteArray bytes = QByteArray::fromRawData(view.data(), view.size());
@@ -407,6 +505,8 @@ std::optional<WorkingCopy::Copy> parseOne(QByteArrayView view)
     copy.pid = pid;
     copy.written = QDateTime::fromMSecsSinceEpoch(written);
     copy.changes = Changes(identity == 1 ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField);
+    if (recordEnds)
+        recordEnds->push_back(in.device()->pos()); // the header's end
     for (quint32 k = 0; k < seatCount; ++k) {
         Changes::Seat seat;
         in >> seat.name;
@@ -414,11 +514,68 @@ std::optional<WorkingCopy::Copy> parseOne(QByteArrayView view)
             !readRows(in, copy.changes, seat.shown))
             return std::nullopt;
         copy.changes.addSeat(std::move(seat), 0);
+        if (recordEnds)
+            recordEnds->push_back(in.device()->pos());
     }
     if (!in.atEnd())
         return std::nullopt;
     copy.changes.setCount(changed);
     return copy;
+}
+
+// A version written against a whole one earlier in the file: the base must
+// stand where the frame says, sound and with the checksum it was written
+// against, and each of its records is taken at most once (so a hostile file
+// cannot make a copy larger than the two frames).
+std::optional<WorkingCopy::Copy> parseDelta(QByteArrayView file, QByteArrayView frame)
+{
+    const qint64 frameAt = frame.data() - file.data();
+    const QByteArray bytes = QByteArray::fromRawData(frame.data() + FrameHead, frame.size() - FrameHead);
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint32 version = 0;
+    qint64 baseAt = 0;
+    quint64 baseSum = 0;
+    QByteArray head;
+    quint32 count = 0;
+    in >> magic >> version >> baseAt >> baseSum >> head >> count;
+    // Each record takes at least 4 bytes.
+    if (in.status() != QDataStream::Ok || magic != DeltaMagic || version != Version || baseAt < 4 ||
+        baseAt > frameAt - FrameHead || qint64(count) * 4 > in.device()->bytesAvailable())
+        return std::nullopt;
+    const quint32 baseLength = qFromBigEndian<quint32>(file.data() + baseAt);
+    if (baseLength == 0 || qint64(baseLength) > frameAt - baseAt - FrameHead ||
+        qFromBigEndian<quint64>(file.data() + baseAt + 4) != baseSum)
+        return std::nullopt;
+    const QByteArrayView base = file.sliced(baseAt + FrameHead, baseLength);
+    std::vector<qsizetype> ends;
+    if (checksum(base) != baseSum || !parseOne(base, &ends))
+        return std::nullopt;
+    const size_t records = ends.size() - 1;
+    std::vector<bool> used(records, false);
+    QByteArray whole = head;
+    for (quint32 k = 0; k < count; ++k) {
+        qint32 index = OwnBytes;
+        in >> index;
+        if (in.status() != QDataStream::Ok)
+            return std::nullopt;
+        if (index == OwnBytes) {
+            QByteArray record;
+            in >> record;
+            if (in.status() != QDataStream::Ok)
+                return std::nullopt;
+            whole += record;
+            continue;
+        }
+        if (index < 0 || size_t(index) >= records || used[size_t(index)])
+            return std::nullopt;
+        used[size_t(index)] = true;
+        whole += base.sliced(ends[size_t(index)], ends[size_t(index) + 1] - ends[size_t(index)]);
+    }
+    if (!in.atEnd())
+        return std::nullopt;
+    return parseOne(whole);
 }
 
 } // namespace
@@ -443,8 +600,11 @@ QByteArray SerializeRecords(RowMerge::Identity identity, int changedRows, const 
 bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
                   const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error)
 {
-    // One write of the whole, as the other way of writing it does.
-    return keep(OwnPath(dataPath), SerializeRecords(identity, changedRows, records, loadedVersion), error);
+    CopyParts version;
+    version.header = header(Presence::HostName(), QCoreApplication::applicationPid(), QDateTime::currentDateTimeUtc(),
+                            loadedVersion, identity, changedRows, int(records.size()));
+    version.records = records;
+    return keep(OwnPath(dataPath), version, error);
 }
 
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
@@ -456,7 +616,7 @@ bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByt
     copy.written = QDateTime::currentDateTime();
     copy.changes = changes;
     copy.loadedVersion = loadedVersion;
-    return keep(OwnPath(dataPath), Serialize(copy), error);
+    return keep(OwnPath(dataPath), versionOf(copy), error);
 }
 
 void Remove(const QString& dataPath)

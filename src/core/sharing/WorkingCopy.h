@@ -21,7 +21,10 @@
 /// beside a list (FileStore::SideFilePath) with the tag of the process's
 /// presence mark. Each version is appended to the file as a frame that
 /// carries its length and checksum, and a reader takes the last whole one:
-/// a version cut short by a crash leaves the one before. The file is made
+/// a version cut short by a crash leaves the one before. A version of many
+/// seats is written as it differs from the last one written whole in the
+/// file: the seat records that changed, and for the others where they stand
+/// in that one. The file is made
 /// anew through the file layer (never torn) when it first appears and, synced
 /// before it takes the old one's place, once it has grown past 1 MB (or two
 /// versions of a larger copy).

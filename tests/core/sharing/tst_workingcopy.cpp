@@ -34,6 +34,7 @@ private slots:
     void eachDeskFindsTheCopiesMeantForIt();
     void removedWhenNothingIsLeft();
     void versionsAreAppendedAndTheLastIsRead();
+    void laterVersionsCarryOnlyWhatChanged();
     void aVersionCutShortLeavesTheOneBefore_data();
     void aVersionCutShortLeavesTheOneBefore();
     void madeAnewWhenItCannotBeAppendedTo_data();
@@ -282,42 +283,107 @@ void TestWorkingCopy::versionsAreAppendedAndTheLastIsRead()
     WorkingCopy::Remove(list);
 }
 
+// A screen with many seats changed rewrites its copy at every change: a
+// version then carries the seats that changed, and reads back whole.
+void TestWorkingCopy::laterVersionsCarryOnlyWhatChanged()
+{
+    const QString list = path(u"Congresso.eve"_s);
+    const auto recordsOf = [](const RowMerge::Changes& changes) {
+        QList<QByteArray> records;
+        for (size_t seat = 0; seat < changes.seats().size(); ++seat)
+            records.append(WorkingCopy::SeatRecord(changes, seat));
+        return records;
+    };
+    const QList<QByteArray> booked = recordsOf(version(40));
+    // The same seats booked to someone else.
+    QStringList base;
+    QStringList mine;
+    for (int seat = 1; seat <= 40; ++seat) {
+        base.append(u"P%1"_s.arg(seat));
+        mine.append(Rows::MakeBookingRow(base.last(), u"Altra %1"_s.arg(seat), {}));
+    }
+    const QList<QByteArray> rebooked = recordsOf(RowMerge::Diff(RowList(base), RowList(mine), Identity::SeatField));
+    QList<QByteArray> records = booked;
+    QVERIFY(WorkingCopy::WriteRecords(list, Identity::SeatField, 40, records, "v"));
+    const qsizetype whole = readOwn(list).size();
+    qsizetype size = whole;
+    // Seats changed one after another, then some back as they were, one
+    // taken out and put back in.
+    const QList<int> changedSeats = {0, 17, 39, 17, 5, 0};
+    for (int step = 0; step < changedSeats.size() + 2; ++step) {
+        if (step < changedSeats.size()) {
+            const int seat = changedSeats[step];
+            records[seat] = records[seat] == booked[seat] ? rebooked[seat] : booked[seat];
+        } else if (step == changedSeats.size()) {
+            records.removeAt(20);
+        } else {
+            records.insert(20, booked[20]);
+        }
+        QVERIFY(WorkingCopy::WriteRecords(list, Identity::SeatField, int(records.size()), records, "v"));
+        const QByteArray bytes = readOwn(list);
+        QVERIFY2(bytes.size() - size < whole / 4, qPrintable(QString::number(bytes.size() - size)));
+        size = bytes.size();
+        const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(bytes);
+        QVERIFY(copy);
+        QCOMPARE(recordsOf(copy->changes), records);
+        QCOMPARE(copy->changes.count(), int(records.size()));
+    }
+    WorkingCopy::Remove(list);
+}
+
 void TestWorkingCopy::aVersionCutShortLeavesTheOneBefore_data()
 {
+    QTest::addColumn<int>("first");
     QTest::addColumn<int>("cutFromEnd");
     QTest::addColumn<QByteArray>("appended");
-    QTest::addColumn<int>("flippedFromEnd");
+    QTest::addColumn<int>("flippedAt");
     QTest::addColumn<int>("expected");
-    QTest::newRow("whole") << 0 << QByteArray() << 0 << 3;
-    QTest::newRow("last version's last byte missing") << 1 << QByteArray() << 0 << 2;
-    QTest::newRow("only the head of the last version") << -12 << QByteArray() << 0 << 2;
-    QTest::newRow("half the head of the last version") << -3 << QByteArray() << 0 << 2;
-    QTest::newRow("a byte of the last version changed") << 0 << QByteArray() << 5 << 2;
-    QTest::newRow("zeros after the last version (a power cut)") << 0 << QByteArray(4096, '\0') << 0 << 3;
-    QTest::newRow("a length running past the end") << 0 << QByteArray("\x7f\xff\xff\xff\0\0\0\0\0\0\0\0", 12) << 0 << 3;
+    // Small versions are written whole; versions of many seats after the
+    // first carry only what changed, against the first.
+    for (const int first : {1, 37}) {
+        const QByteArray kind = first == 1 ? "whole versions: " : "changes only: ";
+        const auto row = [&](const char* name) -> QTestData& { return QTest::newRow(kind + name) << first; };
+        row("whole") << 0 << QByteArray() << 0 << first + 2;
+        row("last version's last byte missing") << 1 << QByteArray() << 0 << first + 1;
+        row("only the head of the last version") << -12 << QByteArray() << 0 << first + 1;
+        row("half the head of the last version") << -3 << QByteArray() << 0 << first + 1;
+        row("a byte of the last version changed") << 0 << QByteArray() << -5 << first + 1;
+        row("zeros after the last version (a power cut)") << 0 << QByteArray(4096, '\0') << 0 << first + 2;
+        row("a length running past the end") << 0 << QByteArray("\x7f\xff\xff\xff\0\0\0\0\0\0\0\0", 12) << 0
+                                             << first + 2;
+        // Damage to the first version, which later ones are written against
+        // when they carry only changes: none of them is read then.
+        row("a byte of the first version changed") << 0 << QByteArray() << 30 << (first == 1 ? first + 2 : -1);
+    }
 }
 
 // A crash or a power cut in the middle of appending leaves a version cut
 // short at the end of the file: it is not read, the one before it is.
 void TestWorkingCopy::aVersionCutShortLeavesTheOneBefore()
 {
+    QFETCH(int, first);
     QFETCH(int, cutFromEnd);
     QFETCH(QByteArray, appended);
-    QFETCH(int, flippedFromEnd);
+    QFETCH(int, flippedAt); // from the end when below zero
     QFETCH(int, expected);
     const QString list = path(u"Congresso.eve"_s);
-    for (int n = 1; n <= 2; ++n)
-        QVERIFY(WorkingCopy::Write(list, version(n), "v"));
+    QVERIFY(WorkingCopy::Write(list, version(first), "v"));
+    const qsizetype firstEnds = readOwn(list).size();
+    QVERIFY(WorkingCopy::Write(list, version(first + 1), "v"));
     const qsizetype lastStarts = readOwn(list).size();
-    QVERIFY(WorkingCopy::Write(list, version(3), "v"));
+    QVERIFY(WorkingCopy::Write(list, version(first + 2), "v"));
     QByteArray bytes = readOwn(list);
     WorkingCopy::Remove(list);
+    // Whole versions each take the size of the first, or more.
+    QCOMPARE(bytes.size() - lastStarts < (firstEnds - 4) / 2, first > 1);
     if (cutFromEnd > 0)
         bytes.chop(cutFromEnd);
     else if (cutFromEnd < 0) // keep that many bytes of the last version's head
         bytes.truncate(lastStarts - cutFromEnd);
-    if (flippedFromEnd > 0)
-        bytes[bytes.size() - flippedFromEnd] = char(bytes[bytes.size() - flippedFromEnd] ^ 0x20);
+    if (flippedAt != 0) {
+        const qsizetype at = flippedAt < 0 ? bytes.size() + flippedAt : flippedAt;
+        bytes[at] = char(bytes[at] ^ 0x20);
+    }
     bytes += appended;
     QCOMPARE(versionIn(bytes), expected);
 }
@@ -349,12 +415,19 @@ void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
         QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(own).constData()) == 0);
     } else {
         FileStore::Faults::StartRecording();
-        for (int k = 0; k < 400; ++k)
-            QVERIFY(WorkingCopy::Write(list, version(1 + k % 40), "v"));
         // Made anew over earlier versions: synced before the rename, so a
         // power cut leaves the old file or the new one.
-        const std::vector<FileStore::Faults::Operation> done = FileStore::Faults::Recorded();
-        const auto sync = std::find(done.begin(), done.end(), FileStore::Faults::Operation::Flush);
+        std::vector<FileStore::Faults::Operation> done;
+        auto sync = done.end();
+        for (int k = 0; k < 20000 && sync == done.end(); ++k) {
+            QVERIFY(WorkingCopy::Write(list, version(1 + k % 40), "v"));
+            if (k % 100 == 99) {
+                done = FileStore::Faults::Recorded();
+                sync = std::find(done.begin(), done.end(), FileStore::Faults::Operation::Flush);
+                FileStore::Faults::StartRecording();
+            }
+        }
+        (void)FileStore::Faults::Recorded();
         QVERIFY2(sync != done.end(), "never made anew, or made anew unsynced");
         QVERIFY(std::find(sync, done.end(), FileStore::Faults::Operation::Rename) != done.end());
         // At most 1 MB, or two versions of the largest kind.
