@@ -582,29 +582,35 @@ std::optional<WorkingCopy::Copy> parseDelta(QByteArrayView file, QByteArrayView 
 
 namespace WorkingCopy {
 
-QByteArray SerializeRecords(RowMerge::Identity identity, int changedRows, const QList<QByteArray>& records,
-                            const QByteArray& loadedVersion)
-{
-    QByteArray bytes = header(Presence::HostName(), QCoreApplication::applicationPid(),
-                              QDateTime::currentDateTimeUtc(), loadedVersion, identity, changedRows,
-                              int(records.size()));
-    qsizetype size = bytes.size();
-    for (const QByteArray& record : records)
-        size += record.size();
-    bytes.reserve(size);
-    for (const QByteArray& record : records)
-        bytes += record;
-    return bytes;
-}
+} // namespace WorkingCopy
 
-bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
-                  const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error)
+namespace {
+
+// This process's version made of seat records.
+CopyParts versionOfRecords(RowMerge::Identity identity, int changedRows, const QList<QByteArray>& records,
+                           const QByteArray& loadedVersion)
 {
     CopyParts version;
     version.header = header(Presence::HostName(), QCoreApplication::applicationPid(), QDateTime::currentDateTimeUtc(),
                             loadedVersion, identity, changedRows, int(records.size()));
     version.records = records;
-    return keep(OwnPath(dataPath), version, error);
+    return version;
+}
+
+} // namespace
+
+namespace WorkingCopy {
+
+QByteArray SerializeRecords(RowMerge::Identity identity, int changedRows, const QList<QByteArray>& records,
+                            const QByteArray& loadedVersion)
+{
+    return versionOfRecords(identity, changedRows, records, loadedVersion).whole();
+}
+
+bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
+                  const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error)
+{
+    return keep(OwnPath(dataPath), versionOfRecords(identity, changedRows, records, loadedVersion), error);
 }
 
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
