@@ -48,9 +48,6 @@ SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list
     rowsChanged();
     connect(m_list.get(), &SharedList::savedElsewhere, this, &SharedListLink::look);
     m_timer.start();
-    // Once the rows are on screen, and long before the operator has picked
-    // a seat, the list makes ahead what the first booking needs.
-    QTimer::singleShot(PrepareMilliseconds, m_list.get(), &SharedList::prepare);
     const QString notice = SharingNotices::OpenedElsewhere(m_kind, m_list->others());
     if (!notice.isEmpty())
         QMetaObject::invokeMethod(
@@ -66,20 +63,20 @@ void SharedListLink::rowsChanged()
         m_list->changed(m_model->list());
 }
 
-// The rows of the model replaced, the same seats selected and at the top.
+// The rows of the model replaced, the same rows selected and at the top:
+// each followed to the row that stands for it now.
 void SharedListLink::showRows(RowList rows)
 {
-    const RowMerge::Identity identity =
-        m_kind == SharingNotices::ListKind::Event ? RowMerge::Identity::SeatField : RowMerge::Identity::WholeRow;
-    const RowList& before = m_model->list();
-    const RowMerge::Key selected = RowMerge::KeyOf(before, m_model->selectedIndex(), identity);
-    const RowMerge::Key top = RowMerge::KeyOf(before, m_view->indexAt(QPoint(0, 0)).row(), identity);
+    const RowMerge::Identity identity = m_kind == SharingNotices::ListKind::Event
+                                            ? RowMerge::Identity::SeatField
+                                            : RowMerge::Identity::WholeRow;
+    const std::vector<int> followed = RowMerge::Follow(
+        m_model->list(), rows, {m_model->selectedIndex(), m_view->indexAt(QPoint(0, 0)).row()}, identity);
     m_model->setRows(std::move(rows));
     m_view->setItemWidth(m_view->itemWidth());
-    const int topRow = RowMerge::Find(m_model->list(), top, identity);
-    if (topRow >= 0)
-        m_view->scrollTo(m_model->index(topRow), QAbstractItemView::PositionAtTop);
-    m_model->select(RowMerge::Find(m_model->list(), selected, identity));
+    if (followed[1] >= 0)
+        m_view->scrollTo(m_model->index(followed[1]), QAbstractItemView::PositionAtTop);
+    m_model->select(followed[0]);
     emit rowsReplaced();
 }
 

@@ -29,9 +29,6 @@ public:
     /// How often other desks' saves are looked for while the screen is open
     /// (a look costs a file status while nothing changed).
     static constexpr int LookMilliseconds = 1000;
-    /// How long after opening the list makes ahead what a first change
-    /// needs (SharedList::prepare).
-    static constexpr int PrepareMilliseconds = 250;
 
     /// Opens list for the screen. An unreadable list leaves the model as it
     /// is and is not held: nothing can be saved over it.

@@ -1,6 +1,7 @@
 #include "RowSync.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <iterator>
@@ -124,7 +125,7 @@ std::optional<std::vector<int>> RewrittenInPlace(const RowList& base, const RowL
 }
 
 Plan MakePlan(ListKind kind, const RowList& base, const SortKeys& keys, const RowList& target,
-              RowMerge::Identity identity, const RowMerge::Index* index, const RowList* source)
+              RowMerge::Identity identity, const RowList* source)
 {
     Plan plan;
     const int n = base.count();
@@ -147,7 +148,8 @@ Plan MakePlan(ListKind kind, const RowList& base, const SortKeys& keys, const Ro
                 renamed = true;
                 break;
             }
-            plan.updates.push_back({keys.text(p), target.bytesAt(p).toByteArray(), std::nullopt});
+            plan.updates.push_back(
+                {keys.text(p), target.bytesAt(p).toByteArray(), std::nullopt, std::nullopt});
         }
         if (!renamed) {
             plan.sameKeys = true;
@@ -158,103 +160,97 @@ Plan MakePlan(ListKind kind, const RowList& base, const SortKeys& keys, const Ro
         plan.updates.clear();
     }
 
-    const RowMerge::Changes changes = RowMerge::Diff(base, target, identity, index);
-    std::vector<char> touchedBase(size_t(n), 0);
-    std::vector<char> touchedTarget(size_t(m), 0);
-    for (const RowMerge::Changes::Seat& seat : changes.seats()) {
-        for (const RowMerge::Changes::Row& row : seat.loaded)
-            touchedBase[size_t(row.position)] = 1;
-        for (const RowMerge::Changes::Row& row : seat.shown)
-            touchedTarget[size_t(row.position)] = 1;
-    }
+    // Every other change: each row of target known by the base row it came
+    // from, whose key it keeps (a rename keeps its key too).
+    const RowMerge::Alignment alignment = RowMerge::Align(base, target, identity);
+    const auto changed = [&](int j) {
+        const int i = alignment.baseOf[size_t(j)];
+        return i < 0 || !RowMerge::SameRow(base, i, target, j);
+    };
     // A seat the merge names otherwise than the server (a name the code page
     // cannot hold) would number the server's rows wrongly: written whole.
     for (int j = 0; j < m; ++j)
-        if (touchedTarget[size_t(j)] &&
+        if (changed(j) &&
             RowMerge::SeatOf(target, j, identity) != SeatOf(kind, target.bytesAt(j)).toByteArray())
             return whole();
     for (int i = 0; i < n; ++i)
-        if (touchedBase[size_t(i)] &&
+        if (alignment.sideOf[size_t(i)] < 0 &&
             RowMerge::SeatOf(base, i, identity) != SeatOf(kind, base.bytesAt(i)).toByteArray())
             return whole();
 
-    plan.source.assign(size_t(m), 0);
-    std::vector<std::pair<int, int>> pairs; // base row, target row: written in place
-    std::vector<int> gapBase;
-    std::vector<int> gapTarget;
-    int i = 0;
-    int j = 0;
-    int lower = -1; // the unchanged base row before the gap
-    for (;;) {
-        gapBase.clear();
-        gapTarget.clear();
-        while (i < n && touchedBase[size_t(i)])
-            gapBase.push_back(i++);
-        while (j < m && touchedTarget[size_t(j)])
-            gapTarget.push_back(j++);
-        const bool end = i == n;
-        // The unchanged rows stand in the same order on both sides, or the
-        // list was reordered.
-        if (end != (j == m) || (!end && !RowMerge::SameRow(base, i, target, j)))
-            return whole();
-        bool inPlace = gapBase.size() == gapTarget.size();
-        for (size_t k = 0; inPlace && k < gapBase.size(); ++k)
-            inPlace = SeatOf(kind, base.bytesAt(gapBase[k])) == SeatOf(kind, target.bytesAt(gapTarget[k]));
-        if (inPlace) {
-            for (size_t k = 0; k < gapBase.size(); ++k) {
-                plan.source[size_t(gapTarget[k])] = gapBase[k];
-                pairs.emplace_back(gapBase[k], gapTarget[k]);
-            }
-        } else {
-            for (const int b : gapBase)
-                plan.deletes.push_back(keys.text(b));
-            const std::optional<QByteArray> low = lower >= 0 ? std::optional(keys.text(lower)) : std::nullopt;
-            const std::optional<QByteArray> high = end ? std::nullopt : std::optional(keys.text(i));
-            for (size_t k = 0; k < gapTarget.size(); ++k) {
-                Plan::Insert insert;
-                insert.position = gapTarget[k];
-                insert.lower = low;
-                insert.upper = high;
-                insert.index = int(k) + 1;
-                insert.count = int(gapTarget.size());
-                insert.bytes = target.bytesAt(gapTarget[k]).toByteArray();
-                insert.seat = SeatOf(kind, insert.bytes).toByteArray();
-                plan.source[size_t(gapTarget[k])] = -1 - int(plan.inserts.size());
-                plan.inserts.push_back(std::move(insert));
-            }
+    // Seat names whose rows came, went or were renamed: their occurrences
+    // are numbered again.
+    QSet<QByteArray> renumbered;
+    for (int i = 0; i < n; ++i)
+        if (alignment.sideOf[size_t(i)] < 0)
+            renumbered.insert(SeatOf(kind, base.bytesAt(i)).toByteArray());
+    for (int j = 0; j < m; ++j) {
+        const int i = alignment.baseOf[size_t(j)];
+        const QByteArrayView seat = SeatOf(kind, target.bytesAt(j));
+        if (i < 0 || seat != SeatOf(kind, base.bytesAt(i))) {
+            renumbered.insert(seat.toByteArray());
+            if (i >= 0)
+                renumbered.insert(SeatOf(kind, base.bytesAt(i)).toByteArray());
         }
-        if (int(plan.deletes.size() + plan.inserts.size()) > wholeAbove(n))
-            return whole();
-        if (end)
-            break;
-        plan.source[size_t(j)] = i;
-        lower = i;
-        ++i;
-        ++j;
     }
+    const auto occurrences = [&renumbered, kind](const RowList& rows) {
+        QHash<QByteArray, int> seen;
+        std::vector<int> numbers(size_t(rows.count()), 0);
+        if (renumbered.isEmpty())
+            return numbers;
+        for (int k = 0; k < rows.count(); ++k) {
+            const QByteArray seat = SeatOf(kind, rows.bytesAt(k)).toByteArray();
+            if (renumbered.contains(seat))
+                numbers[size_t(k)] = ++seen[seat];
+        }
+        return numbers;
+    };
+    const std::vector<int> stored = occurrences(base);
+    const std::vector<int> occurrence = occurrences(target);
 
-    // Occurrences: every row of a changed seat name is among the changed rows.
-    QHash<QByteArray, int> seen;
-    std::vector<int> occurrence(size_t(m), 0);
-    for (int t = 0; t < m; ++t)
-        if (touchedTarget[size_t(t)])
-            occurrence[size_t(t)] = ++seen[SeatOf(kind, target.bytesAt(t)).toByteArray()];
-    seen.clear();
-    std::vector<int> stored(size_t(n), 0);
-    for (int b = 0; b < n; ++b)
-        if (touchedBase[size_t(b)])
-            stored[size_t(b)] = ++seen[SeatOf(kind, base.bytesAt(b)).toByteArray()];
-    for (Plan::Insert& insert : plan.inserts)
-        insert.occurrence = occurrence[size_t(insert.position)];
-    for (const auto& [b, t] : pairs) {
-        Plan::Update update;
-        update.key = keys.text(b);
-        if (!RowMerge::SameRow(base, b, target, t))
-            update.bytes = target.bytesAt(t).toByteArray();
-        if (stored[size_t(b)] != occurrence[size_t(t)])
-            update.occurrence = occurrence[size_t(t)];
-        if (update.bytes || update.occurrence)
-            plan.updates.push_back(std::move(update));
+    plan.source.assign(size_t(m), 0);
+    for (int i = 0; i < n; ++i)
+        if (alignment.sideOf[size_t(i)] < 0)
+            plan.deletes.push_back(keys.text(i));
+    int lower = -1; // the kept base row before a run of new rows
+    for (int j = 0; j < m;) {
+        const int i = alignment.baseOf[size_t(j)];
+        if (i >= 0) {
+            plan.source[size_t(j)] = i;
+            Plan::Update update;
+            update.key = keys.text(i);
+            if (!RowMerge::SameRow(base, i, target, j))
+                update.bytes = target.bytesAt(j).toByteArray();
+            if (SeatOf(kind, base.bytesAt(i)) != SeatOf(kind, target.bytesAt(j)))
+                update.seat = SeatOf(kind, target.bytesAt(j)).toByteArray();
+            if (stored[size_t(i)] != occurrence[size_t(j)])
+                update.occurrence = occurrence[size_t(j)];
+            if (update.bytes || update.occurrence)
+                plan.updates.push_back(std::move(update));
+            lower = i;
+            ++j;
+            continue;
+        }
+        int end = j;
+        while (end < m && alignment.baseOf[size_t(end)] < 0)
+            ++end;
+        const std::optional<QByteArray> low = lower >= 0 ? std::optional(keys.text(lower)) : std::nullopt;
+        const std::optional<QByteArray> high =
+            end < m ? std::optional(keys.text(alignment.baseOf[size_t(end)])) : std::nullopt;
+        for (int k = j; k < end; ++k) {
+            Plan::Insert insert;
+            insert.position = k;
+            insert.lower = low;
+            insert.upper = high;
+            insert.index = k - j + 1;
+            insert.count = end - j;
+            insert.bytes = target.bytesAt(k).toByteArray();
+            insert.seat = SeatOf(kind, insert.bytes).toByteArray();
+            insert.occurrence = occurrence[size_t(k)] > 0 ? occurrence[size_t(k)] : 1;
+            plan.source[size_t(k)] = -1 - int(plan.inserts.size());
+            plan.inserts.push_back(std::move(insert));
+        }
+        j = end;
     }
     if (int(plan.deletes.size() + plan.inserts.size() + plan.updates.size()) > wholeAbove(n))
         return whole();

@@ -36,10 +36,9 @@ std::optional<Keyed> Advance(const Keyed& from, const Delta& delta);
 
 /// The statements that turn the rows of base, stored at keys, into target,
 /// rewriting no row that stays as it is: a booking is one row updated in
-/// place. Rows whose seat neither side changed keep their keys; rows of a
-/// changed seat are written in place where as many of them stand between the
-/// same unchanged rows with the same names, and otherwise deleted and
-/// inserted anew between those rows.
+/// place. Each row of target that came from a row of base (RowMerge::Align)
+/// keeps that row's key, renamed or not; rows base lost are deleted, and
+/// rows target gained inserted between the keys of the rows around them.
 struct Plan {
     /// target replaces the stored rows whole (a list reordered, or changed
     /// in more rows than writing it whole would cost).
@@ -48,6 +47,7 @@ struct Plan {
     struct Update {
         QByteArray key;
         std::optional<QByteArray> bytes; // nothing: the stored bytes stay
+        std::optional<QByteArray> seat;  // a row renamed: its new seat
         std::optional<int> occurrence;   // nothing: the stored occurrence stays
     };
     std::vector<Update> updates;
@@ -80,12 +80,11 @@ struct Plan {
 };
 
 /// base must be the rows stored at keys (in their order), target what they
-/// become; index, an Index of base kept from before, spares making one;
-/// source, the rows as loaded when base and target are both rewritten in
-/// place from them (the saves since a loading), spares comparing every row.
+/// become; source, the rows as loaded when base and target are both
+/// rewritten in place from them (the saves since a loading), spares
+/// comparing every row.
 Plan MakePlan(ListKind kind, const RowList& base, const SortKeys& keys, const RowList& target,
-              RowMerge::Identity identity, const RowMerge::Index* index = nullptr,
-              const RowList* source = nullptr);
+              RowMerge::Identity identity, const RowList* source = nullptr);
 
 /// The positions of base and target rewritten in place, either from the
 /// other or both from source; nothing when some row moved, came or went.

@@ -20,9 +20,6 @@ namespace {
 // the list again.
 constexpr qint64 KeptVersions = 1000;
 
-// Below this a diff looks every row up faster than an index is made.
-constexpr int IndexedRows = 4096;
-
 constexpr char FindList[] = "SELECT id, version, forgotten, last_save FROM velmora.lists"
                             " WHERE kind = $1 AND name_key = $2";
 constexpr char LockList[] = "SELECT id, version, forgotten, last_save FROM velmora.lists"
@@ -40,9 +37,10 @@ constexpr char DeleteRows[] =
     " INSERT INTO velmora.removed (list_id, version, sort_key) SELECT $1, $2, sort_key FROM gone";
 
 constexpr char UpdateRows[] =
-    "UPDATE velmora.rows r SET bytes = coalesce(u.bytes, r.bytes),"
+    "UPDATE velmora.rows r SET bytes = coalesce(u.bytes, r.bytes), seat = coalesce(u.seat, r.seat),"
     " occurrence = coalesce(u.occurrence, r.occurrence), changed = $2"
-    " FROM unnest($3::numeric[], $4::bytea[], $5::integer[]) AS u (sort_key, bytes, occurrence)"
+    " FROM unnest($3::numeric[], $4::bytea[], $5::integer[], $6::bytea[]) AS u (sort_key, bytes, occurrence, "
+    "seat)"
     " WHERE r.list_id = $1 AND r.sort_key = u.sort_key";
 
 // A run of rows between two kept rows gets keys spread evenly between
@@ -71,9 +69,10 @@ constexpr char KeepCopy[] =
     " expires = excluded.expires, changes = excluded.changes";
 constexpr char DropCopy[] = "DELETE FROM velmora.copies WHERE list_id = $1 AND host = $2 AND pid = $3";
 
+// The number this program's copies are kept under: its own, never another's.
 qint64 ownPid()
 {
-    return QCoreApplication::applicationPid();
+    return Presence::Instance();
 }
 
 std::optional<QByteArray> number(const std::optional<QByteArray>& text)
@@ -158,22 +157,12 @@ void ServerList::loadedNow(RowList rows, std::shared_ptr<const Server::SortKeys>
         m_source.reset();
     m_loaded = std::move(rows);
     m_keys = std::move(keys);
-    m_index.reset();
     m_records.clear();
-}
-
-const RowMerge::Index* ServerList::index()
-{
-    if (m_loaded.count() < IndexedRows)
-        return nullptr;
-    if (!m_index)
-        m_index.emplace(m_loaded, identity());
-    return &*m_index;
 }
 
 RowMerge::Changes ServerList::changesOf(const RowList& shown)
 {
-    return RowMerge::Diff(m_loaded, shown, identity(), index());
+    return RowMerge::Diff(m_loaded, shown, identity());
 }
 
 ServerList::Read ServerList::current(PGconn* pg, bool lock, Current* now, StoreFailure* failure)
@@ -295,17 +284,21 @@ SharedList::Opened ServerList::open()
 
     // Changes left by programs of this workstation that are gone.
     m_recoverable.clear();
-    const Result left = Pg::Exec(pg,
-                                 "SELECT pid, (extract(epoch FROM written) * 1000)::bigint, changes"
-                                 " FROM velmora.copies WHERE list_id = $1 AND host = $2 AND pid <> $3"
-                                 " ORDER BY written DESC",
-                                 {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid())});
+    // A copy is left behind when its desk's connection is gone and so is the
+    // program that wrote it (a desk between connections is still at work).
+    const QByteArray leftSql =
+        QByteArray("SELECT c.pid, (extract(epoch FROM c.written) * 1000)::bigint, c.changes,"
+                   " EXISTS (SELECT 1 FROM velmora.desks d WHERE d.id = c.desk_id AND ") +
+        Server::Session::AliveDesk() +
+        ") FROM velmora.copies c WHERE c.list_id = $1 AND c.host = $2 AND c.pid <> $3"
+        " ORDER BY c.written DESC";
+    const Result left =
+        Pg::Exec(pg, leftSql.constData(), {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid())});
     for (int i = 0; left.ok() && i < left.rows(); ++i) {
         const qint64 pid = left.integer(i, 0);
-        if (!Presence::ProcessGone(pid))
-            continue;
         std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(left.bytes(i, 2));
-        if (!copy || copy->changes.identity() != identity())
+        if (!copy || copy->changes.identity() != identity() || left.text(i, 3) == QLatin1String("t") ||
+            !Presence::Gone(copy->process))
             continue;
         copy->written = QDateTime::fromMSecsSinceEpoch(left.integer(i, 1));
         m_recoverable.append({pid, std::move(*copy)});
@@ -373,7 +366,7 @@ SharedList::Update ServerList::recover(const Recovery& recovery, const RowList& 
         return update;
     }
     const Left& left = m_recoverable[recovery.id];
-    RowMerge::Result merged = RowMerge::Apply(left.copy.changes, shown);
+    RowMerge::Result merged = RowMerge::Apply(left.copy.changes, shown, &m_loaded);
     update.rows = std::move(merged.rows);
     update.contested = std::move(merged.contested);
     // Kept as this screen's own copy before the old one goes.
@@ -398,15 +391,12 @@ void ServerList::dropCopy(qint64 pid)
 }
 
 // The bytes of this screen's unsaved changes; nothing when there are none.
-// A large list rewritten in place re-encodes only the seats it changed since.
+// A list rewritten in place re-encodes only the rows it changed since.
 std::optional<QByteArray> ServerList::copyOf(const RowList& shown)
 {
-    const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded);
-    const RowMerge::Index* seats = positions ? index() : nullptr;
-    if (seats) {
+    if (const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded)) {
         std::map<int, Record> kept;
         QList<QByteArray> records;
-        bool inPlace = true;
         for (const int position : *positions) {
             const RowList::Row row = shown.rowAt(position);
             const QByteArrayView now = row.exact ? QByteArrayView() : row.bytes;
@@ -419,37 +409,23 @@ std::optional<QByteArray> ServerList::copyOf(const RowList& shown)
             }
             if (RowMerge::SameRow(m_loaded, position, shown, position))
                 continue;
-            const RowMerge::Key key = seats->keyAt(position);
-            if (seats->count(key.seat) != 1 || RowMerge::SeatOf(shown, position, identity()) != key.seat) {
-                inPlace = false;
-                break;
-            }
             Record record;
             record.row = row.exact ? QByteArray() : now.toByteArray();
-            record.encoded = WorkingCopy::SeatRecord(
-                RowMerge::DiffInPlace(m_loaded, shown, identity(), {position}, *seats), 0);
+            record.encoded = WorkingCopy::EditRecord(m_loaded, shown, position);
             records.append(record.encoded);
             kept.insert(kept.end(), {position, std::move(record)});
         }
-        if (inPlace) {
-            m_records = std::move(kept);
-            if (records.isEmpty())
-                return std::nullopt;
-            return WorkingCopy::SerializeRecords(identity(), int(records.size()), records,
-                                                QByteArray::number(m_version));
-        }
+        m_records = std::move(kept);
+        if (records.isEmpty())
+            return std::nullopt;
+        return WorkingCopy::SerializeRecords(identity(), records, QByteArray::number(m_version));
     }
     m_records.clear();
     const RowMerge::Changes changes = changesOf(shown);
     if (changes.isEmpty())
         return std::nullopt;
-    WorkingCopy::Copy copy;
-    copy.host = Presence::HostName();
-    copy.pid = ownPid();
-    copy.written = QDateTime::currentDateTime();
-    copy.loadedVersion = QByteArray::number(m_version);
-    copy.changes = changes;
-    return WorkingCopy::Serialize(copy);
+    return WorkingCopy::SerializeRecords(identity(), WorkingCopy::Records(changes),
+                                         QByteArray::number(m_version));
 }
 
 // One statement: the copy written, or taken away when nothing is unsaved.
@@ -498,26 +474,40 @@ std::optional<SharedList::Hold> ServerList::heldElsewhere(const RowList& shown, 
     m_session->delivered();
     if (!copies.ok())
         return std::nullopt;
-    const RowMerge::Key seat = RowMerge::KeyOf(shown, position, identity());
+    // Other desks hold loaded rows, by the names they were loaded with.
+    const int origin = RowMerge::OriginOf(m_loaded, shown, position, identity());
+    if (origin < 0)
+        return std::nullopt;
+    const QByteArray seat = RowMerge::SeatOf(m_loaded, origin, identity());
+    QList<WorkingCopy::Held> held;
     for (int i = 0; i < copies.rows(); ++i) {
         const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(copies.bytes(i, 1));
         if (!copy)
             continue;
-        for (const RowMerge::Changes::Seat& changed : copy->changes.seats()) {
-            if (changed.name != seat.seat)
+        const RowMerge::Changes& changes = copy->changes;
+        for (const RowMerge::Changes::Edit& edit : changes.edits()) {
+            const int before = changes.loadedRow(edit.position);
+            if (RowMerge::SeatOf(changes.rows(), before, identity()) != seat)
                 continue;
             // The workstation the copy is kept under, whatever its bytes say.
-            Hold hold;
+            WorkingCopy::Held hold;
             hold.host = copies.text(i, 0);
             hold.thisWorkstation = hold.host == Presence::HostName();
-            const size_t k = size_t(seat.occurrence);
-            hold.deleted = k >= changed.shown.size();
-            if (!hold.deleted)
-                hold.row = copy->changes.rows().at(changed.shown[k].row);
-            return hold;
+            hold.before = changes.rows().bytesAt(before).toByteArray();
+            if (edit.after >= 0)
+                hold.after = changes.rows().at(edit.after);
+            held.append(hold);
         }
     }
-    return std::nullopt;
+    const std::optional<WorkingCopy::Held> hold = WorkingCopy::HoldOn(m_loaded, origin, held, identity());
+    if (!hold)
+        return std::nullopt;
+    Hold found;
+    found.host = hold->host;
+    found.thisWorkstation = hold->thisWorkstation;
+    found.deleted = !hold->after;
+    found.row = hold->after.value_or(QString());
+    return found;
 }
 
 std::optional<RowMerge::Contest> ServerList::changedElsewhere(const RowList& shown, int position)
@@ -589,7 +579,7 @@ std::optional<SharedList::Update> ServerList::takeInChanges(const RowList& shown
         loadedNow(std::move(theirs->rows), std::move(theirs->keys));
         return std::nullopt;
     }
-    RowMerge::Result merged = RowMerge::Apply(changesOf(shown), theirs->rows);
+    RowMerge::Result merged = RowMerge::Apply(changesOf(shown), theirs->rows, &m_loaded);
     loadedNow(std::move(theirs->rows), std::move(theirs->keys));
     m_loadedExisted = true;
     Update update;
@@ -608,12 +598,8 @@ bool ServerList::write(PGconn* pg, const Current& now, qint64 version, const Row
     if (whole || !base.keys) {
         plan.whole = true;
     } else {
-        // Rows rewritten in place (a booking) need no index of the seats;
-        // making one of a large list would cost more than the save.
         const RowList* source = m_source ? &*m_source : nullptr;
-        const bool inPlace = RowSync::RewrittenInPlace(base.rows, target, source).has_value();
-        plan = RowSync::MakePlan(m_ref.kind, base.rows, *base.keys, target, identity(),
-                                 !inPlace && base.rows.sharesSourceWith(m_loaded) ? index() : nullptr, source);
+        plan = RowSync::MakePlan(m_ref.kind, base.rows, *base.keys, target, identity(), source);
     }
     const auto failed = [reason](const Result& result) {
         *reason = result.message();
@@ -642,15 +628,17 @@ bool ServerList::write(PGconn* pg, const Current& now, qint64 version, const Row
         }
     }
     if (!plan.updates.empty()) {
-        std::vector<std::optional<QByteArray>> at, bytes, occurrences;
+        std::vector<std::optional<QByteArray>> at, bytes, occurrences, seats;
         for (const RowSync::Plan::Update& update : plan.updates) {
             at.push_back(update.key);
             bytes.push_back(update.bytes);
             occurrences.push_back(update.occurrence ? number(qint64(*update.occurrence)) : std::nullopt);
+            seats.push_back(update.seat);
         }
-        const Result done = Pg::Exec(pg, UpdateRows,
-                                     {Pg::Int(now.id), Pg::Int(version), Pg::NumberArray(at),
-                                      Pg::BytesArray(bytes), Pg::NumberArray(occurrences)});
+        const Result done =
+            Pg::Exec(pg, UpdateRows,
+                     {Pg::Int(now.id), Pg::Int(version), Pg::NumberArray(at), Pg::BytesArray(bytes),
+                      Pg::NumberArray(occurrences), Pg::BytesArray(seats)});
         if (!done.ok())
             return failed(done);
         if (!affected(done, plan.updates.size())) {

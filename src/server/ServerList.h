@@ -85,7 +85,6 @@ private:
                QString* reason, bool* inconsistent);
 
     void loadedNow(RowList rows, std::shared_ptr<const Server::SortKeys> keys);
-    const RowMerge::Index* index();
     RowMerge::Changes changesOf(const RowList& shown);
     std::optional<QByteArray> copyOf(const RowList& shown);
     void keepCopy(const std::optional<QByteArray>& bytes);
@@ -111,7 +110,6 @@ private:
     // with, and the version it would have made.
     qint64 m_unsureSave = 0;
     qint64 m_unsureVersion = 0;
-    std::optional<RowMerge::Index> m_index;
     // The rows as last read whole, while the loaded rows are them rewritten
     // in place: a booking's save then compares only the rows rewritten.
     std::optional<RowList> m_source;

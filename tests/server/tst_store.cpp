@@ -2,6 +2,7 @@
 
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
+#include "core/sharing/WorkingCopy.h"
 #include "server/Pg.h"
 #include "server/ServerList.h"
 #include "server/ServerSession.h"
@@ -323,8 +324,14 @@ void TestServerStore::changesOfAStoppedProgramAreOffered()
         RowList shown = crashed->open().rows;
         book(shown, 8, u"Arancio"_s);
         crashed->changed(shown);
-        // The program stopped: its process is gone, its copy stays.
-        sql(u"UPDATE velmora.copies SET pid = %1"_s.arg(gone));
+        // The program stopped: its process and its connection are gone,
+        // its copy stays.
+        std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(
+            QByteArray::fromHex(sql(u"SELECT encode(changes, 'hex') FROM velmora.copies"_s).toLatin1()));
+        QVERIFY(copy);
+        copy->process = {gone, Presence::Self().boot, 0};
+        sql(u"UPDATE velmora.copies SET pid = %1, desk_id = 0, changes = '\\x%2'::bytea"_s.arg(gone).arg(
+            QString::fromLatin1(WorkingCopy::Serialize(*copy).toHex())));
         crashed->close();
     }
     QCOMPARE(sql(u"SELECT count(*) FROM velmora.copies"_s), u"1"_s);

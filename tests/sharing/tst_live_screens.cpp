@@ -109,7 +109,8 @@ void TestLiveScreens::aClashComingInIsToldAtOnce()
 
     QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages().size(), 1, 3000);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Warning);
-    QVERIFY2(m_fx->lastMessage().contains(u"«A1»: qui prenotato a Rossi, sull'altra postazione prenotato a Bianchi."_s),
+    QVERIFY2(m_fx->lastMessage().contains(
+                 u"«A1»: qui prenotato a Rossi, sull'altra postazione prenotato a Bianchi."_s),
              qPrintable(m_fx->lastMessage()));
     QCOMPARE(Person(0), u"Bianchi"_s);
     QVERIFY(!screen->records()->list().isEmpty());
@@ -126,11 +127,13 @@ void TestLiveScreens::aSeatHeldElsewhereIsToldBeforeBooking()
 
     BookSeat(screen, 1, u"Rossi"_s);
     // Told before anyone types, and free to go on: the first save wins.
-    QCOMPARE(ShownMessages(),
-             OnlyMessage(Messages::Kind::Warning,
-                         u"Attenzione: il posto «A2» è in corso di modifica in un'altra finestra di Velmora su questa "
-                         u"postazione, dove è stato prenotato a Bianchi senza essere ancora salvato. Se lo si cambia "
-                         u"anche qui, varrà il primo salvataggio."_s));
+    QCOMPARE(
+        ShownMessages(),
+        OnlyMessage(
+            Messages::Kind::Warning,
+            u"Attenzione: il posto «A2» è in corso di modifica in un'altra finestra di Velmora su questa "
+            u"postazione, dove è stato prenotato a Bianchi senza essere ancora salvato. Se lo si cambia "
+            u"anche qui, varrà il primo salvataggio."_s));
     QCOMPARE(Modal::Seam::opened(), QList<QString>{u"frmPrenota_Posto"_s});
     QCOMPARE(Person(1), u"Rossi"_s);
 
@@ -157,10 +160,11 @@ void TestLiveScreens::aLockLeftHalfWayIsToldOnceThenSaved()
 
     QCOMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
-    QVERIFY2(m_fx->lastMessage().startsWith(u"Attenzione: l'archivio di questo evento è bloccato da PC-CASSA, che "
-                                            u"sembra aver interrotto un salvataggio senza concluderlo. Il blocco "
-                                            u"verrà liberato automaticamente tra circa "_s),
-             qPrintable(m_fx->lastMessage()));
+    QVERIFY2(
+        m_fx->lastMessage().startsWith(u"Attenzione: l'archivio di questo evento è bloccato da PC-CASSA, che "
+                                       u"sembra aver interrotto un salvataggio senza concluderlo. Il blocco "
+                                       u"verrà liberato automaticamente tra circa "_s),
+        qPrintable(m_fx->lastMessage()));
     QVERIFY(!screen->isVisible());
     QCOMPARE(*LoadedRows(archive), (QStringList{Booked(u"A1"_s, u"Rossi"_s), u"A2"_s}));
 }
@@ -184,9 +188,10 @@ void TestLiveScreens::changesOfAStoppedProgramAreOffered()
     ::waitpid(ended, nullptr, 0);
     WorkingCopy::Copy left;
     left.host = Presence::HostName();
-    left.pid = ended;
+    left.process.pid = ended;
     left.written = QDateTime(QDate(2026, 12, 14), QTime(9, 30));
-    left.changes = RowMerge::Diff(RowList(rows), RowList(QStringList{u"A1"_s, Rows::MakeBookingRow(u"A2"_s, u"Neri"_s, {})}),
+    left.changes = RowMerge::Diff(RowList(rows),
+                                  RowList(QStringList{u"A1"_s, Rows::MakeBookingRow(u"A2"_s, u"Neri"_s, {})}),
                                   RowMerge::Identity::SeatField);
     const QString leftPath = FileStore::SideFilePath(archive, u"-0dead0.w");
     WriteFile(leftPath, WorkingCopy::Serialize(left));
@@ -195,10 +200,11 @@ void TestLiveScreens::changesOfAStoppedProgramAreOffered()
     OpenEvent(*m_fx, u"Congresso"_s, ListFile(rows));
     QTRY_COMPARE(m_fx->messages().size(), 1);
     QCOMPARE(ShownMessages(),
-             OnlyMessage(Messages::Kind::Confirmation,
-                         u"Su questa postazione sono rimaste modifiche di questo evento non salvate (1 riga "
-                         u"modificata), lasciate il 14/12/2026 alle 9:30 da una finestra di Velmora che si è chiusa "
-                         u"senza salvarle.\r\n\r\nSi vogliono recuperare? Rispondendo No verranno eliminate."_s));
+             OnlyMessage(
+                 Messages::Kind::Confirmation,
+                 u"Su questa postazione sono rimaste modifiche di questo evento non salvate (1 riga "
+                 u"modificata), lasciate il 14/12/2026 alle 9:30 da una finestra di Velmora che si è chiusa "
+                 u"senza salvarle.\r\n\r\nSi vogliono recuperare? Rispondendo No verranno eliminate."_s));
     QVERIFY(!QFile::exists(leftPath));
     QCOMPARE(Person(1), answer ? u"Neri"_s : QString());
     QCOMPARE(QFile::exists(WorkingCopy::OwnPath(archive)), answer);

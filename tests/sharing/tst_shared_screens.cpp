@@ -2,12 +2,12 @@
 
 #include "booking/BookingTestSupport.h"
 #include "booking/Prenota_Posto.h"
-#include "core/store/EventArchives.h"
 #include "core/files/FileStore.h"
-#include "core/sharing/Presence.h"
-#include "core/rows/Rows.h"
 #include "core/files/SaveLock.h"
+#include "core/rows/Rows.h"
+#include "core/sharing/Presence.h"
 #include "core/sharing/SharedSave.h"
+#include "core/store/EventArchives.h"
 #include "kit/ModalDialog.h"
 #include "support/FileSizeLimit.h"
 #include "support/ListFiles.h"
@@ -40,7 +40,7 @@ private slots:
     void bookingDialogTellsEarly();
     void seatsAddedOnBothWorkstationsAreMerged();
     void seatListCreatedElsewhereMeanwhileIsMerged();
-    void seatRenamedDifferentlyKeepsBothNames();
+    void seatRenamedDifferentlyIsContested();
     void everyFailingFileOperationKeepsTheOldArchive();
     void everyFailingFileOperationKeepsTheOldSeatList();
     void fullDiskKeepsTheOldArchive();
@@ -158,10 +158,11 @@ void TestSharedScreens::archiveDeletedElsewhereAsksBeforeCreatingIt()
     if (!answer) {
         // What to do next: save again to create it, or close to drop the rows.
         QCOMPARE(m_fx->messages().last().kind, Messages::Kind::Information);
-        QCOMPARE(m_fx->lastMessage(),
-                 u"L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non è salvato. "
-                 u"Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; chiudendo "
-                 u"la finestra l'elenco mostrato verrà scartato."_s);
+        QCOMPARE(
+            m_fx->lastMessage(),
+            u"L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non è salvato. "
+            u"Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; chiudendo "
+            u"la finestra l'elenco mostrato verrà scartato."_s);
     }
     if (answer) {
         QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
@@ -273,9 +274,9 @@ void TestSharedScreens::seatListCreatedElsewhereMeanwhileIsMerged()
     QCOMPARE(*LoadedRows(m_fx->path(u"Elenco_Posti.lst"_s)), (QStringList{u"Palco"_s, u"Posto 1"_s}));
 }
 
-// A row of the seat list is a seat name: renaming a seat on both
-// workstations deletes it on both and adds two seats, both kept.
-void TestSharedScreens::seatRenamedDifferentlyKeepsBothNames()
+// A seat renamed on both workstations differently is the same seat changed
+// twice: the first save wins, and this one is told both names.
+void TestSharedScreens::seatRenamedDifferentlyIsContested()
 {
     m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco\r\nLoggia\r\n");
     TfrmConfigura_Posti* screen = SeatScreen::Open();
@@ -284,11 +285,13 @@ void TestSharedScreens::seatRenamedDifferentlyKeepsBothNames()
     m_fx->writeFile(u"Elenco_Posti.lst"_s, "Palco centrale\r\nLoggia\r\n");
     SeatScreen::Click(screen, "btnChiudi");
 
-    QCOMPARE(*LoadedRows(m_fx->path(u"Elenco_Posti.lst"_s)),
-             (QStringList{u"Palco centrale"_s, u"Palco reale"_s, u"Loggia"_s}));
-    QVERIFY(!screen->isVisible());
+    QCOMPARE(*LoadedRows(m_fx->path(u"Elenco_Posti.lst"_s)), (QStringList{u"Palco centrale"_s, u"Loggia"_s}));
+    QVERIFY(screen->isVisible());
     QCOMPARE(m_fx->messages().size(), 1);
-    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
+    QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Warning);
+    QVERIFY(m_fx->messages().first().text.contains(u"qui \u00ABPalco reale\u00BB, sull'altra postazione "
+                                                   u"\u00ABPalco centrale\u00BB"_s));
+    QCOMPARE(Rows::Trim(screen->rows()->list().at(0)), u"Palco centrale"_s);
 }
 
 // Every operation of a save (lock, open, write, flush, rename) fails in

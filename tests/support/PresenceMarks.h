@@ -22,11 +22,14 @@ inline qint64 LiveProcessHere()
 }
 
 /// Leaves the mark another window leaves beside a list file it has open: tag
-/// (six hex digits) tells the marks apart.
+/// (six hex digits) tells the marks apart. The mark is held, as its window
+/// holds it, for as long as the test runs.
 inline void WriteVisitorMark(const QString& dataPath, const char* tag, const QString& host, qint64 pid,
                              const QDateTime& since = QDateTime::currentDateTime())
 {
-    WriteFile(FileStore::SideFilePath(dataPath, QStringLiteral("-%1.p").arg(QLatin1String(tag))),
-              host.toUtf8() + '\n' + QByteArray::number(pid) + '\n' + since.toString(Qt::ISODate).toLatin1() +
-                  '\n');
+    const int held = FileStore::ReplaceHeld(
+        FileStore::SideFilePath(dataPath, QStringLiteral("-%1.p").arg(QLatin1String(tag))),
+        host.toUtf8() + '\n' + QByteArray::number(pid) + '\n' + since.toString(Qt::ISODate).toLatin1() + '\n',
+        FileStore::HeldSync::Never);
+    Q_UNUSED(held); // closed when the test ends
 }

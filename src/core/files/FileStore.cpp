@@ -16,10 +16,10 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
-#include <thread>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -350,7 +350,7 @@ private:
         if (m_timer < 0)
             return false;
         after = std::max(after, std::chrono::nanoseconds(1)); // zero would disarm it
-        itimerspec when {};
+        itimerspec when{};
         when.it_value.tv_sec = time_t(std::chrono::duration_cast<std::chrono::seconds>(after).count());
         when.it_value.tv_nsec = long((after % std::chrono::seconds(1)).count());
         return ::timerfd_settime(m_timer, 0, &when, nullptr) == 0;
@@ -426,8 +426,8 @@ private:
     // Never a link followed out of the folder, never a wait on a FIFO.
     static void sync(const QByteArray& path)
     {
-        const int fd = Retry(
-            [&] { return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+        const int fd =
+            Retry([&] { return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
         if (fd >= 0) {
             struct stat info {};
             if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
@@ -455,9 +455,24 @@ private:
 
 // Writes the new content into a temporary file of its own and renames it
 // over the target; the temporary file is removed on any failure.
+// The byte a side file's writer keeps locked while it holds the file: far
+// past the end, so that the lock never stands in a reader's way, even on a
+// share that enforces byte-range locks.
+constexpr off_t HeldByte = off_t(1) << 40;
+
+bool holdOn(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = HeldByte;
+    lock.l_len = 1;
+    return Retry([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); }) == 0;
+}
+
 bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
                     const std::function<bool(const FileStore::Sink&)>& produce, QString* error,
-                    Durability durability = Durability::Synced)
+                    Durability durability = Durability::Synced, int* held = nullptr)
 {
     const bool synced = durability == Durability::Synced;
     using FileStore::Faults::Hit;
@@ -498,8 +513,13 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
     });
     if (complete && synced && !syncData(fd, error))
         complete = false;
-    if (::close(fd) != 0 && complete)
+    // Held before its name is published: whoever finds the file finds it
+    // held (a file system without locks holds nothing, and says so to readers).
+    if (held && complete) {
+        (void)holdOn(fd);
+    } else if (::close(fd) != 0 && complete) {
         complete = failErrno(error, errno);
+    }
     if (complete && locked && !locked->keepAlive())
         complete = lockLost(error);
     if (complete && t_beforeRename)
@@ -510,12 +530,16 @@ bool writeAndRename(const QString& path, const QByteArray& target, const Existin
     }
     if (!complete) {
         ::unlink(temporary.constData());
+        if (held)
+            ::close(fd);
         return false;
     }
     if (synced)
         syncFolderOf(target);
     if (durability == Durability::SyncedLater)
         LaterSyncs::instance().add(target);
+    if (held)
+        *held = fd;
     return true;
 }
 
@@ -670,6 +694,46 @@ bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* e
     return replaceSideFile(path, bytes, error, Durability::SyncedLater);
 }
 
+int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, QString* error)
+{
+    const QByteArray target = native(path);
+    const std::optional<Existing> existing = inspectTarget(target, error);
+    if (!existing)
+        return -1;
+    const Durability durability = sync == HeldSync::Now     ? Durability::Synced
+                                  : sync == HeldSync::Later ? Durability::SyncedLater
+                                                            : Durability::Unsynced;
+    int fd = -1;
+    if (!writeAndRename(
+            path, target, *existing,
+            [&bytes](const FileStore::Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error,
+            durability, &fd))
+        return -1;
+    return fd;
+}
+
+std::optional<bool> HeldByWriter(const QString& path)
+{
+    const QByteArray name = native(path);
+    const int fd =
+        Retry([&] { return ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<bool> held;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = HeldByte;
+        lock.l_len = 1;
+        if (Retry([&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) == 0)
+            held = lock.l_type != F_UNLCK;
+    }
+    ::close(fd);
+    return held;
+}
+
 void SyncLater(const QString& path)
 {
     LaterSyncs::instance().add(native(path));
@@ -697,8 +761,9 @@ std::optional<qint64> FileSystemNow(const QString& folder)
             native(base + QLatin1String(SidePrefix) +
                    QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0') +
                    QStringLiteral(".c"));
-        const int fd = Retry(
-            [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+        const int fd = Retry([&] {
+            return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        });
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -96,6 +96,20 @@ bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* erro
 /// with what follows the write, and a burst of writes synced once). Only a
 /// power cut in those milliseconds, or before the sync ends, may lose it.
 bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+/// How a held side file reaches the disk: synced before its rename, synced
+/// a moment later (as ReplaceSyncedLater), or left to the system.
+enum class HeldSync { Now, Later, Never };
+/// Replaces a side file that says its writer is alive for as long as the
+/// writer keeps it open (a working copy, a presence mark), and returns its
+/// descriptor, open for writing, or -1. A byte of the file stays locked
+/// through that descriptor, taken before the rename publishes the name, so
+/// a reader never finds the file unheld while its writer runs; closing the
+/// descriptor, or the writer's end however it comes, lets it go. Unlike a
+/// process id, a lock cannot pass to another program by chance.
+int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, QString* error = nullptr);
+/// Whether the side file at path is held by a writer now; nothing when the
+/// file is not there or its file system cannot tell (it keeps no locks).
+std::optional<bool> HeldByWriter(const QString& path);
 /// Hands a file already in place (written in place by its one writer) to
 /// the same thread, to have its data and its folder synced.
 void SyncLater(const QString& path);

@@ -60,6 +60,16 @@ public:
     /// The row at position is the very row of the loaded block that other
     /// holds at otherPosition (equal without comparing a byte).
     bool sharesRowWith(int position, const RowList& other, int otherPosition) const;
+    /// Both lists hold rows of one loaded block (one was made from the other).
+    bool sharesBlockWith(const RowList& other) const { return m_loaded && m_loaded == other.m_loaded; }
+    /// The rows of the loaded block, and which of them stands at position
+    /// unchanged (-1 for a row written on screen).
+    int blockRows() const { return m_loaded ? int(m_loaded->index.size()) : 0; }
+    int blockRowAt(int position) const
+    {
+        const Entry e = entry(position);
+        return e >= 0 ? int(e) : -1;
+    }
 
     /// Rows [first, first + count) of the loaded block whose bytes lie in
     /// this order in one stretch of memory (with the file's line ends and

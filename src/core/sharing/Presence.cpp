@@ -3,15 +3,17 @@
 #include "core/files/FileStore.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
+#include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -25,17 +27,40 @@ QString host()
     return name.isEmpty() ? QStringLiteral("?") : name;
 }
 
-// Six hex digits for this workstation and process keep the name within the
-// side-file length: prefix, 16 digits, '-', 6 digits, ".p".
-QString ownTag()
+std::optional<QByteArray> readSmall(const char* path)
 {
-    const QByteArray key = host().toUtf8() + '\n' + QByteArray::number(QCoreApplication::applicationPid());
-    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).left(3).toHex());
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    return file.read(4096);
+}
+
+QByteArray bootIdentity()
+{
+    static const QByteArray boot =
+        readSmall("/proc/sys/kernel/random/boot_id").value_or(QByteArray()).trimmed();
+    return boot;
+}
+
+// Field 22 of /proc/<pid>/stat; the name before it (in brackets) may hold
+// blanks and brackets of its own, so the fields are counted from the last ')'.
+qint64 startOf(qint64 pid)
+{
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    const std::optional<QByteArray> stat = readSmall(path.constData());
+    if (!stat)
+        return 0;
+    const qsizetype close = stat->lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
+    // After the name: state is field 3, start time field 22.
+    return fields.size() > 19 ? fields[19].toLongLong() : 0;
 }
 
 struct Content {
     QString host;
-    qint64 pid = 0;
+    Presence::Process process;
     QDateTime since;
 };
 
@@ -49,16 +74,15 @@ std::optional<Content> read(const QString& path)
         return std::nullopt;
     Content content;
     content.host = QString::fromUtf8(lines[0]);
-    content.pid = lines[1].toLongLong();
+    content.process.pid = lines[1].toLongLong();
     content.since = QDateTime::fromString(QString::fromLatin1(lines[2]), Qt::ISODate);
+    if (lines.size() > 4) {
+        content.process.boot = lines[3];
+        content.process.started = lines[4].toLongLong();
+    }
     if (content.host.isEmpty() || !content.since.isValid())
         return std::nullopt;
     return content;
-}
-
-bool processGone(qint64 pid)
-{
-    return pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
 }
 
 } // namespace
@@ -67,7 +91,18 @@ namespace Presence {
 
 QString OwnTag()
 {
-    return ownTag();
+    // Drawn again in a forked child, which is another program.
+    static std::mutex mutex;
+    static qint64 drawnFor = 0;
+    static QString tag;
+    const std::lock_guard lock(mutex);
+    const qint64 pid = QCoreApplication::applicationPid();
+    if (drawnFor != pid || tag.isEmpty()) {
+        tag =
+            QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1u << 24), 6, 16, QLatin1Char('0'));
+        drawnFor = pid;
+    }
+    return tag;
 }
 
 QString HostName()
@@ -75,26 +110,72 @@ QString HostName()
     return host();
 }
 
-bool ProcessGone(qint64 pid)
+qint64 Instance()
 {
-    return processGone(pid);
+    static std::mutex mutex;
+    static qint64 drawnFor = 0;
+    static qint64 instance = 0;
+    const std::lock_guard lock(mutex);
+    const qint64 pid = QCoreApplication::applicationPid();
+    if (drawnFor != pid || instance == 0) {
+        instance = qint64(QRandomGenerator::system()->generate64() >> 2) + 1;
+        drawnFor = pid;
+    }
+    return instance;
+}
+
+Process Self()
+{
+    Process self;
+    self.pid = QCoreApplication::applicationPid();
+    self.boot = bootIdentity();
+    static std::mutex mutex;
+    static qint64 startedPid = 0;
+    static qint64 started = 0;
+    const std::lock_guard lock(mutex);
+    if (startedPid != self.pid) {
+        started = startOf(self.pid);
+        startedPid = self.pid;
+    }
+    self.started = started;
+    return self;
+}
+
+bool Gone(const Process& process)
+{
+    if (process.pid <= 0)
+        return true;
+    const QByteArray boot = bootIdentity();
+    if (!process.boot.isEmpty() && !boot.isEmpty() && process.boot != boot)
+        return true;
+    if (::kill(pid_t(process.pid), 0) != 0 && errno == ESRCH)
+        return true;
+    if (process.started != 0) {
+        const qint64 now = startOf(process.pid);
+        if (now != 0 && now != process.started)
+            return true;
+    }
+    return false;
 }
 
 QString MarkPath(const QString& dataPath)
 {
-    return FileStore::SideFilePath(dataPath, QStringLiteral("-%1%2").arg(ownTag(), QLatin1String(Suffix)));
+    return FileStore::SideFilePath(dataPath, QStringLiteral("-%1%2").arg(OwnTag(), QLatin1String(Suffix)));
 }
 
 bool Mark::enter(const QString& dataPath)
 {
     leave();
     const QString file = MarkPath(dataPath);
-    const QByteArray content = host().toUtf8() + '\n' +
-                               QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                               QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '\n';
-    if (!FileStore::ReplaceUnsynced(file, content))
+    const Process self = Self();
+    const QByteArray content = host().toUtf8() + '\n' + QByteArray::number(self.pid) + '\n' +
+                               QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '\n' +
+                               self.boot + '\n' + QByteArray::number(self.started) + '\n';
+    const int fd = FileStore::ReplaceHeld(file, content, FileStore::HeldSync::Never);
+    if (fd < 0)
         return false;
     m_file = file;
+    m_fd = fd;
     return true;
 }
 
@@ -102,7 +183,10 @@ void Mark::leave()
 {
     if (m_file.isEmpty())
         return;
+    // Gone before it is let go: nobody finds it unheld meanwhile.
     QFile::remove(m_file);
+    ::close(m_fd);
+    m_fd = -1;
     m_file.clear();
 }
 
@@ -119,12 +203,16 @@ QList<Visitor> Others(const QString& dataPath)
     for (const QString& name : names) {
         if (name == own)
             continue;
-        const std::optional<Content> content = read(pattern.path() + QLatin1Char('/') + name);
+        const QString path = pattern.path() + QLatin1Char('/') + name;
+        const std::optional<Content> content = read(path);
         if (!content || content->since.secsTo(now) > MarkLifetimeSeconds)
             continue;
         const bool here = content->host == host();
-        if (here && processGone(content->pid))
-            continue;
+        if (here) {
+            const std::optional<bool> held = FileStore::HeldByWriter(path);
+            if (held ? !*held : Gone(content->process))
+                continue;
+        }
         visitors.append({content->host, content->since, here});
     }
     return visitors;

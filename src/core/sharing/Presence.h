@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -16,7 +17,10 @@ struct Visitor {
     bool thisWorkstation = false;
 };
 
-/// This process's mark beside one list file at a time.
+/// This process's mark beside one list file at a time. The mark is held
+/// (FileStore::ReplaceHeld) for as long as it stands, so a mark left by a
+/// program that stopped is told from a live one whatever process id the
+/// next program gets.
 class Mark {
 public:
     Mark() = default;
@@ -31,21 +35,39 @@ public:
 
 private:
     QString m_file;
+    int m_fd = -1;
 };
 
 /// The other workstations and processes that have the file open now. A mark
-/// older than a day, or left by a process gone from this workstation, is ignored.
+/// older than a day, or left by a program gone from this workstation, is ignored.
 QList<Visitor> Others(const QString& dataPath);
 
 /// The file of this process's mark beside dataPath.
 QString MarkPath(const QString& dataPath);
 
-/// Six hex digits naming this workstation and process among the files kept
-/// beside a list (marks, working copies).
+/// Six hex digits drawn at random for this program, naming its files among
+/// those kept beside a list (marks, working copies): a program started
+/// later never takes the names of one that stopped, even with its process id.
 QString OwnTag();
 /// This workstation's name as marks give it ("?" when it has none).
 QString HostName();
-/// Whether a process of this workstation is gone.
-bool ProcessGone(qint64 pid);
+
+/// A program as this workstation tells it from every other that had, or
+/// will have, its process id: the boot it runs in, its id, and when it
+/// started (in clock ticks since the boot).
+struct Process {
+    qint64 pid = 0;
+    QByteArray boot;    // empty when unknown
+    qint64 started = 0; // 0 when unknown
+};
+/// This program.
+Process Self();
+/// A number drawn at random for this program (above 0): a store that keeps
+/// a program's things under a number of its own keeps them under this one,
+/// which no later program takes as it may take the process id.
+qint64 Instance();
+/// Whether a program of this workstation is gone: it ran in another boot,
+/// no process has its id, or the process of its id started at another time.
+bool Gone(const Process& process);
 
 } // namespace Presence

@@ -1,60 +1,17 @@
 #include "RowMerge.h"
 
-#include "core/rows/Rows.h"
-#include "core/sharing/MergeDetail.h"
-
-#include <QHash>
-
 #include <algorithm>
-#include <deque>
-#include <functional>
+#include <map>
 #include <set>
 
-namespace RowMerge::Detail {
+#include <QByteArray>
 
-QByteArrayView withoutTrailingBlanks(QByteArrayView row)
-{
-    qsizetype end = row.size();
-    while (end > 0 && static_cast<unsigned char>(row.at(end - 1)) <= 0x20)
-        --end;
-    return row.first(end);
-}
+namespace {
 
-QStringView withoutTrailingBlanks(QStringView row)
-{
-    qsizetype end = row.size();
-    while (end > 0 && row.at(end - 1).unicode() <= 0x20)
-        --end;
-    return row.left(end);
-}
+using RowMerge::Changes;
+using RowMerge::Identity;
 
-// Rows never begin with a blank, but a built row ends with padding that the
-// file loses; both forms are one row. Rows are compared in their bytes, or
-// in their text where one of them holds a character outside the code page.
-bool same(const RowList& a, int i, const RowList& b, int j)
-{
-    if (a.sharesRowWith(i, b, j))
-        return true;
-    const RowList::Row x = a.rowAt(i);
-    const RowList::Row y = b.rowAt(j);
-    if (x.exact == nullptr && y.exact == nullptr)
-        return withoutTrailingBlanks(x.bytes) == withoutTrailingBlanks(y.bytes);
-    return withoutTrailingBlanks(a.at(i)) == withoutTrailingBlanks(b.at(j));
-}
-
-// The very same row, trailing blanks included.
-bool identical(const RowList& a, int i, const RowList& b, int j)
-{
-    if (a.sharesRowWith(i, b, j))
-        return true;
-    const RowList::Row x = a.rowAt(i);
-    const RowList::Row y = b.rowAt(j);
-    if (x.exact || y.exact)
-        return x.exact && y.exact && *x.exact == *y.exact;
-    return x.bytes == y.bytes;
-}
-
-RowMerge::Contest contest(const RowList& mine, int mineRow, const RowList& theirs, int theirRow)
+RowMerge::Contest contestOf(const RowList& mine, int mineRow, const RowList& theirs, int theirRow)
 {
     RowMerge::Contest c;
     c.mineDeleted = mineRow < 0;
@@ -66,102 +23,25 @@ RowMerge::Contest contest(const RowList& mine, int mineRow, const RowList& their
     return c;
 }
 
-// The content of a row as a hash key, equal where same() says equal.
-QByteArray contentKey(const RowList& list, int position)
+// The changed row at base position, with the loaded rows around it.
+void addEdit(Changes& changes, const RowList& base, int position, const RowList* mine, int row)
 {
-    const RowList::Row row = list.rowAt(position);
-    if (row.exact == nullptr)
-        return withoutTrailingBlanks(row.bytes).toByteArray();
-    return QByteArray(1, '\0') + withoutTrailingBlanks(QStringView(*row.exact)).toUtf8();
+    for (int k = std::max(0, position - 1); k <= std::min(base.count() - 1, position + 1); ++k)
+        if (changes.loadedRow(k) < 0)
+            changes.addLoaded(k, changes.addRow(base, k));
+    changes.addEdit(position, mine ? changes.addRow(*mine, row) : -1);
 }
 
-Pairing pairRows(const RowList& xList, const std::vector<int>& xs, const RowList& yList, const std::vector<int>& ys)
+void addAddition(Changes& changes, const RowList& base, int follows, int precedes, const RowList& mine,
+                 int row)
 {
-    const size_t nx = xs.size();
-    const size_t ny = ys.size();
-    Pairing pairing;
-    pairing.of.assign(nx, -1);
-    if (nx == ny) {
-        std::iota(pairing.of.begin(), pairing.of.end(), 0);
-        return pairing;
-    }
-    std::vector<char> taken(ny, 0);
-    for (size_t k = 0; k < std::min(nx, ny); ++k)
-        if (same(xList, xs[k], yList, ys[k])) {
-            pairing.of[k] = int(k);
-            taken[k] = 1;
-        }
-    if (nx * ny <= 64) {
-        for (size_t x = 0; x < nx; ++x)
-            for (size_t y = 0; y < ny && pairing.of[x] < 0; ++y)
-                if (!taken[y] && same(xList, xs[x], yList, ys[y])) {
-                    pairing.of[x] = int(y);
-                    taken[y] = 1;
-                }
-    } else {
-        QHash<QByteArray, std::deque<int>> waiting;
-        for (size_t y = 0; y < ny; ++y)
-            if (!taken[y])
-                waiting[contentKey(yList, ys[y])].push_back(int(y));
-        for (size_t x = 0; x < nx; ++x) {
-            if (pairing.of[x] >= 0)
-                continue;
-            const auto found = waiting.find(contentKey(xList, xs[x]));
-            if (found == waiting.end() || found->empty())
-                continue;
-            pairing.of[x] = found->front();
-            taken[size_t(found->front())] = 1;
-            found->pop_front();
-        }
-    }
-    size_t y = 0;
-    for (size_t x = 0; x < nx; ++x) {
-        if (pairing.of[x] >= 0)
-            continue;
-        while (y < ny && taken[y])
-            ++y;
-        if (y == ny)
-            break;
-        pairing.of[x] = int(y);
-        taken[y] = 1;
-    }
-    for (size_t k = 0; k < ny; ++k)
-        if (!taken[k])
-            pairing.extra.push_back(int(k));
-    return pairing;
+    for (const int k : {follows, precedes})
+        if (k >= 0 && changes.loadedRow(k) < 0)
+            changes.addLoaded(k, changes.addRow(base, k));
+    changes.addAddition(follows, precedes, changes.addRow(mine, row));
 }
 
-} // namespace RowMerge::Detail
-
-namespace {
-
-using namespace RowMerge::Detail;
-using RowMerge::Changes;
-using RowMerge::Identity;
-using RowMerge::Index;
-using RowMerge::Key;
-
-// Rows that name the same seat at each position: all that changed was
-// written in place (bookings, cancellations), so positions are identities.
-bool rewrittenInPlace(const RowList& base, const RowList& other, Identity identity)
-{
-    if (other.count() != base.count())
-        return false;
-    if (other.sharesSourceWith(base))
-        return true;
-    std::vector<QByteArray> owned;
-    for (int i = 0; i < base.count(); ++i) {
-        if (same(base, i, other, i))
-            continue;
-        if (identity == Identity::WholeRow ||
-            seatOf(base.rowAt(i), identity, owned) != seatOf(other.rowAt(i), identity, owned))
-            return false;
-        owned.clear();
-    }
-    return true;
-}
-
-// The everyday case, row by row by position, without looking up a seat.
+// The everyday case, row by row by position: both sides wrote rows in place.
 RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const RowList& theirs)
 {
     // Built on the other workstation's list, which shares its rows with the
@@ -170,11 +50,11 @@ RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const Ro
     result.rows = theirs;
     result.rows.select(-1);
     for (int i = 0; i < base.count(); ++i) {
-        if (same(theirs, i, base, i) || same(mine, i, theirs, i)) {
-            if (!identical(mine, i, theirs, i))
+        if (RowMerge::SameRow(theirs, i, base, i) || RowMerge::SameRow(mine, i, theirs, i)) {
+            if (!RowMerge::IdenticalRow(mine, i, theirs, i))
                 result.rows.setFrom(i, mine, i);
-        } else if (!same(mine, i, base, i)) {
-            RowMerge::Contest c = contest(mine, i, theirs, i);
+        } else if (!RowMerge::SameRow(mine, i, base, i)) {
+            RowMerge::Contest c = contestOf(mine, i, theirs, i);
             c.position = i;
             result.contested.append(c);
         }
@@ -182,146 +62,303 @@ RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const Ro
     return result;
 }
 
-int changedRows(const Pairing& pairing, const RowList& xList, const std::vector<int>& xs, const RowList& yList,
-                const std::vector<int>& ys)
-{
-    int changed = int(pairing.extra.size());
-    for (size_t x = 0; x < xs.size(); ++x)
-        changed += pairing.of[x] < 0 || !same(xList, xs[x], yList, ys[size_t(pairing.of[x])]) ? 1 : 0;
-    return changed;
-}
+// The list the changes name, when their base is not at hand: the loaded
+// rows they carry, in order, each standing for its position.
+struct Reference {
+    RowList rows;
+    std::map<int, int> indexOf; // base position -> row of rows
+    bool whole = false;         // rows is the base itself
 
-// One seat name whose rows differ: its rows on both sides, and how they pair.
-struct Touched {
-    QByteArrayView seat;
-    std::vector<int> base;
-    std::vector<int> mine;
-    Pairing pairing;
+    int at(int position) const
+    {
+        if (whole)
+            return position;
+        const auto found = indexOf.find(position);
+        return found == indexOf.end() ? -1 : found->second;
+    }
 };
 
-// nextLoaded(j): the base row that followed the last loaded row before row
-// j of mine. Added rows go back before it: rows another workstation added
-// in that gap come first.
-Changes collect(const RowList& base, const RowList& mine, Identity identity, const Index::Data& b,
-                const Index::Data& m, std::vector<Touched>& touched, const std::function<int(int)>& nextLoaded)
+Reference referenceFor(const Changes& changes, const RowList* base)
 {
-    Changes changes(identity);
-    for (const Touched& t : touched) {
-        std::vector<Changes::Source> loaded;
-        for (const int i : t.base)
-            loaded.push_back({i, b.keyAt(i - 1), b.keyAt(i + 1)});
-        std::vector<Changes::Source> shown;
-        for (const int j : t.mine)
-            shown.push_back({j, m.keyAt(j - 1), b.keyAt(nextLoaded(j))});
-        changes.addSeat(t.seat.toByteArray(), base, loaded, mine, shown,
-                        changedRows(t.pairing, base, t.base, mine, t.mine));
-    }
-    return changes;
-}
-
-// Bookings and cancellations only: the changed rows are found by position,
-// and only their seats (and their neighbours', which place them) are looked
-// up: in the index given, or in one made of those seats alone.
-Changes diffInPlace(const RowList& base, const RowList& mine, Identity identity, const std::vector<int>& changed,
-                    const Index::Data* given)
-{
-    if (changed.empty())
-        return Changes(identity);
-    std::shared_ptr<const Index::Data> made;
-    if (!given) {
-        std::vector<QByteArray> owned;
-        SeatSet seats;
-        for (const int i : changed)
-            for (int k = std::max(0, i - 1); k <= std::min(base.count() - 1, i + 1); ++k)
-                seats.insert(seatOf(base.rowAt(k), identity, owned));
-        made = makeIndex(base, identity, &seats);
-    }
-    const Index::Data& b = given ? *given : *made;
-    std::vector<Touched> touched;
-    std::set<int> seen;
-    for (const int i : changed) {
-        const QByteArrayView seat = b.seatAt(i);
-        const int first = b.find(seat, 0);
-        if (!seen.insert(first).second)
-            continue;
-        Touched t;
-        t.seat = seat;
-        t.base = rowsOf(b, seat);
-        t.mine = t.base; // rewritten in place
-        t.pairing = pairRows(base, t.base, mine, t.mine);
-        touched.push_back(std::move(t));
-    }
-    std::sort(touched.begin(), touched.end(),
-              [](const Touched& x, const Touched& y) { return x.base.front() < y.base.front(); });
-    // Rows keep their places: every row of mine stands for the base row there.
-    return collect(base, mine, identity, b, b, touched, [](int j) { return j; });
-}
-
-Changes diffBySeat(const RowList& base, const RowList& mine, Identity identity, const Index::Data* given)
-{
-    std::shared_ptr<const Index::Data> made = given ? nullptr : makeIndex(base, identity);
-    const Index::Data* b = given ? given : made.get();
-    const std::shared_ptr<const Index::Data> m = makeIndex(mine, identity);
-    std::vector<int> loadedOfMine(size_t(mine.count()), -1);
-    std::vector<Touched> touched;
-    const auto visit = [&](QByteArrayView seat) {
-        Touched t;
-        t.seat = seat;
-        t.base = rowsOf(*b, seat);
-        t.mine = rowsOf(*m, seat);
-        bool alike = t.base.size() == t.mine.size();
-        for (size_t k = 0; alike && k < t.base.size(); ++k)
-            alike = same(base, t.base[k], mine, t.mine[k]);
-        if (alike) {
-            for (size_t k = 0; k < t.base.size(); ++k)
-                loadedOfMine[size_t(t.mine[k])] = t.base[k];
-            return;
+    Reference reference;
+    // The base at hand is used when it is the one the changes were made
+    // against; a look at the rows they name tells.
+    if (base) {
+        bool fits = true;
+        for (const auto& [position, row] : changes.loaded())
+            fits = fits && position < base->count() &&
+                   RowMerge::IdenticalRow(*base, position, changes.rows(), row);
+        if (fits) {
+            reference.rows = *base;
+            reference.whole = true;
+            return reference;
         }
-        t.pairing = pairRows(base, t.base, mine, t.mine);
-        for (size_t x = 0; x < t.base.size(); ++x)
-            if (t.pairing.of[x] >= 0)
-                loadedOfMine[size_t(t.mine[size_t(t.pairing.of[x])])] = t.base[x];
-        touched.push_back(std::move(t));
-    };
-    for (int i = 0; i < base.count(); ++i)
-        if (b->occurrenceAt(i) == 0)
-            visit(b->seatAt(i));
-    for (int j = 0; j < mine.count(); ++j)
-        if (m->occurrenceAt(j) == 0 && b->count(m->seatAt(j)) == 0)
-            visit(m->seatAt(j));
-    std::vector<int> nextLoaded(size_t(mine.count()), -1);
-    for (int j = 0, last = -1; j < mine.count(); ++j) {
-        nextLoaded[size_t(j)] = last + 1;
-        if (loadedOfMine[size_t(j)] >= 0)
-            last = loadedOfMine[size_t(j)];
     }
-    return collect(base, mine, identity, *b, *m, touched, [&nextLoaded](int j) { return nextLoaded[size_t(j)]; });
+    reference.rows = RowList::EmptySharing(changes.rows());
+    for (const auto& [position, row] : changes.loaded()) {
+        reference.indexOf.emplace(position, reference.rows.count());
+        reference.rows.appendFrom(changes.rows(), row);
+    }
+    return reference;
 }
+
+class Applier {
+public:
+    Applier(const Changes& changes, const RowList& theirs, const RowList* base)
+        : m_changes(changes), m_rows(changes.rows()), m_theirs(theirs),
+          m_reference(referenceFor(changes, base)),
+          m_alignment(RowMerge::Align(m_reference.rows, theirs, changes.identity()))
+    {
+        const int n = m_reference.rows.count();
+        // The aligned reference rows, in order, for the places of additions.
+        for (int r = 0; r < n; ++r)
+            if (m_alignment.sideOf[size_t(r)] >= 0)
+                m_aligned.push_back(r);
+        m_absorbed.assign(size_t(theirs.count()), false);
+    }
+
+    RowMerge::Result run()
+    {
+        for (const Changes::Edit& edit : m_changes.edits())
+            decide(edit);
+        for (const Changes::Addition& addition : m_changes.additions())
+            add(addition);
+        return build();
+    }
+
+private:
+    int theirsOf(int r) const { return r < 0 ? -1 : m_alignment.sideOf[size_t(r)]; }
+    bool keptThere(int r, int t) const
+    {
+        return t >= 0 && RowMerge::SameRow(m_reference.rows, r, m_theirs, t);
+    }
+    // A row of theirs that is not a loaded row left as it was: added, or changed.
+    bool newThere(int t) const
+    {
+        const int r = m_alignment.baseOf[size_t(t)];
+        return r < 0 || !RowMerge::SameRow(m_reference.rows, r, m_theirs, t);
+    }
+
+    // The first aligned reference row at or after r, or the end.
+    int alignedFrom(int r) const
+    {
+        const auto found = std::lower_bound(m_aligned.begin(), m_aligned.end(), r);
+        return found == m_aligned.end() ? int(m_reference.rows.count()) : *found;
+    }
+    // The last aligned reference row before r, or -1.
+    int alignedBefore(int r) const
+    {
+        const auto found = std::lower_bound(m_aligned.begin(), m_aligned.end(), r);
+        return found == m_aligned.begin() ? -1 : *(found - 1);
+    }
+    // Where a row placed before reference row r goes: before the row of
+    // theirs that stands for the next one theirs kept, or at the end.
+    int slotBefore(int r) const
+    {
+        const int next = alignedFrom(r);
+        return next >= int(m_reference.rows.count()) ? m_theirs.count() : theirsOf(next);
+    }
+
+    // Rows of theirs that are new at the places [a, b] (insertion points
+    // before reference rows a to b): rows theirs added there, or changed
+    // beside them.
+    std::vector<int> newRowsAt(int a, int b)
+    {
+        const auto key = std::make_pair(a, b);
+        const auto cached = m_newAt.find(key);
+        if (cached != m_newAt.end())
+            return cached->second;
+        const int left = alignedBefore(a);
+        const int right = alignedFrom(b);
+        const int from = left < 0 ? 0 : theirsOf(left) + (left == a - 1 ? 0 : 1);
+        const int to = right >= int(m_reference.rows.count()) ? m_theirs.count() - 1
+                                                              : theirsOf(right) - (right == b ? 0 : 1);
+        std::vector<int> found;
+        for (int t = from; t <= to; ++t)
+            if (newThere(t))
+                found.push_back(t);
+        m_newAt.emplace(key, found);
+        return found;
+    }
+
+    void decide(const Changes::Edit& edit)
+    {
+        const int r = m_reference.at(edit.position);
+        if (r < 0)
+            return;
+        const int t = theirsOf(r);
+        const bool kept = keptThere(r, t);
+        if (edit.after < 0) {
+            if (kept) {
+                m_removed.insert(t);
+            } else if (t >= 0) {
+                contest(-1, t, -1);
+                m_withheld.insert(RowMerge::SeatOf(m_reference.rows, r, m_changes.identity()));
+            }
+            return; // deleted on both sides: nothing to do
+        }
+        if (t < 0) {
+            contest(edit.after, -1, r + 1);
+        } else if (RowMerge::SameRow(m_theirs, t, m_rows, edit.after)) {
+            takeMine(t, edit.after); // the same change on both: made once
+        } else if (!kept) {
+            contest(edit.after, t, -1);
+        } else if (const int twin = twinAdded(r, edit.after); twin >= 0) {
+            // Theirs added beside it the very row mine made of it: once.
+            m_absorbed[size_t(twin)] = true;
+            m_removed.insert(t);
+        } else {
+            takeMine(t, edit.after);
+        }
+    }
+
+    // A row theirs added beside reference row r, equal to row of the changes.
+    int twinAdded(int r, int row)
+    {
+        for (const int t : newRowsAt(r, r + 1))
+            if (!m_absorbed[size_t(t)] && m_alignment.baseOf[size_t(t)] < 0 &&
+                RowMerge::SameRow(m_theirs, t, m_rows, row))
+                return t;
+        return -1;
+    }
+
+    void add(const Changes::Addition& addition)
+    {
+        const int follows = addition.follows < 0 ? -1 : m_reference.at(addition.follows);
+        const int precedes = addition.precedes < 0 ? -1 : m_reference.at(addition.precedes);
+        if ((addition.follows >= 0 && follows < 0) || (addition.precedes >= 0 && precedes < 0))
+            return; // named no loaded row it carries: nothing sound to place
+        const int a = follows + 1;
+        const int b = precedes < 0 ? int(m_reference.rows.count()) : precedes;
+        // A seat whose deletion here was contested is not added again here:
+        // it would stand twice, the other desk's version beside this one's.
+        if (m_withheld.contains(RowMerge::SeatOf(m_rows, addition.row, m_changes.identity())))
+            return;
+        const std::vector<int> there = newRowsAt(a, b);
+        for (const int t : there)
+            if (!m_absorbed[size_t(t)] && RowMerge::SameRow(m_theirs, t, m_rows, addition.row)) {
+                m_absorbed[size_t(t)] = true;
+                takeMine(t, addition.row);
+                return;
+            }
+        if (m_changes.identity() == Identity::SeatField) {
+            const QByteArray seat = RowMerge::SeatOf(m_rows, addition.row, Identity::SeatField);
+            for (const int t : there)
+                if (!m_absorbed[size_t(t)] && m_alignment.baseOf[size_t(t)] < 0 &&
+                    RowMerge::SeatOf(m_theirs, t, Identity::SeatField) == seat) {
+                    m_absorbed[size_t(t)] = true;
+                    contest(addition.row, t, -1);
+                    return;
+                }
+        }
+        // Right after what theirs added behind the row it follows: before
+        // any loaded row after that one, which this side deleted if it
+        // stands before the row the addition precedes.
+        m_placed[slotBefore(a)].push_back(addition.row);
+    }
+
+    void takeMine(int t, int row)
+    {
+        if (!RowMerge::IdenticalRow(m_theirs, t, m_rows, row))
+            m_replaced[t] = row;
+    }
+
+    // Placed by theirRow, or, for a row theirs deleted, before reference row
+    // wouldPrecede.
+    void contest(int mineRow, int theirRow, int wouldPrecede)
+    {
+        m_contests.push_back({contestOf(m_rows, mineRow, m_theirs, theirRow), theirRow, wouldPrecede});
+    }
+
+    RowMerge::Result build()
+    {
+        RowMerge::Result result;
+        const int n = m_theirs.count();
+        std::vector<int> slotStart(size_t(n) + 1, 0);
+        std::vector<int> positionOf(size_t(n), -1);
+        if (m_placed.empty() && m_removed.empty()) {
+            // Rows written in place only: theirs with some rows of mine.
+            result.rows = m_theirs;
+            result.rows.select(-1);
+            for (const auto& [t, row] : m_replaced)
+                result.rows.setFrom(t, m_rows, row);
+            for (int t = 0; t <= n; ++t) {
+                slotStart[size_t(t)] = t;
+                if (t < n)
+                    positionOf[size_t(t)] = t;
+            }
+        } else {
+            result.rows = RowList::EmptySharing(m_theirs);
+            int placedRows = 0;
+            for (const auto& [slot, rows] : m_placed)
+                placedRows += int(rows.size());
+            result.rows.reserve(n + placedRows);
+            auto placed = m_placed.begin();
+            for (int t = 0; t <= n; ++t) {
+                slotStart[size_t(t)] = result.rows.count();
+                if (placed != m_placed.end() && placed->first == t) {
+                    for (const int row : placed->second)
+                        result.rows.appendFrom(m_rows, row);
+                    ++placed;
+                }
+                if (t == n || m_removed.count(t))
+                    continue;
+                positionOf[size_t(t)] = result.rows.count();
+                const auto replaced = m_replaced.find(t);
+                if (replaced != m_replaced.end())
+                    result.rows.appendFrom(m_rows, replaced->second);
+                else
+                    result.rows.appendFrom(m_theirs, t);
+            }
+        }
+        for (Pending& pending : m_contests) {
+            pending.contest.position = pending.theirRow >= 0
+                                           ? positionOf[size_t(pending.theirRow)]
+                                           : slotStart[size_t(slotBefore(pending.wouldPrecede))];
+            result.contested.append(pending.contest);
+        }
+        std::stable_sort(
+            result.contested.begin(), result.contested.end(),
+            [](const RowMerge::Contest& a, const RowMerge::Contest& b) { return a.position < b.position; });
+        return result;
+    }
+
+    struct Pending {
+        RowMerge::Contest contest;
+        int theirRow = -1;
+        int wouldPrecede = -1;
+    };
+
+    const Changes& m_changes;
+    const RowList& m_rows;
+    const RowList& m_theirs;
+    Reference m_reference;
+    RowMerge::Alignment m_alignment;
+    std::vector<int> m_aligned;
+    std::vector<bool> m_absorbed;
+    std::map<std::pair<int, int>, std::vector<int>> m_newAt;
+    std::map<int, int> m_replaced; // row of theirs -> row of the changes
+    std::set<int> m_removed;
+    std::set<QByteArray> m_withheld;          // seats whose deletion here was contested
+    std::map<int, std::vector<int>> m_placed; // slot -> rows of the changes, in order
+    std::vector<Pending> m_contests;
+};
 
 } // namespace
 
 namespace RowMerge {
 
-void Changes::addSeat(const QByteArray& name, const RowList& base, const std::vector<Source>& loaded,
-                      const RowList& mine, const std::vector<Source>& shown, int changed)
+int Changes::loadedRow(int position) const
 {
-    Seat seat;
-    seat.name = name;
-    const auto take = [this](const RowList& list, const Source& source) {
-        Row row;
-        row.row = m_rows.count();
-        row.position = source.position;
-        row.follows = source.follows;
-        row.precedes = source.precedes;
-        m_rows.appendFrom(list, source.position);
-        return row;
-    };
-    for (const Source& source : loaded)
-        seat.loaded.push_back(take(base, source));
-    for (const Source& source : shown)
-        seat.shown.push_back(take(mine, source));
-    m_seats.push_back(std::move(seat));
-    m_count += changed;
+    const auto found = m_loaded.find(position);
+    return found == m_loaded.end() ? -1 : found->second;
+}
+
+int Changes::addRow(const RowList& list, int position)
+{
+    const int row = m_rows.count();
+    m_rows.appendFrom(list, position);
+    return row;
 }
 
 int Changes::addRow(QByteArrayView bytes, const QString* exact)
@@ -334,57 +371,72 @@ int Changes::addRow(QByteArrayView bytes, const QString* exact)
     return row;
 }
 
-void Changes::addSeat(Seat seat, int changed)
+bool Changes::addLoaded(int position, int row)
 {
-    m_seats.push_back(std::move(seat));
-    m_count += changed;
+    const auto [at, added] = m_loaded.emplace(position, row);
+    return added || IdenticalRow(m_rows, at->second, m_rows, row);
 }
 
-Changes DiffInPlace(const RowList& base, const RowList& mine, Identity identity, const std::vector<int>& positions,
-                    const Index& baseIndex)
+Changes DiffInPlace(const RowList& base, const RowList& mine, Identity identity,
+                    const std::vector<int>& positions)
 {
-    return diffInPlace(base, mine, identity, positions, &baseIndex.data());
+    Changes changes(identity);
+    for (const int i : positions)
+        if (i >= 0 && i < base.count() && i < mine.count() && !SameRow(base, i, mine, i))
+            addEdit(changes, base, i, &mine, i);
+    return changes;
 }
 
-Changes Diff(const RowList& base, const RowList& mine, Identity identity, const Index* baseIndex)
+Changes Diff(const RowList& base, const RowList& mine, Identity identity)
 {
     if (mine.sharesSourceWith(base))
         return Changes(identity);
-    const Index::Data* given = baseIndex ? &baseIndex->data() : nullptr;
-    std::vector<int> changed;
-    if (const std::optional<std::vector<int>> rewritten = mine.rewrittenFrom(base)) {
-        for (const int i : *rewritten)
-            if (!same(base, i, mine, i))
-                changed.push_back(i);
-        // A rewrite that renames a seat moves it among the seats.
-        bool renamed = false;
-        std::vector<QByteArray> owned;
-        for (const int i : changed)
-            renamed = renamed || (identity == Identity::WholeRow ||
-                                  seatOf(base.rowAt(i), identity, owned) != seatOf(mine.rowAt(i), identity, owned));
-        if (!renamed)
-            return diffInPlace(base, mine, identity, changed, given);
-        return diffBySeat(base, mine, identity, given);
+    if (const std::optional<std::vector<int>> rewritten = mine.rewrittenFrom(base))
+        return DiffInPlace(base, mine, identity, *rewritten);
+    const Alignment alignment = Align(base, mine, identity);
+    Changes changes(identity);
+    // Per row of mine, the base row of the next aligned row after it.
+    std::vector<int> nextAligned(size_t(mine.count()), -1);
+    for (int j = mine.count() - 2; j >= 0; --j) {
+        const int following = alignment.baseOf[size_t(j + 1)];
+        nextAligned[size_t(j)] = following >= 0 ? following : nextAligned[size_t(j + 1)];
     }
-    if (rewrittenInPlace(base, mine, identity)) {
-        for (int i = 0; i < base.count(); ++i)
-            if (!same(base, i, mine, i))
-                changed.push_back(i);
-        return diffInPlace(base, mine, identity, changed, given);
+    int lastAligned = -1;
+    for (int j = 0; j < mine.count(); ++j) {
+        const int i = alignment.baseOf[size_t(j)];
+        // Deleted rows before this one's place, in base order.
+        if (i >= 0) {
+            for (int gone = lastAligned + 1; gone < i; ++gone)
+                if (alignment.sideOf[size_t(gone)] < 0)
+                    addEdit(changes, base, gone, nullptr, -1);
+            if (!SameRow(base, i, mine, j))
+                addEdit(changes, base, i, &mine, j);
+            lastAligned = i;
+            continue;
+        }
+        addAddition(changes, base, lastAligned, nextAligned[size_t(j)], mine, j);
     }
-    return diffBySeat(base, mine, identity, given);
+    for (int gone = lastAligned + 1; gone < base.count(); ++gone)
+        addEdit(changes, base, gone, nullptr, -1);
+    return changes;
+}
+
+Result Apply(const Changes& changes, const RowList& theirs, const RowList* base)
+{
+    if (changes.isEmpty()) {
+        Result result;
+        result.rows = theirs;
+        result.rows.select(-1);
+        return result;
+    }
+    return Applier(changes, theirs, base).run();
 }
 
 Result Merge(const RowList& base, const RowList& mine, const RowList& theirs, Identity identity)
 {
-    if (rewrittenInPlace(base, mine, identity) && rewrittenInPlace(base, theirs, identity))
+    if (RewrittenInPlace(base, mine, identity) && RewrittenInPlace(base, theirs, identity))
         return mergeInPlace(base, mine, theirs);
-    return Apply(Diff(base, mine, identity), theirs);
-}
-
-bool SameRow(const RowList& a, int i, const RowList& b, int j)
-{
-    return same(a, i, b, j);
+    return Apply(Diff(base, mine, identity), theirs, &base);
 }
 
 } // namespace RowMerge

@@ -1,8 +1,8 @@
 #include "SharedSave.h"
 
 #include "core/files/FileStore.h"
-#include "core/rows/Rows.h"
 #include "core/files/SaveLock.h"
+#include "core/rows/Rows.h"
 
 #include <QFile>
 
@@ -171,10 +171,12 @@ std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const R
 {
     if (position < 0 || position >= shown.count() || SameRows(loaded, onDisk))
         return std::nullopt;
-    const RowMerge::Key seat = RowMerge::KeyOf(shown, position, identity);
-    const int before = RowMerge::Index(loaded, identity).find(seat);
-    const int now = RowMerge::Index(onDisk, identity).find(seat);
-    if (now < 0 ? before < 0 : before >= 0 && RowMerge::SameRow(loaded, before, onDisk, now))
+    // The loaded row the seat on screen came from, and what stands for it on disk.
+    const int origin = RowMerge::OriginOf(loaded, shown, position, identity);
+    if (origin < 0)
+        return std::nullopt; // added on this screen: nobody else has it
+    const int now = RowMerge::Align(loaded, onDisk, identity).sideOf[size_t(origin)];
+    if (now >= 0 && RowMerge::SameRow(loaded, origin, onDisk, now))
         return std::nullopt;
     RowMerge::Contest found;
     found.position = position;

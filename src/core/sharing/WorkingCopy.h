@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sharing/Presence.h"
 #include "core/sharing/RowMerge.h"
 
 #include <QByteArray>
@@ -14,26 +15,31 @@
 /// after every change. A crash or a killed program loses none of them, and
 /// a power cut none but one made in the last few milliseconds (the copy is
 /// in place at once, and synced to the disk off the screen's thread): the
-/// next opening of the list on this workstation offers them back. Other workstations read them to know which seats a desk is
-/// changing right now (its holds).
+/// next opening of the list on this workstation offers them back. Other
+/// workstations read them to know which seats a desk is changing right now
+/// (its holds).
 ///
-/// One file per workstation, process and list, named by the rule for files
-/// beside a list (FileStore::SideFilePath) with the tag of the process's
-/// presence mark. Each version is appended to the file as a frame that
+/// One file per program and list, named by the rule for files beside a list
+/// (FileStore::SideFilePath) with the program's own tag. The writer holds
+/// the file (FileStore::ReplaceHeld) for as long as it runs, so a copy is
+/// known as abandoned by that alone, never by a process id that a later
+/// program may get. Each version is appended to the file as a frame that
 /// carries its length and checksum, and a reader takes the last whole one:
 /// a version cut short by a crash leaves the one before. A version of many
-/// seats is written as it differs from the last one written whole in the
-/// file: the seat records that changed, and for the others where they stand
-/// in that one. The file is made
-/// anew through the file layer (never torn) when it first appears and, synced
-/// before it takes the old one's place, once it has grown past 1 MB (or two
-/// versions of a larger copy).
+/// changes is written as it differs from the last one written whole in the
+/// file (the records that changed, and for the others where they stand in
+/// that one), with a whole one again every so many versions, so that a
+/// damaged one costs at most the versions since. The file is made anew
+/// (never torn) when it first appears and, synced before it takes the old
+/// one's place, once it has grown past 1 MB (or two versions of a larger
+/// copy).
 namespace WorkingCopy {
 
 struct Copy {
     QString path;
     QString host;
-    qint64 pid = 0;
+    /// The program that wrote it, as its workstation tells it from others.
+    Presence::Process process;
     /// When it was last written, by the clock of the workstation that wrote it.
     QDateTime written;
     /// What tells the version of the list the changes were made against (for
@@ -43,36 +49,57 @@ struct Copy {
     RowMerge::Changes changes;
 };
 
-/// This process's working copy beside dataPath.
+/// This program's working copy beside dataPath.
 QString OwnPath(const QString& dataPath);
 
-/// Writes this process's working copy of dataPath; false when it could not
+/// The changes as records, one a change (an edit or an addition), each with
+/// the loaded rows it names: a version of a copy is its records.
+QList<QByteArray> Records(const RowMerge::Changes& changes);
+/// The record of the row at position, which mine rewrote in place: what a
+/// booking adds, made without a diff.
+QByteArray EditRecord(const RowList& base, const RowList& mine, int position);
+
+/// Writes this program's working copy of dataPath; false when it could not
 /// be written (the screen goes on: the copy is a safeguard).
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
            QString* error = nullptr);
-/// The same from seat records made before (SeatRecord): a screen that
-/// changed many seats re-encodes only the seat it changed last.
-bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, int changedRows,
-                  const QList<QByteArray>& records, const QByteArray& loadedVersion, QString* error = nullptr);
-/// The encoded changes of one seat of changes.
-QByteArray SeatRecord(const RowMerge::Changes& changes, size_t seat);
-/// The bytes WriteRecords writes, this process's and this workstation's,
+/// The same from records made before: a screen that changed many rows
+/// re-encodes only the row it changed last.
+bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, const QList<QByteArray>& records,
+                  const QByteArray& loadedVersion, QString* error = nullptr);
+/// The bytes WriteRecords writes, this program's and this workstation's,
 /// for a store that keeps them elsewhere than in a file.
-QByteArray SerializeRecords(RowMerge::Identity identity, int changedRows, const QList<QByteArray>& records,
+QByteArray SerializeRecords(RowMerge::Identity identity, const QList<QByteArray>& records,
                             const QByteArray& loadedVersion);
-/// Removes this process's working copy (after a save, or when the changes
+/// Removes this program's working copy (after a save, or when the changes
 /// are given up).
 void Remove(const QString& dataPath);
 
-/// Working copies of dataPath left by processes of this workstation that
-/// are gone, newest first: changes nobody saved.
+/// Working copies of dataPath left by programs of this workstation that are
+/// gone, newest first: changes nobody saved.
 QList<Copy> Abandoned(const QString& dataPath);
-/// Working copies of dataPath of other processes and workstations that may
-/// still be at work: not this process's, not of a process gone from this
-/// workstation, not older than a day by the file system's clock.
-QList<Copy> Others(const QString& dataPath);
 /// Removes a copy found by Abandoned (taken in, or given up).
 void Discard(const Copy& copy);
+
+/// Another desk's unsaved change of a loaded row of one seat name.
+struct Held {
+    QString host;
+    bool thisWorkstation = false; // another window of this workstation
+    /// The row as that desk loaded it, and what it made of it (nothing: deleted).
+    QByteArray before;
+    std::optional<QString> after;
+};
+/// What the working copies of dataPath that may still be at work (not this
+/// program's, not of a program gone from this workstation, not older than
+/// a day by the file system's clock) hold of the rows named seat (as
+/// RowMerge::SeatOf gives it). Each copy is read again only once it changed,
+/// and then only what was appended to it since.
+QList<Held> HeldOf(const QString& dataPath, QByteArrayView seat, RowMerge::Identity identity);
+/// Of held (what other desks hold of the seat name of the row at origin of
+/// loaded), the change that holds that very row: the one made of the same
+/// loaded row, or, where the name stands on one loaded row alone, the first.
+std::optional<Held> HoldOn(const RowList& loaded, int origin, const QList<Held>& held,
+                           RowMerge::Identity identity);
 
 /// One version's bytes and the reading back of a file of them (one version,
 /// or versions appended as frames); nothing for bytes that hold no whole,

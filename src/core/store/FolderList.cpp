@@ -3,7 +3,10 @@
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
 
-FolderList::FolderList(Kind kind, const QString& path, QObject* parent) : SharedList(kind, parent), m_path(path) {}
+FolderList::FolderList(Kind kind, const QString& path, QObject* parent)
+    : SharedList(kind, parent), m_path(path)
+{
+}
 
 FolderList::~FolderList() = default;
 
@@ -37,46 +40,14 @@ SharedList::Opened FolderList::open()
 
 void FolderList::loadedNow(RowList rows)
 {
-    // An index still being made of the rows before waits to be done.
-    m_indexing = {};
     m_loaded = std::move(rows);
-    m_index.reset();
     m_records.clear();
     m_watch.setRows(m_loaded);
 }
 
-namespace {
-
-// Below this a diff looks every row up faster than an index is made.
-constexpr int IndexedRows = 4096;
-
-} // namespace
-
-const RowMerge::Index* FolderList::index()
-{
-    if (m_loaded.count() < IndexedRows)
-        return nullptr;
-    if (!m_index) {
-        if (m_indexing.valid())
-            m_index.emplace(m_indexing.get());
-        else
-            m_index.emplace(m_loaded, identity());
-    }
-    return &*m_index;
-}
-
-void FolderList::prepare()
-{
-    if (m_index || m_indexing.valid() || m_loaded.count() < IndexedRows)
-        return;
-    // The thread has a copy of the loaded rows, whose bytes nothing changes.
-    m_indexing = std::async(std::launch::async,
-                            [rows = m_loaded, identity = identity()] { return RowMerge::Index(rows, identity); });
-}
-
 RowMerge::Changes FolderList::changesOf(const RowList& shown)
 {
-    return RowMerge::Diff(m_loaded, shown, identity(), index());
+    return RowMerge::Diff(m_loaded, shown, identity());
 }
 
 QList<Presence::Visitor> FolderList::others()
@@ -100,7 +71,8 @@ SharedList::Update FolderList::recover(const Recovery& recovery, const RowList& 
         return update;
     }
     const WorkingCopy::Copy& copy = m_recoverable[recovery.id];
-    RowMerge::Result merged = RowMerge::Apply(copy.changes, shown);
+    // Made against the list as loaded now, or found in it by the rows it names.
+    RowMerge::Result merged = RowMerge::Apply(copy.changes, shown, &m_loaded);
     update.rows = std::move(merged.rows);
     update.contested = std::move(merged.contested);
     // Kept as this screen's own working copy before the old one goes.
@@ -115,9 +87,9 @@ void FolderList::discard(const Recovery& recovery)
         WorkingCopy::Discard(m_recoverable[recovery.id]);
 }
 
-// The everyday case on a large list: rows rewritten in place, each a seat of
-// its own name. Anything else goes through the whole diff.
-bool FolderList::keepRewrittenSeats(const RowList& shown)
+// The everyday case: rows rewritten in place, each re-encoded only when it
+// changed since its record was made. Anything else goes through the whole diff.
+bool FolderList::keepRewrittenRows(const RowList& shown)
 {
     const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded);
     if (!positions)
@@ -128,7 +100,6 @@ bool FolderList::keepRewrittenSeats(const RowList& shown)
         const RowList::Row row = shown.rowAt(position);
         const QByteArrayView now = row.exact ? QByteArrayView() : row.bytes;
         const auto cached = m_records.find(position);
-        // The same row as when its record was made: nothing to look at again.
         if (row.exact == nullptr && cached != m_records.end() && QByteArrayView(cached->second.row) == now) {
             records.append(cached->second.encoded);
             kept.insert(kept.end(), *cached);
@@ -136,19 +107,9 @@ bool FolderList::keepRewrittenSeats(const RowList& shown)
         }
         if (RowMerge::SameRow(m_loaded, position, shown, position))
             continue;
-        // Only a changed seat needs the index: a list just opened, or with
-        // every change undone, makes none.
-        const RowMerge::Index* seats = index();
-        if (!seats)
-            return false;
-        const RowMerge::Key key = seats->keyAt(position);
-        if (seats->count(key.seat) != 1 ||
-            RowMerge::SeatOf(shown, position, identity()) != key.seat) // booked, not renamed
-            return false;
         Record record;
         record.row = row.exact ? QByteArray() : now.toByteArray();
-        record.encoded =
-            WorkingCopy::SeatRecord(RowMerge::DiffInPlace(m_loaded, shown, identity(), {position}, *seats), 0);
+        record.encoded = WorkingCopy::EditRecord(m_loaded, shown, position);
         records.append(record.encoded);
         kept.insert(kept.end(), {position, std::move(record)});
     }
@@ -159,13 +120,14 @@ bool FolderList::keepRewrittenSeats(const RowList& shown)
         m_copyWritten = false;
         return true;
     }
-    m_copyWritten = WorkingCopy::WriteRecords(m_path, identity(), int(records.size()), records, m_watch.version()) || m_copyWritten;
+    m_copyWritten =
+        WorkingCopy::WriteRecords(m_path, identity(), records, m_watch.version()) || m_copyWritten;
     return true;
 }
 
 void FolderList::changed(const RowList& shown)
 {
-    if (keepRewrittenSeats(shown))
+    if (keepRewrittenRows(shown))
         return;
     m_records.clear();
     const RowMerge::Changes changes = changesOf(shown);
@@ -182,30 +144,21 @@ std::optional<SharedList::Hold> FolderList::heldElsewhere(const RowList& shown, 
 {
     if (position < 0 || position >= shown.count())
         return std::nullopt;
-    const QList<WorkingCopy::Copy> copies = WorkingCopy::Others(m_path);
-    if (copies.isEmpty())
+    // Other desks hold loaded rows, by the names they were loaded with.
+    const int origin = RowMerge::OriginOf(m_loaded, shown, position, identity());
+    if (origin < 0)
         return std::nullopt;
-    // The seat's place among the rows of its name takes a look at every row
-    // before it: only when another desk is changing a seat of that name.
-    const QByteArray name = RowMerge::SeatOf(shown, position, identity());
-    std::optional<RowMerge::Key> seat;
-    for (const WorkingCopy::Copy& copy : copies) {
-        for (const RowMerge::Changes::Seat& changed : copy.changes.seats()) {
-            if (changed.name != name)
-                continue;
-            if (!seat)
-                seat = RowMerge::KeyOf(shown, position, identity());
-            Hold hold;
-            hold.host = copy.host;
-            hold.thisWorkstation = copy.host == Presence::HostName();
-            const size_t k = size_t(seat->occurrence);
-            hold.deleted = k >= changed.shown.size();
-            if (!hold.deleted)
-                hold.row = copy.changes.rows().at(changed.shown[k].row);
-            return hold;
-        }
-    }
-    return std::nullopt;
+    const QList<WorkingCopy::Held> held =
+        WorkingCopy::HeldOf(m_path, RowMerge::SeatOf(m_loaded, origin, identity()), identity());
+    const std::optional<WorkingCopy::Held> hold = WorkingCopy::HoldOn(m_loaded, origin, held, identity());
+    if (!hold)
+        return std::nullopt;
+    Hold found;
+    found.host = hold->host;
+    found.thisWorkstation = hold->thisWorkstation;
+    found.deleted = !hold->after;
+    found.row = hold->after.value_or(QString());
+    return found;
 }
 
 std::optional<RowMerge::Contest> FolderList::changedElsewhere(const RowList& shown, int position)
@@ -224,7 +177,7 @@ std::optional<SharedList::Update> FolderList::takeInChanges(const RowList& shown
         loadedNow(disk);
         return std::nullopt;
     }
-    RowMerge::Result merged = RowMerge::Apply(changesOf(shown), disk);
+    RowMerge::Result merged = RowMerge::Apply(changesOf(shown), disk, &m_loaded);
     loadedNow(disk);
     m_loadedExisted = true;
     Update update;

@@ -5,7 +5,6 @@
 #include "core/sharing/WorkingCopy.h"
 #include "core/store/SharedList.h"
 
-#include <future>
 #include <map>
 
 /// A list kept as a file of the program folder, which other workstations
@@ -26,7 +25,6 @@ public:
     Update recover(const Recovery& recovery, const RowList& shown) override;
     void discard(const Recovery& recovery) override;
     void changed(const RowList& shown) override;
-    void prepare() override;
     std::optional<Hold> heldElsewhere(const RowList& shown, int position) override;
     std::optional<RowMerge::Contest> changedElsewhere(const RowList& shown, int position) override;
     std::optional<Update> takeInChanges(const RowList& shown) override;
@@ -36,21 +34,15 @@ public:
 
 private:
     void loadedNow(RowList rows);
-    const RowMerge::Index* index();
     RowMerge::Changes changesOf(const RowList& shown);
-    bool keepRewrittenSeats(const RowList& shown);
+    bool keepRewrittenRows(const RowList& shown);
 
     QString m_path;
     RowList m_loaded;
-    // Where each seat of m_loaded stands, made at the first change of a
-    // large list and kept while m_loaded stays.
-    std::optional<RowMerge::Index> m_index;
-    // m_index being made ahead on a thread of its own (see prepare()).
-    std::future<RowMerge::Index> m_indexing;
     bool m_loadedExisted = false;
     bool m_copyWritten = false;
     // The encoded change of each row rewritten in place, with the row it was
-    // made for: a booking re-encodes its own seat only.
+    // made for: a booking re-encodes its own row only.
     struct Record {
         QByteArray row;
         QByteArray encoded;

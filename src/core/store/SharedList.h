@@ -92,9 +92,6 @@ public:
 
     /// The screen's rows changed: kept as this desk's unsaved changes.
     virtual void changed(const RowList& shown) = 0;
-    /// The screen shows the list and waits for the operator: a moment to
-    /// make ahead, off the screen's thread, what the first change needs.
-    virtual void prepare() {}
     /// Another desk's unsaved change of the seat at position of shown.
     virtual std::optional<Hold> heldElsewhere(const RowList& shown, int position) = 0;
     /// What another desk saved for the seat at position of shown since this

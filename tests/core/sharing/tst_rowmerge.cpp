@@ -1,7 +1,7 @@
-#include "core/sharing/RowMerge.h"
 #include "core/rows/Rows.h"
-#include "support/TestFiles.h"
+#include "core/sharing/RowMerge.h"
 #include "support/MergeCheck.h"
+#include "support/TestFiles.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -99,104 +99,324 @@ void TestRowMerge::merge_data()
     const auto seatList = [](const char* name) -> QTestData& { return QTest::newRow(name) << true; };
 
     // Bookings only: seat by seat in place.
-    event("nothing changed elsewhere") << "A1|A2|A3" << "A1|A2=Rossi|A3" << "A1|A2|A3" << "A1|A2=Rossi|A3" << "";
-    event("edit/edit same row differently")
-        << "A1|A2|A3" << "A1|A2=Rossi|A3" << "A1|A2=Bianchi|A3" << "A1|A2=Bianchi|A3" << "1:A2=Rossi/A2=Bianchi";
-    event("booking and cancellation of one seat")
-        << "A1|A2=Verdi|A3" << "A1|A2|A3" << "A1|A2=Neri|A3" << "A1|A2=Neri|A3" << "1:A2/A2=Neri";
-    event("edit/edit adjacent rows") << "A1|A2|A3|A4" << "A1|A2=Rossi|A3|A4" << "A1|A2|A3=Bianchi|A4"
-                                     << "A1|A2=Rossi|A3=Bianchi|A4" << "";
-    event("edit/edit first and last rows")
-        << "A1|A2" << "A1=Rossi|A2" << "A1|A2=Bianchi" << "A1=Rossi|A2=Bianchi" << "";
-    event("identical edits taken once") << "A1|A2|A3" << "A1|A2=Rossi|A3" << "A1|A2=Rossi|A3" << "A1|A2=Rossi|A3"
+    event("nothing changed elsewhere") << "A1|A2|A3"
+                                       << "A1|A2=Rossi|A3"
+                                       << "A1|A2|A3"
+                                       << "A1|A2=Rossi|A3"
+                                       << "";
+    event("edit/edit same row differently") << "A1|A2|A3"
+                                            << "A1|A2=Rossi|A3"
+                                            << "A1|A2=Bianchi|A3"
+                                            << "A1|A2=Bianchi|A3"
+                                            << "1:A2=Rossi/A2=Bianchi";
+    event("booking and cancellation of one seat") << "A1|A2=Verdi|A3"
+                                                  << "A1|A2|A3"
+                                                  << "A1|A2=Neri|A3"
+                                                  << "A1|A2=Neri|A3"
+                                                  << "1:A2/A2=Neri";
+    event("edit/edit adjacent rows") << "A1|A2|A3|A4"
+                                     << "A1|A2=Rossi|A3|A4"
+                                     << "A1|A2|A3=Bianchi|A4"
+                                     << "A1|A2=Rossi|A3=Bianchi|A4"
+                                     << "";
+    event("edit/edit first and last rows") << "A1|A2"
+                                           << "A1=Rossi|A2"
+                                           << "A1|A2=Bianchi"
+                                           << "A1=Rossi|A2=Bianchi"
+                                           << "";
+    event("identical edits taken once") << "A1|A2|A3"
+                                        << "A1|A2=Rossi|A3"
+                                        << "A1|A2=Rossi|A3"
+                                        << "A1|A2=Rossi|A3"
                                         << "";
-    event("cancellations on both sides") << "A1=Rossi|A2=Bianchi" << "A1|A2=Bianchi" << "A1=Rossi|A2" << "A1|A2"
+    event("cancellations on both sides") << "A1=Rossi|A2=Bianchi"
+                                         << "A1|A2=Bianchi"
+                                         << "A1=Rossi|A2"
+                                         << "A1|A2"
                                          << "";
-    event("seats of one name, each booked once")
-        << "A1|A1|A1" << "A1|A1=Rossi|A1" << "A1|A1|A1=Bianchi" << "A1|A1=Rossi|A1=Bianchi" << "";
-    event("two contests among merged rows")
-        << "A1|A2|A3|A4" << "A1=Rossi|A2=Rossi|A3|A4=Rossi" << "A1=Bianchi|A2|A3=Bianchi|A4=Neri"
-        << "A1=Bianchi|A2=Rossi|A3=Bianchi|A4=Neri" << "0:A1=Rossi/A1=Bianchi 3:A4=Rossi/A4=Neri";
+    event("seats of one name, each booked once") << "A1|A1|A1"
+                                                 << "A1|A1=Rossi|A1"
+                                                 << "A1|A1|A1=Bianchi"
+                                                 << "A1|A1=Rossi|A1=Bianchi"
+                                                 << "";
+    event("two contests among merged rows") << "A1|A2|A3|A4"
+                                            << "A1=Rossi|A2=Rossi|A3|A4=Rossi"
+                                            << "A1=Bianchi|A2|A3=Bianchi|A4=Neri"
+                                            << "A1=Bianchi|A2=Rossi|A3=Bianchi|A4=Neri"
+                                            << "0:A1=Rossi/A1=Bianchi 3:A4=Rossi/A4=Neri";
 
     // Seats added and deleted: matched by seat, not by position or text.
-    event("add on one side, book on the other")
-        << "A1|A2|A3" << "A1|A2|A3|A4" << "A1=Bianchi|A2|A3" << "A1=Bianchi|A2|A3|A4" << "";
-    event("book on one side, add on the other")
-        << "A1|A2|A3" << "A1|A2|A3=Rossi" << "A1|A2|A3|A4" << "A1|A2|A3=Rossi|A4" << "";
-    event("insert in the middle, book below it")
-        << "A1|A2|A3" << "A1|X|A2|A3" << "A1|A2|A3=Bianchi" << "A1|X|A2|A3=Bianchi" << "";
-    event("delete on one side, book another seat") << "A1|A2|A3" << "A1|A3" << "A1|A2|A3=Bianchi" << "A1|A3=Bianchi"
+    event("add on one side, book on the other") << "A1|A2|A3"
+                                                << "A1|A2|A3|A4"
+                                                << "A1=Bianchi|A2|A3"
+                                                << "A1=Bianchi|A2|A3|A4"
+                                                << "";
+    event("book on one side, add on the other") << "A1|A2|A3"
+                                                << "A1|A2|A3=Rossi"
+                                                << "A1|A2|A3|A4"
+                                                << "A1|A2|A3=Rossi|A4"
+                                                << "";
+    event("insert in the middle, book below it") << "A1|A2|A3"
+                                                 << "A1|X|A2|A3"
+                                                 << "A1|A2|A3=Bianchi"
+                                                 << "A1|X|A2|A3=Bianchi"
+                                                 << "";
+    event("delete on one side, book another seat") << "A1|A2|A3"
+                                                   << "A1|A3"
+                                                   << "A1|A2|A3=Bianchi"
+                                                   << "A1|A3=Bianchi"
                                                    << "";
-    event("delete on one side, book the neighbour above")
-        << "A1|A2|A3" << "A1|A3" << "A1=Bianchi|A2|A3" << "A1=Bianchi|A3" << "";
-    event("delete here, booked there") << "A1|A2|A3" << "A1|A3" << "A1|A2=Bianchi|A3" << "A1|A2=Bianchi|A3"
+    event("delete on one side, book the neighbour above") << "A1|A2|A3"
+                                                          << "A1|A3"
+                                                          << "A1=Bianchi|A2|A3"
+                                                          << "A1=Bianchi|A3"
+                                                          << "";
+    event("delete here, booked there") << "A1|A2|A3"
+                                       << "A1|A3"
+                                       << "A1|A2=Bianchi|A3"
+                                       << "A1|A2=Bianchi|A3"
                                        << "1:-/A2=Bianchi";
-    event("booked here, deleted there") << "A1|A2|A3" << "A1|A2=Rossi|A3" << "A1|A3" << "A1|A3" << "1:A2=Rossi/-";
-    event("deleted on both sides") << "A1|A2|A3" << "A1|A3" << "A1|A3" << "A1|A3" << "";
-    event("both add at the end, theirs first") << "A1" << "A1|M1|M2" << "A1|T1" << "A1|T1|M1|M2" << "";
-    event("both add the same seat at the end") << "A1" << "A1|B1" << "A1|B1" << "A1|B1" << "";
-    event("both add the same and different seats") << "A1" << "A1|B1|M1" << "A1|B1|T1" << "A1|B1|T1|M1" << "";
-    event("both add to an empty list") << "" << "M1" << "T1" << "T1|M1" << "";
-    event("both add one seat, booked differently")
-        << "A1" << "A1|B1=Rossi" << "A1|B1=Bianchi" << "A1|B1=Bianchi" << "1:B1=Rossi/B1=Bianchi";
-    event("rename here, book another seat there")
-        << "A1|A2|A3" << "A1|B2|A3" << "A1|A2|A3=Bianchi" << "A1|B2|A3=Bianchi" << "";
-    event("blank rows are rows") << "A1||A3" << "A1||A3=Rossi" << "A1|A2|A3" << "A1|A2|A3=Rossi" << "";
+    event("booked here, deleted there") << "A1|A2|A3"
+                                        << "A1|A2=Rossi|A3"
+                                        << "A1|A3"
+                                        << "A1|A3"
+                                        << "1:A2=Rossi/-";
+    event("deleted on both sides") << "A1|A2|A3"
+                                   << "A1|A3"
+                                   << "A1|A3"
+                                   << "A1|A3"
+                                   << "";
+    event("both add at the end, theirs first") << "A1"
+                                               << "A1|M1|M2"
+                                               << "A1|T1"
+                                               << "A1|T1|M1|M2"
+                                               << "";
+    event("both add the same seat at the end") << "A1"
+                                               << "A1|B1"
+                                               << "A1|B1"
+                                               << "A1|B1"
+                                               << "";
+    event("both add the same and different seats") << "A1"
+                                                   << "A1|B1|M1"
+                                                   << "A1|B1|T1"
+                                                   << "A1|B1|T1|M1"
+                                                   << "";
+    event("both add to an empty list") << ""
+                                       << "M1"
+                                       << "T1"
+                                       << "T1|M1"
+                                       << "";
+    event("both add one seat, booked differently") << "A1"
+                                                   << "A1|B1=Rossi"
+                                                   << "A1|B1=Bianchi"
+                                                   << "A1|B1=Bianchi"
+                                                   << "1:B1=Rossi/B1=Bianchi";
+    event("rename here, book another seat there") << "A1|A2|A3"
+                                                  << "A1|B2|A3"
+                                                  << "A1|A2|A3=Bianchi"
+                                                  << "A1|B2|A3=Bianchi"
+                                                  << "";
+    event("blank rows are rows") << "A1||A3"
+                                 << "A1||A3=Rossi"
+                                 << "A1|A2|A3"
+                                 << "A1|A2|A3=Rossi"
+                                 << "";
 
     // Importing or clearing changes every seat; numbering renames them.
-    event("import here keeps a booking made there")
-        << "A1=Verdi|A2|A3" << "A1|A2|A3|A4" << "A1=Verdi|A2=Bianchi|A3" << "A1|A2=Bianchi|A3|A4" << "";
-    event("import here, the seat it freed rebooked there")
-        << "A1=Verdi|A2|A3" << "A1|A2|A3" << "A1=Neri|A2|A3" << "A1=Neri|A2|A3" << "0:A1/A1=Neri";
-    event("import of other seats there, booking here")
-        << "A1|A2" << "A1|A2=Rossi" << "P1|P2|P3" << "P1|P2|P3" << "3:A2=Rossi/-";
-    event("clear list here, booking there") << "A1|A2|A3" << "" << "A1|A2=Bianchi|A3" << "A2=Bianchi"
+    event("import here keeps a booking made there") << "A1=Verdi|A2|A3"
+                                                    << "A1|A2|A3|A4"
+                                                    << "A1=Verdi|A2=Bianchi|A3"
+                                                    << "A1|A2=Bianchi|A3|A4"
+                                                    << "";
+    event("import here, the seat it freed rebooked there") << "A1=Verdi|A2|A3"
+                                                           << "A1|A2|A3"
+                                                           << "A1=Neri|A2|A3"
+                                                           << "A1=Neri|A2|A3"
+                                                           << "0:A1/A1=Neri";
+    event("import of other seats there, booking here") << "A1|A2"
+                                                       << "A1|A2=Rossi"
+                                                       << "P1|P2|P3"
+                                                       << "P1|P2|P3"
+                                                       << "3:A2=Rossi/-";
+    event("clear list here, booking there") << "A1|A2|A3"
+                                            << ""
+                                            << "A1|A2=Bianchi|A3"
+                                            << "A2=Bianchi"
                                             << "0:-/A2=Bianchi";
-    event("clear list there, booking here") << "A1|A2|A3" << "A1|A2=Rossi|A3" << "" << "" << "0:A2=Rossi/-";
-    event("clear list there, nothing changed here") << "A1|A2|A3" << "A1|A2|A3" << "" << "" << "";
-    event("numbering here, a seat added there")
-        << "Posto 1|Posto 2|Palco" << "Posto 1|Posto 2|Posto 3|Posto 4" << "Posto 1|Posto 2|Palco|Balcone"
-        << "Posto 1|Posto 2|Posto 3|Posto 4|Balcone" << "";
-    event("numbering here, a seat renamed there")
-        << "Posto 1|Posto 2|Palco" << "Posto 1|Posto 2|Posto 3" << "Posto 1|Posto 2|Loggia"
-        << "Posto 1|Posto 2|Loggia|Posto 3" << "";
+    event("clear list there, booking here") << "A1|A2|A3"
+                                            << "A1|A2=Rossi|A3"
+                                            << ""
+                                            << ""
+                                            << "0:A2=Rossi/-";
+    event("clear list there, nothing changed here") << "A1|A2|A3"
+                                                    << "A1|A2|A3"
+                                                    << ""
+                                                    << ""
+                                                    << "";
+    event("numbering here, a seat added there") << "Posto 1|Posto 2|Palco"
+                                                << "Posto 1|Posto 2|Posto 3|Posto 4"
+                                                << "Posto 1|Posto 2|Palco|Balcone"
+                                                << "Posto 1|Posto 2|Posto 3|Posto 4|Balcone"
+                                                << "";
+    // Numbering put Posto 3 where Palco stood, the other desk renamed it.
+    event("numbering here, a seat renamed there") << "Posto 1|Posto 2|Palco"
+                                                  << "Posto 1|Posto 2|Posto 3"
+                                                  << "Posto 1|Posto 2|Loggia"
+                                                  << "Posto 1|Posto 2|Loggia"
+                                                  << "2:Posto 3/Loggia";
+    event("numbering over a list booked there") << "Posto 1=Rossi|Posto 2|Palco=Verdi"
+                                                << "Posto 1|Posto 2|Posto 3"
+                                                << "Posto 1=Rossi|Posto 2=Bianchi|Palco=Verdi"
+                                                << "Posto 1|Posto 2=Bianchi|Posto 3"
+                                                << "";
+    event("import over a list, a booking there") << "A1=Verdi|A2|A3"
+                                                 << "A1|A2|A3|P1|P2"
+                                                 << "A1=Verdi|A2|A3=Neri"
+                                                 << "A1|A2|A3=Neri|P1|P2"
+                                                 << "";
+
+    // Found from outside: a booked seat renamed on both desks booked its
+    // person twice, and nobody was told.
+    event("a booked seat renamed differently on both") << "Posto 1=Rossi|Posto 2|Posto 3"
+                                                       << "Posto 1A=Rossi|Posto 2|Posto 3"
+                                                       << "Posto 1B=Rossi|Posto 2|Posto 3"
+                                                       << "Posto 1B=Rossi|Posto 2|Posto 3"
+                                                       << "0:Posto 1A=Rossi/Posto 1B=Rossi";
+    event("a booked seat renamed alike on both") << "Posto 1=Rossi|Posto 2"
+                                                 << "Posto 1A=Rossi|Posto 2"
+                                                 << "Posto 1A=Rossi|Posto 2"
+                                                 << "Posto 1A=Rossi|Posto 2"
+                                                 << "";
+    event("renamed here, cancelled there") << "Posto 1=Rossi|Posto 2"
+                                           << "Posto 1A=Rossi|Posto 2"
+                                           << "Posto 1|Posto 2"
+                                           << "Posto 1|Posto 2"
+                                           << "0:Posto 1A=Rossi/Posto 1";
+    event("rebooked under a new name here, booked there") << "Posto 1|Posto 2"
+                                                          << "Palco=Rossi|Posto 2"
+                                                          << "Posto 1=Bianchi|Posto 2"
+                                                          << "Posto 1=Bianchi|Posto 2"
+                                                          << "0:Palco=Rossi/Posto 1=Bianchi";
+    event("deleted here, rebooked there") << "A1=Rossi|A2"
+                                          << "A2"
+                                          << "A1=Bianchi|A2"
+                                          << "A1=Bianchi|A2"
+                                          << "0:-/A1=Bianchi";
+    event("renamed here, a neighbour booked there") << "Posto 1|Posto 2|Posto 3"
+                                                    << "Posto 1|Palco|Posto 3"
+                                                    << "Posto 1|Posto 2|Posto 3=Neri"
+                                                    << "Posto 1|Palco|Posto 3=Neri"
+                                                    << "";
+    // Repeated names: a row is the row it came from, not the k-th of its name.
+    event("repeated name: one row deleted, the seat added again here") << "B=Rossi|B=Bianchi"
+                                                                       << "B=Bianchi|B"
+                                                                       << "B|B=Bianchi"
+                                                                       << "B|B=Bianchi"
+                                                                       << "0:-/B";
+    event("repeated name: the second row booked on both alike") << "B|B|C"
+                                                                << "B|B=Rossi|C"
+                                                                << "B|B=Rossi|C"
+                                                                << "B|B=Rossi|C"
+                                                                << "";
+    event("repeated name: each side deletes another row") << "B=Rossi|B=Bianchi|B=Verdi"
+                                                          << "B=Rossi|B=Verdi"
+                                                          << "B=Bianchi|B=Verdi"
+                                                          << "B=Verdi"
+                                                          << "";
+    event("repeated name: deleted here, the other row booked there") << "B|X|B"
+                                                                     << "X|B"
+                                                                     << "B|X|B=Neri"
+                                                                     << "X|B=Neri"
+                                                                     << "";
 
     // Found from outside: one seat booked twice, nobody told.
-    event("both book the last seat and add one")
-        << "Posto 1|Posto 2|Posto 3|Posto 4" << "Posto 1|Posto 2|Posto 3|Posto 4=Bianchi|Extra B"
-        << "Posto 1|Posto 2|Posto 3|Posto 4=Rossi|Extra A" << "Posto 1|Posto 2|Posto 3|Posto 4=Rossi|Extra A|Extra B"
-        << "3:Posto 4=Bianchi/Posto 4=Rossi";
-    event("both book one seat, each adds a different one")
-        << "Posto 1|Posto 2|Posto 3" << "Posto 1|Posto 2|Posto 3=Bianchi|Posto 5"
-        << "Posto 1|Posto 2|Posto 3=Rossi|Posto 4" << "Posto 1|Posto 2|Posto 3=Rossi|Posto 4|Posto 5"
-        << "2:Posto 3=Bianchi/Posto 3=Rossi";
-    event("booked there, booked and a seat added here")
-        << "Posto 1|Posto 2|Posto 3" << "Posto 1|Posto 2|Posto 3=Bianchi|Posto 4" << "Posto 1|Posto 2|Posto 3=Rossi"
-        << "Posto 1|Posto 2|Posto 3=Rossi|Posto 4" << "2:Posto 3=Bianchi/Posto 3=Rossi";
-    event("booked there, a neighbour deleted and the seat booked here")
-        << "Posto 1|Posto 2|Posto 3" << "Posto 2=Bianchi|Posto 3" << "Posto 1|Posto 2=Rossi|Posto 3"
-        << "Posto 2=Rossi|Posto 3" << "0:Posto 2=Bianchi/Posto 2=Rossi";
-    event("booked there, deleted and added again here")
-        << "Posto 1|Posto 2|Posto 3" << "Posto 2|Posto 3|Posto 1" << "Posto 1=Rossi|Posto 2|Posto 3"
-        << "Posto 1=Rossi|Posto 2|Posto 3" << "";
-    event("deleted there, booked here while its neighbour is deleted")
-        << "Posto 1|Posto 2=Bianchi" << "Posto 1=Rossi" << "Posto 2=Bianchi" << "" << "0:Posto 1=Rossi/-";
-    event("deleted on both, a seat added here") << "Posto 1|Posto 2" << "Posto 1|Posto 9" << "Posto 1"
-                                                << "Posto 1|Posto 9" << "";
+    event("both book the last seat and add one") << "Posto 1|Posto 2|Posto 3|Posto 4"
+                                                 << "Posto 1|Posto 2|Posto 3|Posto 4=Bianchi|Extra B"
+                                                 << "Posto 1|Posto 2|Posto 3|Posto 4=Rossi|Extra A"
+                                                 << "Posto 1|Posto 2|Posto 3|Posto 4=Rossi|Extra A|Extra B"
+                                                 << "3:Posto 4=Bianchi/Posto 4=Rossi";
+    event("both book one seat, each adds a different one") << "Posto 1|Posto 2|Posto 3"
+                                                           << "Posto 1|Posto 2|Posto 3=Bianchi|Posto 5"
+                                                           << "Posto 1|Posto 2|Posto 3=Rossi|Posto 4"
+                                                           << "Posto 1|Posto 2|Posto 3=Rossi|Posto 4|Posto 5"
+                                                           << "2:Posto 3=Bianchi/Posto 3=Rossi";
+    event("booked there, booked and a seat added here") << "Posto 1|Posto 2|Posto 3"
+                                                        << "Posto 1|Posto 2|Posto 3=Bianchi|Posto 4"
+                                                        << "Posto 1|Posto 2|Posto 3=Rossi"
+                                                        << "Posto 1|Posto 2|Posto 3=Rossi|Posto 4"
+                                                        << "2:Posto 3=Bianchi/Posto 3=Rossi";
+    event("booked there, a neighbour deleted and the seat booked here") << "Posto 1|Posto 2|Posto 3"
+                                                                        << "Posto 2=Bianchi|Posto 3"
+                                                                        << "Posto 1|Posto 2=Rossi|Posto 3"
+                                                                        << "Posto 2=Rossi|Posto 3"
+                                                                        << "0:Posto 2=Bianchi/Posto 2=Rossi";
+    // A seat moved (deleted, added again) while the other desk booked it:
+    // the deletion is contested, and the seat is not added a second time.
+    event("booked there, deleted and added again here") << "Posto 1|Posto 2|Posto 3"
+                                                        << "Posto 2|Posto 3|Posto 1"
+                                                        << "Posto 1=Rossi|Posto 2|Posto 3"
+                                                        << "Posto 1=Rossi|Posto 2|Posto 3"
+                                                        << "0:-/Posto 1=Rossi";
+    event("deleted there, booked here while its neighbour is deleted") << "Posto 1|Posto 2=Bianchi"
+                                                                       << "Posto 1=Rossi"
+                                                                       << "Posto 2=Bianchi"
+                                                                       << ""
+                                                                       << "0:Posto 1=Rossi/-";
+    // Posto 9 stands where Posto 2 stood: an edit in place, against a deletion.
+    event("deleted there, another seat in its place here") << "Posto 1|Posto 2"
+                                                           << "Posto 1|Posto 9"
+                                                           << "Posto 1"
+                                                           << "Posto 1"
+                                                           << "1:Posto 9/-";
+    event("deleted on both, a seat added here") << "Posto 1|Posto 2"
+                                                << "Posto 1|Posto 9|Posto 2"
+                                                << "Posto 1"
+                                                << "Posto 1|Posto 9"
+                                                << "";
 
     // The seat list: a row is a seat, so a rename is a deletion and an addition.
     seatList("seat list: both add the same seat, one also deletes")
-        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5" << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5|Posto 6"
-        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 6" << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 6" << "";
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5"
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5|Posto 6"
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 6"
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 6"
+        << "";
     seatList("seat list: both add the same seat, one also renames")
-        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5" << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5|Posto 6"
-        << "Posto 1|Posto 2|Posto 3|Posto 4|Palco 5|Posto 6" << "Posto 1|Posto 2|Posto 3|Posto 4|Palco 5|Posto 6"
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5"
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Posto 5|Posto 6"
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Palco 5|Posto 6"
+        << "Posto 1|Posto 2|Posto 3|Posto 4|Palco 5|Posto 6"
         << "";
-    seatList("seat list: both rename one seat differently") << "A|B|C" << "A|X|C" << "A|Y|C" << "A|Y|X|C" << "";
-    seatList("seat list: numbering here, a seat added there")
-        << "Palco|Loggia" << "Posto 1|Posto 2|Posto 3" << "Palco|Loggia|Balcone" << "Posto 1|Posto 2|Posto 3|Balcone"
-        << "";
-    seatList("seat list: a repeated seat added on both") << "A|A" << "A|A|A" << "A|A|A" << "A|A|A" << "";
+    seatList("seat list: both rename one seat differently") << "A|B|C"
+                                                            << "A|X|C"
+                                                            << "A|Y|C"
+                                                            << "A|Y|C"
+                                                            << "1:X/Y";
+    seatList("seat list: both rename one seat alike") << "A|B|C"
+                                                      << "A|X|C"
+                                                      << "A|X|C"
+                                                      << "A|X|C"
+                                                      << "";
+    seatList("seat list: renamed here, deleted there") << "A|B|C"
+                                                       << "A|X|C"
+                                                       << "A|C"
+                                                       << "A|C"
+                                                       << "1:X/-";
+    seatList("seat list: renamed here, another renamed there") << "A|B|C"
+                                                               << "A|X|C"
+                                                               << "Y|B|C"
+                                                               << "Y|X|C"
+                                                               << "";
+    seatList("seat list: numbering here, a seat added there") << "Palco|Loggia"
+                                                              << "Posto 1|Posto 2|Posto 3"
+                                                              << "Palco|Loggia|Balcone"
+                                                              << "Posto 1|Posto 2|Posto 3|Balcone"
+                                                              << "";
+    seatList("seat list: a repeated seat added on both") << "A|A"
+                                                         << "A|A|A"
+                                                         << "A|A|A"
+                                                         << "A|A|A"
+                                                         << "";
 }
 
 void TestRowMerge::merge()
@@ -222,10 +442,32 @@ void TestRowMerge::savingAgainAfterAContestWritesEachSeatOnce_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("mine");
     QTest::addColumn<QString>("theirs");
-    QTest::newRow("booked on both, added here") << "P1|P2|P3" << "P1|P2|P3=Bianchi|P4" << "P1|P2|P3=Rossi";
-    QTest::newRow("deleted a neighbour here") << "P1|P2|P3" << "P2=Bianchi|P3" << "P1|P2=Rossi|P3";
-    QTest::newRow("deleted and added again here") << "P1|P2|P3" << "P2|P3|P1=Bianchi" << "P1=Rossi|P2|P3";
-    QTest::newRow("added on both, booked differently") << "P1" << "P1|P2=Bianchi|P3" << "P1|P2=Rossi";
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("booked on both, added here") << "P1|P2|P3"
+                                                << "P1|P2|P3=Bianchi|P4"
+                                                << "P1|P2|P3=Rossi"
+                                                << "P1|P2|P3=Rossi|P4";
+    QTest::newRow("deleted a neighbour here") << "P1|P2|P3"
+                                              << "P2=Bianchi|P3"
+                                              << "P1|P2=Rossi|P3"
+                                              << "P2=Rossi|P3";
+    QTest::newRow("deleted and added again here") << "P1|P2|P3"
+                                                  << "P2|P3|P1=Bianchi"
+                                                  << "P1=Rossi|P2|P3"
+                                                  << "P1=Rossi|P2|P3";
+    QTest::newRow("added on both, booked differently") << "P1"
+                                                       << "P1|P2=Bianchi|P3"
+                                                       << "P1|P2=Rossi"
+                                                       << "P1|P2=Rossi|P3";
+    // Found from outside: the second save lost Bianchi's booking.
+    QTest::newRow("a repeated name deleted and added again here") << "B=Rossi|B=Bianchi"
+                                                                  << "B=Bianchi|B"
+                                                                  << "B|B=Bianchi"
+                                                                  << "B|B=Bianchi";
+    QTest::newRow("renamed differently on both") << "P1=Rossi|P2"
+                                                 << "P1A=Rossi|P2"
+                                                 << "P1B=Rossi|P2"
+                                                 << "P1B=Rossi|P2";
 }
 
 void TestRowMerge::savingAgainAfterAContestWritesEachSeatOnce()
@@ -233,16 +475,14 @@ void TestRowMerge::savingAgainAfterAContestWritesEachSeatOnce()
     QFETCH(QString, base);
     QFETCH(QString, mine);
     QFETCH(QString, theirs);
+    QFETCH(QString, saved);
     const RowMerge::Result first = RowMerge::Merge(list(base), list(mine), list(theirs), Identity::SeatField);
     QVERIFY(!first.contested.isEmpty());
-    const RowMerge::Result second = RowMerge::Merge(list(theirs), first.rows, list(theirs), Identity::SeatField);
+    const RowMerge::Result second =
+        RowMerge::Merge(list(theirs), first.rows, list(theirs), Identity::SeatField);
     QVERIFY(second.contested.isEmpty());
     QCOMPARE(notation(second.rows.toStrings()), notation(first.rows.toStrings()));
-    QStringList seats;
-    for (const QString& r : second.rows.toStrings())
-        seats.append(Rows::SplitBookingRow(r).seat);
-    seats.removeDuplicates();
-    QCOMPARE(seats.size(), second.rows.count());
+    QCOMPARE(notation(second.rows.toStrings()), saved);
 }
 
 // Through the files, as the screens do: the base and the other
@@ -265,7 +505,8 @@ void TestRowMerge::mergedFileBytes_data()
     // Bytes of the code page's upper half and control characters in seat
     // names pass through a merge untouched.
     QTest::newRow("names with unusual bytes")
-        << QByteArray("Posto\t1\r\nP\x81\x8D\x8F\x90\x9D" "2\r\nCaff\xE8 3\r\n")
+        << QByteArray("Posto\t1\r\nP\x81\x8D\x8F\x90\x9D"
+                      "2\r\nCaff\xE8 3\r\n")
         << QStringList{u"Posto\t1"_s, QString(u"P\u0081\u008D\u008F\u0090\u009D2"_s), u"Caffè 3"_s,
                        Rows::MakeSeatRow(u"Nuovo"_s)}
         << QByteArray("Posto\t1\r\nCaff\xE8 3\r\n")
@@ -489,7 +730,8 @@ void TestRowMerge::randomEditsOnBothSides()
             editor.edit(mine);
         if (random.bounded(10) != 0)
             editor.edit(theirs);
-        const RowMerge::Result result = RowMerge::Merge(RowList(base), RowList(mine), RowList(theirs), identity);
+        const RowMerge::Result result =
+            RowMerge::Merge(RowList(base), RowList(mine), RowList(theirs), identity);
         contested += result.contested.isEmpty() ? 0 : 1;
         const QString broken = MergeCheck::Violation(base, mine, theirs, identity, result);
         if (!broken.isEmpty())

@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
+#include <functional>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +41,11 @@ private slots:
     void laterVersionsCarryOnlyWhatChanged();
     void aVersionCutShortLeavesTheOneBefore_data();
     void aVersionCutShortLeavesTheOneBefore();
+    void aDamagedWholeVersionCostsOnlyTheVersionsSince_data();
+    void aDamagedWholeVersionCostsOnlyTheVersionsSince();
+    void aRestartedDeskGetsItsCopyBackWhateverItsProcessId_data();
+    void aRestartedDeskGetsItsCopyBackWhateverItsProcessId();
+    void anotherDesksCopyIsReadOnlyWhereItChanged();
     void madeAnewWhenItCannotBeAppendedTo_data();
     void madeAnewWhenItCannotBeAppendedTo();
 
@@ -51,7 +60,7 @@ WorkingCopy::Copy copyOf(const QStringList& base, const QStringList& mine, Ident
 {
     WorkingCopy::Copy copy;
     copy.host = u"PC-CASSA"_s;
-    copy.pid = 4242;
+    copy.process = {4242, "boot", 77};
     copy.written = QDateTime(QDate(2026, 12, 14), QTime(9, 30));
     copy.loadedVersion = "1234 5678 1765704600.0";
     copy.changes = RowMerge::Diff(RowList(base), RowList(mine), identity);
@@ -64,21 +73,11 @@ QStringList applied(const RowMerge::Changes& changes, const QStringList& to)
     return RowMerge::Apply(changes, RowList(to)).rows.toStrings();
 }
 
-// A copy written by a process of this workstation that has ended.
-qint64 endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
 void writeCopy(const QString& path, const QString& host, qint64 pid, const RowMerge::Changes& changes)
 {
     WorkingCopy::Copy copy;
     copy.host = host;
-    copy.pid = pid;
+    copy.process.pid = pid;
     copy.written = QDateTime::currentDateTime();
     copy.changes = changes;
     QFile file(path);
@@ -86,17 +85,131 @@ void writeCopy(const QString& path, const QString& host, qint64 pid, const RowMe
     file.write(WorkingCopy::Serialize(copy));
 }
 
-// A copy made by hand: one seat "A1" with one row shown, row, and the
-// counts it claims.
-QByteArray handMade(const QByteArray& row, quint32 rows, quint32 seats = 1)
+// A program of this workstation writes its working copy of list and stops
+// without a word, as a crash leaves it; the copy's path.
+QString writtenByAProgramThatStopped(const QString& list, const RowMerge::Changes& changes)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool written = WorkingCopy::Write(list, changes, "1 2 3");
+        const QByteArray own = QFile::encodeName(WorkingCopy::OwnPath(list));
+        if (written)
+            (void)!::write(report[1], own.constData(), size_t(own.size()));
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(report[1]);
+    char name[4096];
+    const ssize_t got = ::read(report[0], name, sizeof name);
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    return got > 0 ? QFile::decodeName(QByteArray(name, got)) : QString();
+}
+
+// A program of this workstation at work on a list: it takes its steps one at
+// a time when told (the first at once), each writing its working copy, and
+// runs until it is let go.
+class Desk {
+public:
+    explicit Desk(std::vector<std::function<bool()>> steps)
+    {
+        int ready[2];
+        int go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(go[1]);
+            ::close(ready[0]);
+            for (size_t k = 0; k < steps.size(); ++k) {
+                char any;
+                if (k > 0 && ::read(go[0], &any, 1) != 1)
+                    ::_exit(1);
+                const char done = steps[k]() ? 'y' : 'n';
+                (void)!::write(ready[1], &done, 1);
+            }
+            char any;
+            (void)!::read(go[0], &any, 1); // until the other end closes
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        m_ready = ready[0];
+        m_go = go[1];
+        m_done = answer();
+    }
+    Desk(const QString& list, const RowMerge::Changes& changes)
+        : Desk({[list, changes] { return WorkingCopy::Write(list, changes, "1 2 3"); }})
+    {
+    }
+    ~Desk()
+    {
+        ::close(m_go);
+        ::close(m_ready);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    bool done() const { return m_done; }
+    /// The next step; whether it was taken.
+    bool next()
+    {
+        const char go = 'g';
+        return ::write(m_go, &go, 1) == 1 && (m_done = answer());
+    }
+
+private:
+    bool answer()
+    {
+        char done = 'n';
+        return ::read(m_ready, &done, 1) == 1 && done == 'y';
+    }
+
+    pid_t m_pid = -1;
+    int m_ready = -1;
+    int m_go = -1;
+    bool m_done = false;
+};
+
+// Bytes this process has read so far, whatever it read them with.
+qint64 bytesRead()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A copy made by hand: records edits, each of a loaded row "A<n>" named by
+// it (at its position n) into after, and the count of records it claims.
+struct Edit {
+    qint32 position;
+    QByteArray before;
+    QByteArray after;
+    quint32 named = 1;
+};
+QByteArray handMade(const QList<Edit>& edits, quint32 records)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << quint32(0x564C4D57) << quint32(1) << u"PC"_s << qint64(1) << qint64(0) << QByteArray("v") << quint8(0)
-        << qint32(1) << seats << QByteArray("A1") << quint32(0) << rows << row << false << qint32(0) << QByteArray() << qint32(-1)
-        << QByteArray() << qint32(-1);
+    out << quint32(0x564C4D57) << quint32(2) << u"PC"_s << qint64(1) << QByteArray("boot") << qint64(5)
+        << qint64(0) << QByteArray("v") << quint8(0) << records;
+    for (const Edit& edit : edits) {
+        out << quint8(1) << edit.named;
+        for (quint32 k = 0; k < edit.named; ++k)
+            out << qint32(edit.position + qint32(k)) << edit.before << false;
+        out << edit.position << false << edit.after << false;
+    }
     return bytes;
+}
+QByteArray handMade(const QByteArray& after, quint32 records = 1)
+{
+    return handMade({{0, "A1", after}}, records);
 }
 
 } // namespace
@@ -118,12 +231,13 @@ void TestWorkingCopy::readsBackTheSameChanges_data()
         << QStringList{u"A1"_s, u"A2"_s, u"A3"_s}
         << QStringList{u"A1"_s, Rows::MakeBookingRow(u"B3"_s, u"Neri"_s, {}), u"Nuovo"_s} << false;
     QTest::newRow("repeated names") << QStringList{u"A"_s, u"A"_s, u"A"_s}
-                                    << QStringList{u"A"_s, Rows::MakeBookingRow(u"A"_s, u"Verdi"_s, {})} << false;
+                                    << QStringList{u"A"_s, Rows::MakeBookingRow(u"A"_s, u"Verdi"_s, {})}
+                                    << false;
     QTest::newRow("outside the code page and unusual bytes")
         << QStringList{u"Posto ☃"_s, u"P\u0081\u008D2"_s, u"Tab\tqui"_s}
         << QStringList{Rows::MakeBookingRow(u"Posto ☃"_s, u"Ωmega"_s, {}), u"Tab\tqui"_s} << false;
-    QTest::newRow("seat list") << QStringList{u"Palco"_s, u"Loggia"_s} << QStringList{u"Loggia"_s, u"Balcone"_s}
-                               << true;
+    QTest::newRow("seat list") << QStringList{u"Palco"_s, u"Loggia"_s}
+                               << QStringList{u"Loggia"_s, u"Balcone"_s} << true;
     QTest::newRow("everything cleared") << QStringList{u"A1"_s, u"A2"_s} << QStringList{} << false;
 }
 
@@ -136,7 +250,9 @@ void TestWorkingCopy::readsBackTheSameChanges()
     const std::optional<WorkingCopy::Copy> back = WorkingCopy::Parse(WorkingCopy::Serialize(copy));
     QVERIFY(back);
     QCOMPARE(back->host, copy.host);
-    QCOMPARE(back->pid, copy.pid);
+    QCOMPARE(back->process.pid, copy.process.pid);
+    QCOMPARE(back->process.boot, copy.process.boot);
+    QCOMPARE(back->process.started, copy.process.started);
     QCOMPARE(back->written, copy.written);
     QCOMPARE(back->loadedVersion, copy.loadedVersion);
     QCOMPARE(back->changes.count(), copy.changes.count());
@@ -160,19 +276,24 @@ void TestWorkingCopy::damagedCopiesAreRefused_data()
     QTest::newRow("versions: one whose checksum is wrong")
         << QByteArray("VLMF") + QByteArray("\0\0\0\x05\0\0\0\0\0\0\0\0", 12) + QByteArray("abcde");
 
-    QTest::newRow("a row holding a line end") << handMade("A1\r\nA2", 1);
-    QTest::newRow("a row holding a NUL") << handMade(QByteArray("A1\0A2", 5), 1);
-    QTest::newRow("more rows than bytes") << handMade("A1", 0x7FFFFFFF);
-    QTest::newRow("more seats than bytes") << handMade("A1", 1, 0x7FFFFFFF);
+    QTest::newRow("a row holding a line end") << handMade("A1\r\nA2");
+    QTest::newRow("a row holding a NUL") << handMade(QByteArray("A1\0A2", 5));
+    QTest::newRow("more records than bytes") << handMade("A1", 0x7FFFFFFF);
+    QTest::newRow("a record naming more rows than it may") << handMade({{0, "A1", "B1", 4}}, 1);
+    QTest::newRow("an edit of a row it does not name") << handMade({{0, "A1", "B1", 0}}, 1);
+    QTest::newRow("one loaded row named as two rows") << handMade({{0, "A1", "B1"}, {0, "A2", "B2"}}, 2);
+    QTest::newRow("one loaded row edited twice") << handMade({{0, "A1", "B1"}, {0, "A1", "B2"}}, 2);
 }
 
 void TestWorkingCopy::aHandMadeCopyReadsBack()
 {
     // So that the damaged ones below are refused for their damage alone.
-    const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(handMade("A1", 1));
+    const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(handMade("B1"));
     QVERIFY(copy);
-    QCOMPARE(copy->changes.seats().size(), size_t(1));
-    QCOMPARE(copy->changes.rows().at(copy->changes.seats().front().shown.front().row), u"A1"_s);
+    QCOMPARE(copy->changes.edits().size(), size_t(1));
+    QCOMPARE(copy->changes.rows().at(copy->changes.edits().front().after), u"B1"_s);
+    QCOMPARE(copy->changes.rows().at(copy->changes.loadedRow(0)), u"A1"_s);
+    QVERIFY(WorkingCopy::Parse(handMade({{0, "A1", "B1"}, {1, "A2", "B2"}}, 2)));
 }
 
 void TestWorkingCopy::damagedCopiesAreRefused()
@@ -184,34 +305,53 @@ void TestWorkingCopy::damagedCopiesAreRefused()
 void TestWorkingCopy::eachDeskFindsTheCopiesMeantForIt()
 {
     const QString list = path(u"Congresso.eve"_s);
-    const RowMerge::Changes changes =
-        RowMerge::Diff(RowList(QStringList{u"A1"_s}), RowList(QStringList{u"A1"_s, u"A2"_s}), Identity::SeatField);
+    const RowMerge::Changes changes = RowMerge::Diff(
+        RowList(QStringList{u"A1"_s, u"A2"_s}),
+        RowList(QStringList{Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, {}), u"A2"_s}), Identity::SeatField);
     const auto side = [&](const char* tag) {
         return FileStore::SideFilePath(list, QStringLiteral("-%1.w").arg(QLatin1String(tag)));
     };
-    QVERIFY(WorkingCopy::Write(list, changes, "1 2 3")); // this process's own
-    writeCopy(side("aaaaa1"), Presence::HostName(), endedProcess(), changes);
-    writeCopy(side("aaaaa2"), Presence::HostName(), qint64(::getppid()), changes); // a live window here
+    QVERIFY(WorkingCopy::Write(list, changes, "1 2 3")); // this program's own
+    const QString stopped = writtenByAProgramThatStopped(list, changes);
+    QVERIFY(!stopped.isEmpty());
+    const Desk live(list, changes);
+    QVERIFY(live.done());
+    // Nobody holds it, though a program runs under the process id it names.
+    writeCopy(side("aaaaa2"), Presence::HostName(), qint64(::getppid()), changes);
     writeCopy(side("aaaaa3"), u"PC-LONTANO"_s, 4242, changes);
     writeCopy(side("aaaaa4"), u"PC-VECCHIO"_s, 4242, changes);
     // Two days old by the file system's clock, whatever the writer's said.
     const qint64 now = *FileStore::FileSystemNow(m_dir->path());
-    const struct utimbuf old{time_t(now / 1000 - 2 * 24 * 3600), time_t(now / 1000 - 2 * 24 * 3600)};
+    const struct utimbuf old {
+        time_t(now / 1000 - 2 * 24 * 3600), time_t(now / 1000 - 2 * 24 * 3600)
+    };
     QCOMPARE(::utime(QFile::encodeName(side("aaaaa4")).constData(), &old), 0);
     QFile(side("aaaaa5")).open(QIODevice::WriteOnly); // not a working copy at all
 
-    const QList<WorkingCopy::Copy> abandoned = WorkingCopy::Abandoned(list);
-    QCOMPARE(abandoned.size(), 1);
-    QCOMPARE(abandoned.first().path, side("aaaaa1"));
-    QCOMPARE(abandoned.first().changes.count(), 1);
+    QStringList abandoned;
+    for (const WorkingCopy::Copy& copy : WorkingCopy::Abandoned(list)) {
+        abandoned.append(copy.path);
+        QCOMPARE(copy.changes.count(), 1);
+    }
+    abandoned.sort();
+    QStringList expected{stopped, side("aaaaa2")};
+    expected.sort();
+    QCOMPARE(abandoned, expected);
 
-    QStringList others;
-    for (const WorkingCopy::Copy& copy : WorkingCopy::Others(list))
-        others.append(copy.path);
-    QCOMPARE(others, (QStringList{side("aaaaa2"), side("aaaaa3")}));
+    QStringList holders;
+    for (const WorkingCopy::Held& held : WorkingCopy::HeldOf(list, "A1", Identity::SeatField)) {
+        holders.append(held.thisWorkstation ? u"here"_s : held.host);
+        QCOMPARE(held.before, QByteArray("A1"));
+        QCOMPARE(held.after, Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, {}));
+    }
+    holders.sort();
+    QCOMPARE(holders, (QStringList{u"PC-LONTANO"_s, u"here"_s}));
+    QVERIFY(WorkingCopy::HeldOf(list, "A2", Identity::SeatField).isEmpty());
 
-    WorkingCopy::Discard(abandoned.first());
+    for (const WorkingCopy::Copy& copy : WorkingCopy::Abandoned(list))
+        WorkingCopy::Discard(copy);
     QVERIFY(WorkingCopy::Abandoned(list).isEmpty());
+    WorkingCopy::Remove(list);
 }
 
 void TestWorkingCopy::removedWhenNothingIsLeft()
@@ -244,7 +384,7 @@ RowMerge::Changes version(int n)
 int versionIn(const QByteArray& bytes)
 {
     const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(bytes);
-    return copy ? int(copy->changes.seats().size()) : -1;
+    return copy ? copy->changes.count() : -1;
 }
 
 QByteArray readOwn(const QString& list)
@@ -288,12 +428,7 @@ void TestWorkingCopy::versionsAreAppendedAndTheLastIsRead()
 void TestWorkingCopy::laterVersionsCarryOnlyWhatChanged()
 {
     const QString list = path(u"Congresso.eve"_s);
-    const auto recordsOf = [](const RowMerge::Changes& changes) {
-        QList<QByteArray> records;
-        for (size_t seat = 0; seat < changes.seats().size(); ++seat)
-            records.append(WorkingCopy::SeatRecord(changes, seat));
-        return records;
-    };
+    const auto recordsOf = [](const RowMerge::Changes& changes) { return WorkingCopy::Records(changes); };
     const QList<QByteArray> booked = recordsOf(version(40));
     // The same seats booked to someone else.
     QStringList base;
@@ -302,9 +437,10 @@ void TestWorkingCopy::laterVersionsCarryOnlyWhatChanged()
         base.append(u"P%1"_s.arg(seat));
         mine.append(Rows::MakeBookingRow(base.last(), u"Altra %1"_s.arg(seat), {}));
     }
-    const QList<QByteArray> rebooked = recordsOf(RowMerge::Diff(RowList(base), RowList(mine), Identity::SeatField));
+    const QList<QByteArray> rebooked =
+        recordsOf(RowMerge::Diff(RowList(base), RowList(mine), Identity::SeatField));
     QList<QByteArray> records = booked;
-    QVERIFY(WorkingCopy::WriteRecords(list, Identity::SeatField, 40, records, "v"));
+    QVERIFY(WorkingCopy::WriteRecords(list, Identity::SeatField, records, "v"));
     const qsizetype whole = readOwn(list).size();
     qsizetype size = whole;
     // Seats changed one after another, then some back as they were, one
@@ -319,7 +455,7 @@ void TestWorkingCopy::laterVersionsCarryOnlyWhatChanged()
         } else {
             records.insert(20, booked[20]);
         }
-        QVERIFY(WorkingCopy::WriteRecords(list, Identity::SeatField, int(records.size()), records, "v"));
+        QVERIFY(WorkingCopy::WriteRecords(list, Identity::SeatField, records, "v"));
         const QByteArray bytes = readOwn(list);
         QVERIFY2(bytes.size() - size < whole / 4, qPrintable(QString::number(bytes.size() - size)));
         size = bytes.size();
@@ -349,11 +485,12 @@ void TestWorkingCopy::aVersionCutShortLeavesTheOneBefore_data()
         row("half the head of the last version") << -3 << QByteArray() << 0 << first + 1;
         row("a byte of the last version changed") << 0 << QByteArray() << -5 << first + 1;
         row("zeros after the last version (a power cut)") << 0 << QByteArray(4096, '\0') << 0 << first + 2;
-        row("a length running past the end") << 0 << QByteArray("\x7f\xff\xff\xff\0\0\0\0\0\0\0\0", 12) << 0
-                                             << first + 2;
+        row("a length running past the end")
+            << 0 << QByteArray("\x7f\xff\xff\xff\0\0\0\0\0\0\0\0", 12) << 0 << first + 2;
         // Damage to the first version, which later ones are written against
         // when they carry only changes: none of them is read then.
-        row("a byte of the first version changed") << 0 << QByteArray() << 30 << (first == 1 ? first + 2 : -1);
+        row("a byte of the first version changed")
+            << 0 << QByteArray() << 30 << (first == 1 ? first + 2 : -1);
     }
 }
 
@@ -375,7 +512,7 @@ void TestWorkingCopy::aVersionCutShortLeavesTheOneBefore()
     QByteArray bytes = readOwn(list);
     WorkingCopy::Remove(list);
     // Whole versions each take the size of the first, or more.
-    QCOMPARE(bytes.size() - lastStarts < (firstEnds - 4) / 2, first > 1);
+    QCOMPARE(bytes.size() - lastStarts<(firstEnds - 4) / 2, first> 1);
     if (cutFromEnd > 0)
         bytes.chop(cutFromEnd);
     else if (cutFromEnd < 0) // keep that many bytes of the last version's head
@@ -386,6 +523,219 @@ void TestWorkingCopy::aVersionCutShortLeavesTheOneBefore()
     }
     bytes += appended;
     QCOMPARE(versionIn(bytes), expected);
+}
+
+void TestWorkingCopy::aDamagedWholeVersionCostsOnlyTheVersionsSince_data()
+{
+    QTest::addColumn<int>("damaged"); // which whole version: 1 the first, 2 the second
+    QTest::addColumn<int>("expected");
+    // Versions 20 to 39: 20 written whole, 16 against it, 37 whole again, then 38 and 39.
+    QTest::newRow("nothing damaged") << 0 << 39;
+    QTest::newRow("the first whole version damaged") << 1 << 39;
+    QTest::newRow("the second whole version damaged") << 2 << 36;
+}
+
+// A version of many changes is written against the last one written whole,
+// and a whole one is written again after so many: a damaged one costs the
+// versions written against it, and no more.
+void TestWorkingCopy::aDamagedWholeVersionCostsOnlyTheVersionsSince()
+{
+    QFETCH(int, damaged);
+    QFETCH(int, expected);
+    const QString list = path(u"Congresso.eve"_s);
+    for (int n = 20; n <= 39; ++n)
+        QVERIFY(WorkingCopy::Write(list, version(n), "v"));
+    QByteArray bytes = readOwn(list);
+    WorkingCopy::Remove(list);
+    QCOMPARE(versionIn(bytes), 39);
+    // The frames by their lengths; a whole version starts with the copy's mark.
+    QList<qsizetype> wholes;
+    for (qsizetype at = 4; at + 16 <= bytes.size();) {
+        if (bytes.mid(at + 12, 4) == "VLMW")
+            wholes.append(at);
+        at += 12 + qFromBigEndian<quint32>(bytes.constData() + at);
+    }
+    QCOMPARE(wholes.size(), 2);
+    if (damaged > 0) {
+        const qsizetype at = wholes[damaged - 1] + 40;
+        bytes[at] = char(bytes[at] ^ 0x20);
+    }
+    QCOMPARE(versionIn(bytes), expected);
+}
+
+namespace {
+
+RowMerge::Changes bookingOf(const QString& seat)
+{
+    return RowMerge::Diff(RowList(QStringList{seat}),
+                          RowList(QStringList{Rows::MakeBookingRow(seat, u"Rossi"_s, {})}),
+                          Identity::SeatField);
+}
+
+// Runs what in a forked process, as the first process of a process id
+// namespace of its own when asked; its exit status (77: could not be made so).
+int inAnotherProcess(bool ownNamespace, const std::function<int()>& what)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!ownNamespace)
+            ::_exit(what());
+        if (::unshare(CLONE_NEWPID) != 0)
+            ::_exit(77);
+        const pid_t first = ::fork();
+        if (first == 0)
+            ::_exit(::getpid() == 1 ? what() : 78);
+        int status = 0;
+        ::waitpid(first, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 79);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Has the next process made take this process id: the kernel's own setting,
+// which only root may change.
+bool nextProcessIdIs(pid_t pid)
+{
+    QFile next(u"/proc/sys/kernel/ns_last_pid"_s);
+    return next.open(QIODevice::WriteOnly) && next.write(QByteArray::number(pid - 1)) > 0;
+}
+
+} // namespace
+
+void TestWorkingCopy::aRestartedDeskGetsItsCopyBackWhateverItsProcessId_data()
+{
+    QTest::addColumn<bool>("sameProcessId");
+    QTest::newRow("restarted with the process id of the desk that stopped") << true;
+    QTest::newRow("stopped while first of a process id namespace") << false;
+}
+
+// A copy is known as left behind by whether its program still holds it,
+// never by its process id: the next program may get the same id (a kiosk
+// restarted after a power cut), and a desk in a container is process 1.
+void TestWorkingCopy::aRestartedDeskGetsItsCopyBackWhateverItsProcessId()
+{
+    QFETCH(bool, sameProcessId);
+    const QString list = path(u"Congresso.eve"_s);
+    const RowMerge::Changes changes = bookingOf(u"A1"_s);
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    // The desk that stops, leaving its copy: it tells its process id.
+    const int stopped = inAnotherProcess(!sameProcessId, [&] {
+        const qint64 pid = ::getpid();
+        (void)!::write(pipeEnds[1], &pid, sizeof pid);
+        return WorkingCopy::Write(list, changes, "1 2 3") ? 0 : 1;
+    });
+    qint64 deadPid = 0;
+    QCOMPARE(::read(pipeEnds[0], &deadPid, sizeof deadPid), qint64(sizeof deadPid));
+    if (stopped == 77)
+        QSKIP("a process id namespace cannot be made here");
+    QCOMPARE(stopped, 0);
+    if (!sameProcessId) {
+        // Whoever looks from outside the namespace sees process 1 running.
+        QCOMPARE(deadPid, 1);
+        const QList<WorkingCopy::Copy> left = WorkingCopy::Abandoned(list);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().process.pid, 1);
+        QCOMPARE(left.first().changes.count(), 1);
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("only root may choose the next process id");
+        // The restarted desk gets the same process id, finds the copy, and
+        // keeps its own beside it.
+        int restarted = -1;
+        for (int attempt = 0; attempt < 20 && (restarted == -1 || restarted == 3); ++attempt) {
+            if (!nextProcessIdIs(pid_t(deadPid)))
+                QSKIP("the next process id cannot be chosen here");
+            restarted = inAnotherProcess(false, [&] {
+                if (::getpid() != deadPid)
+                    return 3; // another program took it first
+                const QList<WorkingCopy::Copy> left = WorkingCopy::Abandoned(list);
+                if (left.size() != 1 || left.first().process.pid != deadPid ||
+                    left.first().changes.count() != 1)
+                    return 1;
+                if (!WorkingCopy::Write(list, bookingOf(u"A2"_s), "1 2 3") ||
+                    !QFile::exists(left.first().path) || WorkingCopy::OwnPath(list) == left.first().path)
+                    return 2;
+                return 0;
+            });
+        }
+        QCOMPARE(restarted, 0);
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    // A desk at work in a namespace of its own is never taken for one gone.
+    if (!sameProcessId) {
+        for (const WorkingCopy::Copy& copy : WorkingCopy::Abandoned(list))
+            WorkingCopy::Discard(copy);
+        int ready[2];
+        int stop[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(stop) == 0);
+        const pid_t runner = ::fork();
+        if (runner == 0) {
+            ::close(stop[1]);
+            ::_exit(inAnotherProcess(true, [&] {
+                const char done = WorkingCopy::Write(list, changes, "1 2 3") ? 'y' : 'n';
+                (void)!::write(ready[1], &done, 1);
+                char any;
+                (void)!::read(stop[0], &any, 1);
+                return 0;
+            }));
+        }
+        ::close(stop[0]);
+        char done = 'n';
+        QCOMPARE(::read(ready[0], &done, 1), qint64(1));
+        QCOMPARE(done, 'y');
+        QVERIFY(WorkingCopy::Abandoned(list).isEmpty());
+        QCOMPARE(WorkingCopy::HeldOf(list, "A1", Identity::SeatField).size(), 1);
+        ::close(stop[1]);
+        ::waitpid(runner, nullptr, 0);
+        QCOMPARE(WorkingCopy::Abandoned(list).size(), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+}
+
+// Another desk with a large copy books one more seat: a look at its holds
+// reads what its copy gained, not the copy again.
+void TestWorkingCopy::anotherDesksCopyIsReadOnlyWhereItChanged()
+{
+    if (bytesRead() < 0)
+        QSKIP("this system does not count the bytes a process reads");
+    const QString list = path(u"Congresso.eve"_s);
+    QStringList seats;
+    QStringList booked;
+    for (int k = 1; k <= 40000; ++k) {
+        seats.append(u"Posto %1"_s.arg(k));
+        booked.append(Rows::MakeBookingRow(seats.last(), u"Persona %1"_s.arg(k), u"333"_s));
+    }
+    QList<QByteArray> records =
+        WorkingCopy::Records(RowMerge::Diff(RowList(seats), RowList(booked), Identity::SeatField));
+    QCOMPARE(records.size(), 40000);
+    QStringList rebooked = booked;
+    rebooked[6] = Rows::MakeBookingRow(seats[6], u"Bianchi"_s, u"444"_s);
+    QList<QByteArray> next = records;
+    next[6] = WorkingCopy::Records(RowMerge::Diff(RowList(seats), RowList(rebooked), Identity::SeatField))[6];
+    Desk desk({[&] { return WorkingCopy::WriteRecords(list, Identity::SeatField, records, "v"); },
+               [&] { return WorkingCopy::WriteRecords(list, Identity::SeatField, next, "v"); }});
+    QVERIFY(desk.done());
+    const auto heldRow = [&list](const QString& seat) {
+        const QList<WorkingCopy::Held> held = WorkingCopy::HeldOf(list, seat.toLatin1(), Identity::SeatField);
+        return held.size() == 1 && held.first().after ? Rows::SplitBookingRow(*held.first().after).person
+                                                      : QString();
+    };
+    qint64 before = bytesRead();
+    QCOMPARE(heldRow(u"Posto 7"_s), u"Persona 7"_s);
+    const qint64 whole = bytesRead() - before;
+    QVERIFY2(whole > 5 * 1024 * 1024, qPrintable(QString::number(whole)));
+    before = bytesRead();
+    QCOMPARE(heldRow(u"Posto 8"_s), u"Persona 8"_s);
+    QVERIFY2(bytesRead() - before < 64 * 1024, qPrintable(QString::number(bytesRead() - before)));
+    QVERIFY(desk.next());
+    before = bytesRead();
+    QCOMPARE(heldRow(u"Posto 7"_s), u"Bianchi"_s);
+    QVERIFY2(bytesRead() - before < whole / 20, qPrintable(QString::number(bytesRead() - before)));
 }
 
 void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo_data()
@@ -412,7 +762,8 @@ void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write("not a working copy");
         other.close();
-        QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(own).constData()) == 0);
+        QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(),
+                         QFile::encodeName(own).constData()) == 0);
     } else {
         FileStore::Faults::StartRecording();
         // Made anew over earlier versions: synced before the rename, so a
@@ -432,7 +783,8 @@ void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
         QVERIFY(std::find(sync, done.end(), FileStore::Faults::Operation::Rename) != done.end());
         // At most 1 MB, or two versions of the largest kind.
         const qsizetype largest =
-            WorkingCopy::Serialize({QString(), Presence::HostName(), 1, {}, "v", version(40)}).size();
+            WorkingCopy::Serialize({QString(), Presence::HostName(), Presence::Self(), {}, "v", version(40)})
+                .size();
         QVERIFY2(readOwn(list).size() <= std::max<qsizetype>(1024 * 1024, 2 * (largest + 12)),
                  qPrintable(QString::number(readOwn(list).size())));
     }

@@ -115,19 +115,34 @@ void TestFolderList::takesInOtherDesksSaves_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("contested");
 
-    QTest::newRow("bookings, nothing changed here") << "A1|A2|A3" << "" << "A1=Bianchi|A2|A3=Neri"
+    QTest::newRow("bookings, nothing changed here") << "A1|A2|A3"
+                                                    << ""
+                                                    << "A1=Bianchi|A2|A3=Neri"
                                                     << "A1=Bianchi|A2|A3=Neri" << 0;
-    QTest::newRow("bookings beside a booking here")
-        << "A1|A2|A3" << "1=Rossi" << "A1=Bianchi|A2|A3" << "A1=Bianchi|A2=Rossi|A3" << 0;
-    QTest::newRow("seats added there, one added here")
-        << "A1|A2" << "+M1" << "A1|A2|T1|T2" << "A1|A2|T1|T2|M1" << 0;
-    QTest::newRow("a seat deleted there, its neighbour booked here")
-        << "A1|A2|A3" << "2=Rossi" << "A1|A3" << "A1|A3=Rossi" << 0;
-    QTest::newRow("a seat deleted here, another booked there")
-        << "A1|A2|A3" << "-0" << "A1|A2|A3=Neri" << "A2|A3=Neri" << 0;
-    QTest::newRow("the same seat booked on both: theirs is shown")
-        << "A1|A2|A3" << "1=Rossi 0=Verdi" << "A1|A2=Bianchi|A3" << "A1=Verdi|A2=Bianchi|A3" << 1;
-    QTest::newRow("booked here, deleted there") << "A1|A2" << "1=Rossi" << "A1" << "A1" << 1;
+    QTest::newRow("bookings beside a booking here") << "A1|A2|A3"
+                                                    << "1=Rossi"
+                                                    << "A1=Bianchi|A2|A3"
+                                                    << "A1=Bianchi|A2=Rossi|A3" << 0;
+    QTest::newRow("seats added there, one added here") << "A1|A2"
+                                                       << "+M1"
+                                                       << "A1|A2|T1|T2"
+                                                       << "A1|A2|T1|T2|M1" << 0;
+    QTest::newRow("a seat deleted there, its neighbour booked here") << "A1|A2|A3"
+                                                                     << "2=Rossi"
+                                                                     << "A1|A3"
+                                                                     << "A1|A3=Rossi" << 0;
+    QTest::newRow("a seat deleted here, another booked there") << "A1|A2|A3"
+                                                               << "-0"
+                                                               << "A1|A2|A3=Neri"
+                                                               << "A2|A3=Neri" << 0;
+    QTest::newRow("the same seat booked on both: theirs is shown") << "A1|A2|A3"
+                                                                   << "1=Rossi 0=Verdi"
+                                                                   << "A1|A2=Bianchi|A3"
+                                                                   << "A1=Verdi|A2=Bianchi|A3" << 1;
+    QTest::newRow("booked here, deleted there") << "A1|A2"
+                                                << "1=Rossi"
+                                                << "A1"
+                                                << "A1" << 1;
 }
 
 void TestFolderList::takesInOtherDesksSaves()
@@ -192,9 +207,9 @@ void TestFolderList::workingCopyFollowsTheScreen()
 
 void TestFolderList::workingCopyOfALargeListHoldsEveryChange_data()
 {
-    QTest::addColumn<bool>("madeAhead");
-    QTest::newRow("seat index made at the first change") << false;
-    QTest::newRow("seat index made ahead on a thread") << true;
+    QTest::addColumn<bool>("renamedFirst");
+    QTest::newRow("booked seats first") << false;
+    QTest::newRow("a seat renamed first") << true;
 }
 
 // A large list keeps the change of each booked seat from one booking to the
@@ -203,7 +218,7 @@ void TestFolderList::workingCopyOfALargeListHoldsEveryChange_data()
 // or a renamed seat comes in between.
 void TestFolderList::workingCopyOfALargeListHoldsEveryChange()
 {
-    QFETCH(bool, madeAhead);
+    QFETCH(bool, renamedFirst);
     QStringList seats;
     for (int i = 1; i <= 10000; ++i)
         seats.append(u"Posto %1"_s.arg(i));
@@ -211,8 +226,6 @@ void TestFolderList::workingCopyOfALargeListHoldsEveryChange()
     QVERIFY(Rows::SaveRows(file(), seats));
     FolderList list(SharedList::Kind::Event, file());
     const RowList loaded = list.open().rows;
-    if (madeAhead)
-        list.prepare();
     const auto copyMatches = [&](const RowList& shown) {
         const std::optional<QByteArray> bytes = FileStore::ReadAll(WorkingCopy::OwnPath(file()), 1 << 26);
         if (!bytes)
@@ -221,8 +234,14 @@ void TestFolderList::workingCopyOfALargeListHoldsEveryChange()
         return copy && SharedSave::SameRows(RowMerge::Apply(copy->changes, loaded).rows, shown);
     };
     RowList shown = loaded;
-    const QStringList steps{u"10=Rossi"_s, u"5000=Bianchi"_s, u"10=Verdi"_s, u"9999=Neri"_s,
-                            u"5000="_s, u"0=Gialli"_s, u"7000=Blu"_s, u"7000="_s, u"0="_s};
+    if (renamedFirst) {
+        shown.select(30);
+        shown.replaceSelected(Rows::MakeBookingRow(u"Loggia"_s, u"Viola"_s, {}));
+        list.changed(shown);
+        QVERIFY(copyMatches(shown));
+    }
+    const QStringList steps{u"10=Rossi"_s, u"5000=Bianchi"_s, u"10=Verdi"_s, u"9999=Neri"_s, u"5000="_s,
+                            u"0=Gialli"_s, u"7000=Blu"_s,     u"7000="_s,    u"0="_s};
     for (const QString& step : steps) {
         shown = edited(shown, step);
         list.changed(shown);
@@ -239,9 +258,12 @@ void TestFolderList::recoversChangesAStoppedProgramLeft_data()
     QTest::addColumn<QString>("savedMeanwhile"); // by another desk, after the crash
     QTest::addColumn<QString>("recovered");
     QTest::addColumn<int>("contested");
-    QTest::newRow("nothing saved since") << "A1|A2|A3" << "A1=Rossi|A2|A3|Nuovo" << 0;
-    QTest::newRow("another seat booked since") << "A1|A2|A3=Neri" << "A1=Rossi|A2|A3=Neri|Nuovo" << 0;
-    QTest::newRow("the same seat booked since") << "A1=Neri|A2|A3" << "A1=Neri|A2|A3|Nuovo" << 1;
+    QTest::newRow("nothing saved since") << "A1|A2|A3"
+                                         << "A1=Rossi|A2|A3|Nuovo" << 0;
+    QTest::newRow("another seat booked since") << "A1|A2|A3=Neri"
+                                               << "A1=Rossi|A2|A3=Neri|Nuovo" << 0;
+    QTest::newRow("the same seat booked since") << "A1=Neri|A2|A3"
+                                                << "A1=Neri|A2|A3|Nuovo" << 1;
 }
 
 // A program booked A1 and added a seat, then stopped without saving.
@@ -253,7 +275,7 @@ void TestFolderList::recoversChangesAStoppedProgramLeft()
     write(u"A1|A2|A3"_s);
     WorkingCopy::Copy left;
     left.host = Presence::HostName();
-    left.pid = endedProcess();
+    left.process.pid = endedProcess();
     left.written = QDateTime::currentDateTime();
     left.changes = RowMerge::Diff(RowList(rows(u"A1|A2|A3"_s)), RowList(rows(u"A1=Rossi|A2|A3|Nuovo"_s)),
                                   RowMerge::Identity::SeatField);
@@ -288,7 +310,7 @@ void TestFolderList::tellsOtherDesksHolds()
     const RowList shown = list.open().rows;
     WorkingCopy::Copy other;
     other.host = u"PC-LONTANO"_s;
-    other.pid = 4242;
+    other.process.pid = 4242;
     other.written = QDateTime::currentDateTime();
     other.changes = RowMerge::Diff(shown, edited(shown, u"1=Bianchi -2"_s), RowMerge::Identity::SeatField);
     QFile copy(FileStore::SideFilePath(file(), u"-beef01.w"));
