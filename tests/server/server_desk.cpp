@@ -73,6 +73,7 @@ public:
                 edit(shown);
             list->changed(shown);
             QThread::usleep(m_random.bounded(3000));
+            const RowList loaded = list->loaded();
             SharedSave::Result result;
             for (;;) {
                 result = list->save(shown, {});
@@ -99,7 +100,8 @@ public:
                 if (!checkContests(result.contested, result.rows))
                     return 3;
                 if (const QString twice = doubled(result.rows); !twice.isEmpty())
-                    return fail(qPrintable(QStringLiteral("seat twice after a contest: ") + twice));
+                    return fail(qPrintable(QStringLiteral("seat twice after a contest: ") + twice), loaded,
+                                shown, result.loaded);
                 shown = result.rows;
                 m_lastWrote = false;
                 break;

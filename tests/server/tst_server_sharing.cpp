@@ -2,6 +2,7 @@
 
 #include "core/rows/Rows.h"
 #include "server/ServerStore.h"
+#include "support/DeskEdits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -39,11 +40,6 @@ int scaled(int count)
     return count * std::max(1, qEnvironmentVariableIntValue("VELMORA_LONG_RUN"));
 }
 
-QString seatOf(const QString& row, bool seatList)
-{
-    return seatList ? Rows::Trim(row) : Rows::SplitBookingRow(row).seat;
-}
-
 } // namespace
 
 void TestServerSharing::threeDesksKeepEveryChangeTheySaved_data()
@@ -70,12 +66,7 @@ void TestServerSharing::threeDesksKeepEveryChangeTheySaved()
         list = store.event(path);
     }
     QVERIFY(list->open().status != SharedList::Opened::Status::Unreadable);
-    QStringList rows;
-    for (int i = 1; i <= 30; ++i)
-        rows.append(u"Posto %1"_s.arg(i));
-    if (!seatList)
-        rows << u"Comune 1"_s << u"Comune 2"_s << u"Comune 3"_s;
-    QCOMPARE(list->save(RowList(rows), {}).outcome, SharedSave::Outcome::Saved);
+    QCOMPARE(list->save(RowList(DeskStartingRows()), {}).outcome, SharedSave::Outcome::Saved);
     list->close();
 
     std::vector<std::unique_ptr<QProcess>> desks;
@@ -104,11 +95,12 @@ void TestServerSharing::threeDesksKeepEveryChangeTheySaved()
     std::unique_ptr<SharedList> final = seatList ? store.seatList() : store.event(path);
     const SharedList::Opened opened = final->open();
     QCOMPARE(opened.status, SharedList::Opened::Status::Loaded);
+    const QString unsound = DeskListUnsound(opened.rows, seatList);
+    QVERIFY2(unsound.isEmpty(), qPrintable(unsound));
     QSet<QString> seen;
     QMap<QString, QString> byseat;
     for (int i = 0; i < opened.rows.count(); ++i) {
-        const QString seat = seatOf(opened.rows.at(i), seatList);
-        QVERIFY2(!seen.contains(seat), qPrintable(u"seat twice: "_s + seat));
+        const QString seat = DeskSeatOf(opened.rows.at(i), seatList);
         seen.insert(seat);
         byseat.insert(seat, Rows::Trim(opened.rows.at(i)));
     }
@@ -133,11 +125,7 @@ void TestServerSharing::threeDesksKeepEveryChangeTheySaved()
                 ++found;
         QCOMPARE(found, own);
     }
-    if (!seatList) {
-        for (int i = 1; i <= 3; ++i)
-            QVERIFY(seen.contains(u"Comune %1"_s.arg(i)));
-        qInfo("contests told: %d", contests);
-    }
+    qInfo("contests told: %d", contests);
     final->close();
 }
 

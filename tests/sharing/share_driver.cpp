@@ -157,7 +157,8 @@ public:
                     if (isOwn(seatOf(contest.mineDeleted ? contest.theirs : contest.mine)))
                         return fail("a seat of this desk contested");
                 if (const QString twice = doubled(result.rows); !twice.isEmpty())
-                    return fail(qPrintable(QStringLiteral("seat twice after a contest: ") + twice));
+                    return fail(qPrintable(QStringLiteral("seat twice after a contest: ") + twice), *loaded,
+                                shown, result.loaded);
                 // As the screen does: the other desk's version shown, saved again later.
                 loaded = result.loaded;
                 shown = result.rows;

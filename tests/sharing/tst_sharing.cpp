@@ -1,20 +1,21 @@
 #include "core/files/FileStore.h"
-#include "core/rows/Rows.h"
 #include "core/files/SaveLock.h"
+#include "core/rows/Rows.h"
 #include "core/sharing/SharedSave.h"
 #include "core/store/FolderList.h"
+#include "support/DeskEdits.h"
 #include "support/ListFiles.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QMap>
-#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,8 +76,9 @@ QProcessEnvironment ShiftedClock(int seconds)
     environment.insert(QStringLiteral("VELMORA_TEST_CLOCK_SHIFT"), QString::number(seconds));
     // The shifting library is loaded before the sanitizers' runtime.
     const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
-                                                           QStringLiteral("verify_asan_link_order=0"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
+                           QStringLiteral("verify_asan_link_order=0"));
     return environment;
 }
 
@@ -265,22 +267,18 @@ void TestSharing::threeDesksKeepEveryChangeTheySaved_data()
 }
 
 // Three desks on one folder, each saving hundreds of times: bookings,
-// cancellations, seats added, renamed and deleted, and seats every desk
-// books; two of them with clocks 40 s off. Each desk checks that what it wrote holds no seat twice and that
-// no seat of its own was ever contested; at the end every change a desk
-// saved is in the file, as that desk last saved it.
+// cancellations, seats added, renamed and deleted, seats every desk books
+// and renames, and a repeated name; two of them with clocks 40 s off. Each desk checks that what it wrote
+// holds no seat twice and that no seat of its own was ever contested; at the end every change a desk saved is
+// in the file, as that desk last saved it.
 void TestSharing::threeDesksKeepEveryChangeTheySaved()
 {
     QFETCH(bool, seatList);
     QFETCH(int, saves);
     saves = scaled(saves);
-    const QString list = m_dir->filePath(seatList ? QStringLiteral("Elenco_Posti.lst") : QStringLiteral("Fiera.eve"));
-    QStringList rows;
-    for (int i = 1; i <= 30; ++i)
-        rows.append(QStringLiteral("Posto %1").arg(i));
-    if (!seatList)
-        rows << QStringLiteral("Comune 1") << QStringLiteral("Comune 2") << QStringLiteral("Comune 3");
-    QVERIFY(Rows::SaveRows(list, rows));
+    const QString list =
+        m_dir->filePath(seatList ? QStringLiteral("Elenco_Posti.lst") : QStringLiteral("Fiera.eve"));
+    QVERIFY(Rows::SaveRows(list, DeskStartingRows()));
 
     std::vector<std::unique_ptr<QProcess>> desks;
     for (int id = 0; id < 3; ++id) {
@@ -288,7 +286,8 @@ void TestSharing::threeDesksKeepEveryChangeTheySaved()
         // One desk's clock runs 40 s ahead of the others', one 40 s behind.
         if (id > 0)
             desks.back()->setProcessEnvironment(ShiftedClock(id == 1 ? 40 : -40));
-        desks.back()->start(Driver, {QStringLiteral("desk"), list, seatList ? QStringLiteral("seats") : QStringLiteral("event"),
+        desks.back()->start(Driver, {QStringLiteral("desk"), list,
+                                     seatList ? QStringLiteral("seats") : QStringLiteral("event"),
                                      QString::number(id), QString::number(saves), QStringLiteral("17"),
                                      m_dir->filePath(QStringLiteral("desk-%1").arg(id))});
     }
@@ -300,33 +299,29 @@ void TestSharing::threeDesksKeepEveryChangeTheySaved()
     }
 
     const QStringList final = *LoadedRows(list);
-    const auto seatOf = [seatList](const QString& row) {
-        return seatList ? Rows::Trim(row) : Rows::SplitBookingRow(row).seat;
-    };
+    const QString unsound = DeskListUnsound(RowList(final), seatList);
+    QVERIFY2(unsound.isEmpty(), qPrintable(unsound));
     QMap<QString, QString> inFile;
-    for (const QString& row : final) {
-        QVERIFY2(!inFile.contains(seatOf(row)), qPrintable(QStringLiteral("seat twice: ") + seatOf(row)));
-        inFile.insert(seatOf(row), row);
-    }
+    for (const QString& row : final)
+        inFile.insert(DeskSeatOf(row, seatList), row);
     for (int id = 0; id < 3; ++id) {
         QFile result(m_dir->filePath(QStringLiteral("desk-%1").arg(id)));
         QVERIFY(result.open(QIODevice::ReadOnly));
         QMap<QString, QString> saved;
         for (const QByteArray& line : result.readAll().split('\n'))
             if (!line.isEmpty())
-                saved.insert(QString::fromUtf8(line.split('\t').at(0)), QString::fromUtf8(line.split('\t').at(1)));
+                saved.insert(QString::fromUtf8(line.split('\t').at(0)),
+                             QString::fromUtf8(line.split('\t').at(1)));
         QMap<QString, QString> found;
         for (auto it = inFile.begin(); it != inFile.end(); ++it) {
             const bool added = it.key().startsWith(QStringLiteral("D%1-").arg(id));
-            const bool owned = it.key().startsWith(QLatin1String("Posto ")) && it.key().mid(6).toInt() % 3 == id;
+            const bool owned =
+                it.key().startsWith(QLatin1String("Posto ")) && it.key().mid(6).toInt() % 3 == id;
             if (added || owned)
                 found.insert(it.key(), it.value());
         }
         QCOMPARE(found, saved);
     }
-    if (!seatList)
-        for (const QString& common : {QStringLiteral("Comune 1"), QStringLiteral("Comune 2"), QStringLiteral("Comune 3")})
-            QVERIFY(inFile.contains(common));
 }
 
 void TestSharing::aShiftedClockNeverTakesALiveLock_data()
@@ -444,9 +439,11 @@ void TestSharing::killedDeskLosesNoBooking()
         QVERIFY(before);
         RowList other = *before;
         other.select(30);
-        other.replaceSelected(Rows::MakeBookingRow(QStringLiteral("Altro 1"), QStringLiteral("Altra"), QString()));
+        other.replaceSelected(
+            Rows::MakeBookingRow(QStringLiteral("Altro 1"), QStringLiteral("Altra"), QString()));
         other.append(Rows::MakeSeatRow(QStringLiteral("Extra %1").arg(r)));
-        QCOMPARE(int(SharedSave::Save({archive, *before, true, other, false}).outcome), int(SharedSave::Outcome::Saved));
+        QCOMPARE(int(SharedSave::Save({archive, *before, true, other, false}).outcome),
+                 int(SharedSave::Outcome::Saved));
 
         FolderList list(SharedList::Kind::Event, archive);
         const SharedList::Opened opened = list.open();
@@ -454,7 +451,8 @@ void TestSharing::killedDeskLosesNoBooking()
         const QList<SharedList::Recovery> found = list.recoverable();
         RowList rows = opened.rows;
         if (found.isEmpty()) {
-            QVERIFY2(done.isEmpty(), qPrintable(QStringLiteral("round %1: %2 bookings lost").arg(r).arg(done.size())));
+            QVERIFY2(done.isEmpty(),
+                     qPrintable(QStringLiteral("round %1: %2 bookings lost").arg(r).arg(done.size())));
         } else {
             QCOMPARE(found.size(), 1);
             const SharedList::Update update = list.recover(found.first(), rows);
@@ -469,8 +467,9 @@ void TestSharing::killedDeskLosesNoBooking()
                      qPrintable(QStringLiteral("round %1, seat %2: %3").arg(r).arg(i).arg(rows.at(i))));
             if (booked) {
                 expected.select(i);
-                expected.replaceSelected(
-                    Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(i + 1), QStringLiteral("Persona %1").arg(i), QStringLiteral("1")));
+                expected.replaceSelected(Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(i + 1),
+                                                              QStringLiteral("Persona %1").arg(i),
+                                                              QStringLiteral("1")));
             }
         }
         QCOMPARE(int(list.save(rows, {}).outcome), int(SharedSave::Outcome::Saved));
@@ -478,7 +477,8 @@ void TestSharing::killedDeskLosesNoBooking()
         const QString wanted = m_dir->filePath(QStringLiteral("expected"));
         QVERIFY(Rows::SaveRows(wanted, expected));
         QCOMPARE(fileBytes(archive), fileBytes(wanted));
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".~vlm-*.w")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral(".~vlm-*.w")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
     qInfo("%d kills, %d of them with bookings to recover", rounds, recovered);
 }

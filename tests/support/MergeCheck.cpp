@@ -60,16 +60,61 @@ public:
         const qsizetype n = m_base.size();
         const auto byRow = [](const QString& row) { return row; };
         const auto bySeat = [this](const QString& row) { return seat(row); };
-        QList<Range> left = pass(byRow, {{0, int(n), 0, int(m_side.size())}});
-        left = pass(bySeat, left);
+        QList<Range> left = pass(byRow, {{0, int(n), 0, int(m_side.size())}}, true);
+        left = pass(bySeat, left, false);
         for (const Range& r : left)
-            if (r.bHi - r.bLo == r.sHi - r.sLo)
-                for (int k = 0; k < r.bHi - r.bLo; ++k)
-                    pair(r.bLo + k, r.sLo + k);
+            inPlace(r);
     }
 
 private:
     QString seat(const QString& row) const { return MergeCheck::SeatName(row, m_identity); }
+
+    // As many rows on each side stand for each other in order; otherwise the
+    // most alike pairs stand, order kept (the heaviest common run: two names
+    // sharing a start of at least half the shorter weigh its length, one
+    // person booked on both much more).
+    void inPlace(const Range& r)
+    {
+        const int p = r.bHi - r.bLo, q = r.sHi - r.sLo;
+        if (p == q) {
+            for (int k = 0; k < p; ++k)
+                pair(r.bLo + k, r.sLo + k);
+            return;
+        }
+        if (p * q > 4096)
+            return;
+        const auto alike = [&](int i, int j) {
+            const QString a = seat(m_base[i]), b = seat(m_side[j]);
+            int w = 0;
+            while (w < a.size() && w < b.size() && a[w] == b[w])
+                ++w;
+            if (w == 0 || 2 * w < std::min(a.size(), b.size()))
+                w = 0;
+            if (m_identity == Identity::SeatField && Rows::IsBooked(m_base[i]) &&
+                Rows::SplitBookingRow(m_base[i]).person == Rows::SplitBookingRow(m_side[j]).person)
+                w += 1000;
+            return w;
+        };
+        QList<QList<int>> score(p + 1, QList<int>(q + 1, 0));
+        for (int i = 1; i <= p; ++i)
+            for (int j = 1; j <= q; ++j) {
+                const int w = alike(r.bLo + i - 1, r.sLo + j - 1);
+                score[i][j] =
+                    std::max({score[i - 1][j], score[i][j - 1], w > 0 ? score[i - 1][j - 1] + w : 0});
+            }
+        for (int i = p, j = q; i > 0 && j > 0;) {
+            const int w = alike(r.bLo + i - 1, r.sLo + j - 1);
+            if (w > 0 && score[i][j] == score[i - 1][j - 1] + w) {
+                pair(r.bLo + i - 1, r.sLo + j - 1);
+                --i;
+                --j;
+            } else if (score[i][j] == score[i - 1][j]) {
+                --i;
+            } else {
+                --j;
+            }
+        }
+    }
 
     void pair(int i, int j)
     {
@@ -77,7 +122,7 @@ private:
         m_out.baseOf[j] = i;
     }
 
-    QList<Range> pass(const std::function<QString(const QString&)>& key, QList<Range> todo)
+    QList<Range> pass(const std::function<QString(const QString&)>& key, QList<Range> todo, bool byRow)
     {
         QList<Range> left;
         while (!todo.isEmpty()) {
@@ -96,9 +141,21 @@ private:
                 ++inSide[key(m_side[j])];
                 sideAt[key(m_side[j])] = j;
             }
+            // By row, a free row of a name standing more than once in either
+            // part is any row of that name, and anchors nothing.
+            QHash<QString, int> seatsInBase, seatsInSide;
+            for (int i = r.bLo; i < r.bHi; ++i)
+                ++seatsInBase[seat(m_base[i])];
+            for (int j = r.sLo; j < r.sHi; ++j)
+                ++seatsInSide[seat(m_side[j])];
+            const auto interchangeable = [&](const QString& row) {
+                const bool booked = m_identity == Identity::SeatField && Rows::IsBooked(row);
+                return byRow && !booked && (seatsInBase[seat(row)] > 1 || seatsInSide.value(seat(row)) > 1);
+            };
             QList<QPair<int, int>> found;
             for (int i = r.bLo; i < r.bHi; ++i)
-                if (inBase[key(m_base[i])] == 1 && inSide.value(key(m_base[i])) == 1)
+                if (inBase[key(m_base[i])] == 1 && inSide.value(key(m_base[i])) == 1 &&
+                    !interchangeable(m_base[i]))
                     found.append({i, sideAt[key(m_base[i])]});
             const QList<QPair<int, int>> anchors = agreeing(found);
             if (anchors.isEmpty()) {

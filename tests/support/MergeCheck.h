@@ -19,7 +19,9 @@ QString SeatName(const QString& row, RowMerge::Identity identity);
 /// start and at the end, then rows found once in each part of
 /// both lists (the longest run whose order agrees), again inside each gap;
 /// then the same by seat name inside what is left; then, inside what is
-/// left of that, as many rows on each side stand for each other in order.
+/// left of that, as many rows on each side stand for each other in order,
+/// or, where there are not as many, the most alike (seat names sharing
+/// at least half their start, and above all one person booked on both).
 struct Alignment {
     QList<int> sideOf; // per base row: the side's row, or -1
     QList<int> baseOf; // per side row: the base row, or -1

@@ -248,11 +248,42 @@ private:
         }
         m_baseKeys.release();
         m_sideKeys.release();
+        if (kind == KeyKind::Row)
+            dropInterchangeable(r, partner);
         std::vector<std::pair<int, int>> found;
         for (int i = r.bLo; i < r.bHi; ++i)
             if (partner[size_t(i - r.bLo)] >= 0)
                 found.emplace_back(i, partner[size_t(i - r.bLo)]);
         return longestAgreeing(found);
+    }
+
+    // A free row of a seat name that stands more than once is any row of
+    // that name: its text names no one, so it anchors nothing (a booked
+    // row is known by its person, whatever its name).
+    void dropInterchangeable(const Range& r, std::vector<int>& partner)
+    {
+        Counts seats{size_t(r.bHi - r.bLo) + size_t(r.sHi - r.sLo)};
+        for (int i = r.bLo; i < r.bHi; ++i) {
+            Counts::Entry& entry = seats.at(m_baseKeys.of(KeyKind::Seat, i));
+            entry.inBase = quint8(std::min(2, entry.inBase + 1));
+        }
+        for (int j = r.sLo; j < r.sHi; ++j) {
+            Counts::Entry& entry = seats.at(m_sideKeys.of(KeyKind::Seat, j));
+            entry.inSide = quint8(std::min(2, entry.inSide + 1));
+        }
+        for (int i = r.bLo; i < r.bHi; ++i) {
+            if (partner[size_t(i - r.bLo)] < 0)
+                continue;
+            const RowList::Row row = m_base.rowAt(i);
+            const bool booked =
+                m_identity == Identity::SeatField &&
+                (row.exact ? Rows::IsBooked(QStringView(*row.exact)) : Rows::IsBooked(row.bytes));
+            const Counts::Entry& entry = seats.at(m_baseKeys.of(KeyKind::Seat, i));
+            if (!booked && (entry.inBase > 1 || entry.inSide > 1))
+                partner[size_t(i - r.bLo)] = -1;
+        }
+        m_baseKeys.release();
+        m_sideKeys.release();
     }
 
     static std::vector<std::pair<int, int>> longestAgreeing(const std::vector<std::pair<int, int>>& found)
@@ -275,14 +306,70 @@ private:
         return run;
     }
 
-    // As many rows on each side: each stands in the place of one.
+    // As many rows on each side: each stands in the place of one. Otherwise
+    // (a row renamed and another added or deleted beside it) the rows that
+    // stand in the places of base rows are told by their likeness, order
+    // kept: the longest run of the most alike pairs.
     void inPlace(const Range& r)
     {
-        if (r.bHi - r.bLo != r.sHi - r.sLo)
+        const int p = r.bHi - r.bLo;
+        const int q = r.sHi - r.sLo;
+        if (p == q) {
+            for (int k = 0; k < p; ++k)
+                pair(r.bLo + k, r.sLo + k);
             return;
-        for (int k = 0; k < r.bHi - r.bLo; ++k)
-            pair(r.bLo + k, r.sLo + k);
+        }
+        if (qint64(p) * q > MostAlikeCells)
+            return;
+        std::vector<int> score(size_t(p + 1) * size_t(q + 1), 0);
+        const auto at = [q](int i, int j) { return size_t(i) * size_t(q + 1) + size_t(j); };
+        std::vector<int> likeness(size_t(p) * size_t(q), 0);
+        for (int i = 1; i <= p; ++i)
+            for (int j = 1; j <= q; ++j) {
+                const int w = alike(r.bLo + i - 1, r.sLo + j - 1);
+                likeness[size_t(i - 1) * size_t(q) + size_t(j - 1)] = w;
+                score[at(i, j)] = std::max(
+                    {score[at(i - 1, j)], score[at(i, j - 1)], w > 0 ? score[at(i - 1, j - 1)] + w : 0});
+            }
+        for (int i = p, j = q; i > 0 && j > 0;) {
+            const int w = likeness[size_t(i - 1) * size_t(q) + size_t(j - 1)];
+            if (w > 0 && score[at(i, j)] == score[at(i - 1, j - 1)] + w) {
+                pair(r.bLo + i - 1, r.sLo + j - 1);
+                --i;
+                --j;
+            } else if (score[at(i, j)] == score[at(i - 1, j)]) {
+                --i;
+            } else {
+                --j;
+            }
+        }
     }
+
+    // How alike two rows are: the start two seat names share, when it is at
+    // least half the shorter name ("Posto 12A" and "Posto 12B"), and much
+    // more for one person booked on both; 0 for rows not alike.
+    int alike(int i, int j)
+    {
+        const QByteArrayView a = m_baseKeys.of(KeyKind::Seat, i);
+        const QByteArrayView b = m_sideKeys.of(KeyKind::Seat, j);
+        int w = 0;
+        while (w < a.size() && w < b.size() && a[w] == b[w])
+            ++w;
+        if (w == 0 || 2 * w < std::min(a.size(), b.size()))
+            w = 0;
+        m_baseKeys.release();
+        m_sideKeys.release();
+        if (m_identity == Identity::SeatField) {
+            const QString x = m_base.at(i);
+            const QString y = m_side.at(j);
+            if (Rows::IsBooked(x) && Rows::SplitBookingRow(x).person == Rows::SplitBookingRow(y).person)
+                w += SamePerson;
+        }
+        return w;
+    }
+
+    static constexpr qint64 MostAlikeCells = 4096;
+    static constexpr int SamePerson = 1000;
 
     const RowList& m_base;
     const RowList& m_side;

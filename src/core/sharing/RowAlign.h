@@ -21,7 +21,10 @@
 /// - inside what is left of a gap, rows of the same seat name, found the
 ///   same way;
 /// - inside what is left of that, rows standing in the places of as many
-///   base rows (an edit in place: a rename, a rebooking under a new name).
+///   base rows (an edit in place: a rename, a rebooking under a new name);
+///   where there are more or fewer, the rows most alike stand for each
+///   other (seat names sharing at least half their start, and above all one
+///   person booked on both), order kept.
 /// What is left unpaired was deleted (a base row) or added (a row of the side).
 namespace RowMerge {
 

@@ -56,6 +56,7 @@ RowMerge::Result mergeInPlace(const RowList& base, const RowList& mine, const Ro
         } else if (!RowMerge::SameRow(mine, i, base, i)) {
             RowMerge::Contest c = contestOf(mine, i, theirs, i);
             c.position = i;
+            c.loaded = base.at(i);
             result.contested.append(c);
         }
     }
@@ -192,17 +193,17 @@ private:
             if (kept) {
                 m_removed.insert(t);
             } else if (t >= 0) {
-                contest(-1, t, -1);
+                contest(-1, t, -1, r);
                 m_withheld.insert(RowMerge::SeatOf(m_reference.rows, r, m_changes.identity()));
             }
             return; // deleted on both sides: nothing to do
         }
         if (t < 0) {
-            contest(edit.after, -1, r + 1);
+            contest(edit.after, -1, r + 1, r);
         } else if (RowMerge::SameRow(m_theirs, t, m_rows, edit.after)) {
             takeMine(t, edit.after); // the same change on both: made once
         } else if (!kept) {
-            contest(edit.after, t, -1);
+            contest(edit.after, t, -1, r);
         } else if (const int twin = twinAdded(r, edit.after); twin >= 0) {
             // Theirs added beside it the very row mine made of it: once.
             m_absorbed[size_t(twin)] = true;
@@ -264,10 +265,13 @@ private:
     }
 
     // Placed by theirRow, or, for a row theirs deleted, before reference row
-    // wouldPrecede.
-    void contest(int mineRow, int theirRow, int wouldPrecede)
+    // wouldPrecede; loaded, the reference row both changed (-1: both added).
+    void contest(int mineRow, int theirRow, int wouldPrecede, int loaded = -1)
     {
-        m_contests.push_back({contestOf(m_rows, mineRow, m_theirs, theirRow), theirRow, wouldPrecede});
+        RowMerge::Contest c = contestOf(m_rows, mineRow, m_theirs, theirRow);
+        if (loaded >= 0)
+            c.loaded = m_reference.rows.at(loaded);
+        m_contests.push_back({c, theirRow, wouldPrecede});
     }
 
     RowMerge::Result build()

@@ -37,6 +37,9 @@ struct Contest {
     QString theirs;
     bool mineDeleted = false;
     bool theirsDeleted = false;
+    /// The row as loaded, both sides' changes made of it (empty for a row
+    /// both added).
+    QString loaded;
 };
 
 struct Result {

@@ -323,6 +323,25 @@ void TestRowMerge::merge_data()
                                                           << "B=Bianchi|B=Verdi"
                                                           << "B=Verdi"
                                                           << "";
+    // Found from outside: a rename with a seat added beside it read as a
+    // deletion and two additions, so the person stood on both names.
+    event("renamed with a seat added beside it here, renamed there") << "A|C=Rossi|B"
+                                                                     << "A|X|C2=Rossi|B"
+                                                                     << "A|C3=Rossi|B"
+                                                                     << "A|X|C3=Rossi|B"
+                                                                     << "2:C2=Rossi/C3=Rossi";
+    seatList("seat list: renamed with a seat added beside it here, renamed there") << "A|Comune|B"
+                                                                                   << "A|D1|Comune 2|B"
+                                                                                   << "A|Comune 3|B"
+                                                                                   << "A|D1|Comune 3|B"
+                                                                                   << "2:Comune 2/Comune 3";
+    // Found from outside: a free row of a repeated name anchored the other row of that name.
+    event("repeated name: one row booked, the other cancelled, the seat between renamed")
+        << "D|C=Rossi|D=Verdi"
+        << "D=Neri|C2=Rossi|D"
+        << "D|C3=Rossi|D=Verdi"
+        << "D=Neri|C3=Rossi|D"
+        << "1:C2=Rossi/C3=Rossi";
     event("repeated name: deleted here, the other row booked there") << "B|X|B"
                                                                      << "X|B"
                                                                      << "B|X|B=Neri"
