@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -20,46 +21,50 @@ bool isEvent(ListKind kind)
 // The texts of a save, by list kind: the event's archive, or the seat list.
 SaveDialogue::SaveTexts textsFor(ListKind kind)
 {
-    const QString contested = QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
-                                             "diverse degli stessi posti, quindi non è stato salvato nulla.");
-    const QString failed = QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
-                                          "che il file non sia già aperto.");
+    const QString contested =
+        QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
+                       "diverse degli stessi posti, quindi non è stato salvato nulla.");
+    const QString failed =
+        QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
+                       "che il file non sia già aperto.");
     if (isEvent(kind))
-        return {QStringLiteral("Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
-                               "quelle fatte qui sono state unite e salvate."),
-                contested,
-                QStringLiteral("L'elenco mostra ora per questi posti la versione dell'altra postazione; tutte "
-                               "le altre modifiche restano nell'elenco, non ancora salvate. Assegnare un altro "
-                               "posto alle persone interessate e salvare di nuovo."),
-                QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato eliminato da "
-                               "un'altra postazione.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?"),
-                QStringLiteral("L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non "
-                               "è salvato. Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e "
-                               "rispondere Sì; chiudendo la finestra l'elenco mostrato verrà scartato."),
-                QStringLiteral("Attenzione: l'archivio di questo evento è in uso da %1, che lo sta salvando in "
-                               "questo momento.\r\n\r\nRiprovare?"),
-                QStringLiteral("Attenzione: l'archivio di questo evento è bloccato da %1, che sembra aver "
-                               "interrotto un salvataggio senza concluderlo. Il blocco verrà liberato "
-                               "automaticamente tra circa %2 secondi e il salvataggio verrà completato "
-                               "subito dopo: attendere."),
-                failed};
-    return {QStringLiteral("Nel frattempo un'altra postazione ha salvato l'elenco dei posti: le sue modifiche e "
+        return {
+            QStringLiteral("Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
                            "quelle fatte qui sono state unite e salvate."),
             contested,
-            QStringLiteral("L'elenco mostra ora per queste righe la versione dell'altra postazione; tutte le "
-                           "altre modifiche restano nell'elenco, non ancora salvate. Correggere l'elenco e "
-                           "salvare di nuovo."),
-            QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) è stato eliminato da "
+            QStringLiteral("L'elenco mostra ora per questi posti la versione dell'altra postazione; tutte "
+                           "le altre modifiche restano nell'elenco, non ancora salvate. Assegnare un altro "
+                           "posto alle persone interessate e salvare di nuovo."),
+            QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato eliminato da "
                            "un'altra postazione.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?"),
-            QStringLiteral("L'elenco dei posti non è stato creato di nuovo e l'elenco mostrato non è salvato. "
-                           "Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; "
-                           "chiudendo la finestra l'elenco mostrato verrà scartato."),
-            QStringLiteral("Attenzione: l'elenco dei posti è in uso da %1, che lo sta salvando in questo "
-                           "momento.\r\n\r\nRiprovare?"),
-            QStringLiteral("Attenzione: l'elenco dei posti è bloccato da %1, che sembra aver interrotto un "
-                           "salvataggio senza concluderlo. Il blocco verrà liberato automaticamente tra circa "
-                           "%2 secondi e il salvataggio verrà completato subito dopo: attendere."),
+            QStringLiteral("L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non "
+                           "è salvato. Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e "
+                           "rispondere Sì; chiudendo la finestra l'elenco mostrato verrà scartato."),
+            QStringLiteral("Attenzione: l'archivio di questo evento è in uso da %1, che lo sta salvando in "
+                           "questo momento.\r\n\r\nRiprovare?"),
+            QStringLiteral("Attenzione: l'archivio di questo evento è bloccato da %1, che sembra aver "
+                           "interrotto un salvataggio senza concluderlo. Il blocco verrà liberato "
+                           "automaticamente tra circa %2 secondi e il salvataggio verrà completato "
+                           "subito dopo: attendere."),
             failed};
+    return {
+        QStringLiteral("Nel frattempo un'altra postazione ha salvato l'elenco dei posti: le sue modifiche e "
+                       "quelle fatte qui sono state unite e salvate."),
+        contested,
+        QStringLiteral("L'elenco mostra ora per queste righe la versione dell'altra postazione; tutte le "
+                       "altre modifiche restano nell'elenco, non ancora salvate. Correggere l'elenco e "
+                       "salvare di nuovo."),
+        QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) è stato eliminato da "
+                       "un'altra postazione.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?"),
+        QStringLiteral("L'elenco dei posti non è stato creato di nuovo e l'elenco mostrato non è salvato. "
+                       "Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; "
+                       "chiudendo la finestra l'elenco mostrato verrà scartato."),
+        QStringLiteral("Attenzione: l'elenco dei posti è in uso da %1, che lo sta salvando in questo "
+                       "momento.\r\n\r\nRiprovare?"),
+        QStringLiteral("Attenzione: l'elenco dei posti è bloccato da %1, che sembra aver interrotto un "
+                       "salvataggio senza concluderlo. Il blocco verrà liberato automaticamente tra circa "
+                       "%2 secondi e il salvataggio verrà completato subito dopo: attendere."),
+        failed};
 }
 
 QString holderName(const QString& holder)
@@ -67,16 +72,20 @@ QString holderName(const QString& holder)
     return holder.isEmpty() ? QStringLiteral("un'altra postazione") : holder;
 }
 
-QString version(const QString& row, bool deleted, ListKind kind)
+// A side's version of a contested row; for an event, with the seat's new
+// name when that side renamed it from seat.
+QString version(const QString& row, bool deleted, ListKind kind, const QString& seat = QString())
 {
     if (deleted)
         return QStringLiteral("eliminato");
     if (!isEvent(kind))
         return QStringLiteral("\u00AB%1\u00BB").arg(Rows::Trim(row));
     const Rows::BookingFields fields = Rows::SplitBookingRow(row);
-    if (fields.person.isEmpty())
-        return QStringLiteral("libero");
-    return QStringLiteral("prenotato a %1").arg(fields.person);
+    const QString booked = fields.person.isEmpty() ? QStringLiteral("libero")
+                                                   : QStringLiteral("prenotato a %1").arg(fields.person);
+    if (seat.isEmpty() || fields.seat == seat)
+        return booked;
+    return QStringLiteral("rinominato \u00AB%1\u00BB e %2").arg(fields.seat, booked);
 }
 
 // A wait for a lock that seems abandoned: the window repaints, nothing
@@ -89,8 +98,8 @@ public:
     BusyWait& operator=(const BusyWait&) = delete;
 };
 
-SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown, SharedList::SaveOptions options,
-                                        int freedIn)
+SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown,
+                                        SharedList::SaveOptions options, int freedIn)
 {
     constexpr int Step = 250;
     const BusyWait busy;
@@ -124,8 +133,9 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
         case SharedSave::Outcome::Contested:
             // The first save wins: the list now holds the other desk's version
             // of each contested seat, and every other change of both.
-            ShowWarning(texts.contested + QStringLiteral("\r\n\r\n") + DescribeContests(result.contested, kind) +
-                        QStringLiteral("\r\n\r\n") + texts.contestedEnd);
+            ShowWarning(texts.contested + QStringLiteral("\r\n\r\n") +
+                        DescribeContests(result.contested, kind) + QStringLiteral("\r\n\r\n") +
+                        texts.contestedEnd);
             return {false, result.rows};
         case SharedSave::Outcome::Gone:
             if (!AskConfirmation(texts.gone)) {
@@ -153,10 +163,24 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
         // The screen stays open with its rows, so the work can be saved again.
         if (result.failure)
             ShowWarning(ServerNotices::Describe(*result.failure));
+        else if (result.lockObstacle != SaveLock::Obstacle::None)
+            ShowWarning(LockObstructed(result.lockObstacle, result.lockPath));
         else
             ShowPlainMessage(texts.failed);
         return {false, std::nullopt};
     }
+}
+
+QString LockObstructed(SaveLock::Obstacle obstacle, const QString& lockPath)
+{
+    const QString what = obstacle == SaveLock::Obstacle::Folder ? QStringLiteral("una cartella")
+                         : obstacle == SaveLock::Obstacle::Link ? QStringLiteral("un collegamento")
+                                                                : QStringLiteral("un file speciale");
+    return QStringLiteral(
+               "Attenzione: il sistema non permette di salvare i dati, perché al posto del file di blocco "
+               "\u00AB%1\u00BB, nella cartella del programma, c'è %2.\r\n\r\nRimuoverlo quando "
+               "nessuna postazione usa Velmora, poi salvare di nuovo.")
+        .arg(QFileInfo(lockPath).fileName(), what);
 }
 
 SaveTexts TextsFor(ListKind kind)
@@ -167,15 +191,18 @@ SaveTexts TextsFor(ListKind kind)
 QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere)
 {
     if (elsewhere.theirsDeleted)
-        return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» da questo "
-                              "evento e ha salvato.")
+        return QStringLiteral(
+                   "Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» da questo "
+                   "evento e ha salvato.")
             .arg(seat);
     const QString person = Rows::SplitBookingRow(elsewhere.theirs).person;
     if (person.isEmpty())
-        return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e ha salvato.")
+        return QStringLiteral(
+                   "Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e ha salvato.")
             .arg(seat);
-    return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a %2 e ha "
-                          "salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
+    return QStringLiteral(
+               "Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a %2 e ha "
+               "salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
         .arg(seat, person);
 }
 
@@ -188,12 +215,15 @@ QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kin
             lines.append(QStringLiteral("... e altri %1 posti.").arg(contested.size() - shownAtMost));
             break;
         }
-        const QString& named = contest.mineDeleted ? contest.theirs : contest.mine;
+        // Named as loaded, when both changed a loaded seat.
+        const QString& named = !contest.loaded.isEmpty() ? contest.loaded
+                               : contest.mineDeleted     ? contest.theirs
+                                                         : contest.mine;
         const QString seat = isEvent(kind) ? Rows::SplitBookingRow(named).seat : Rows::Trim(named);
         if (isEvent(kind))
             lines.append(QStringLiteral("\u00AB%1\u00BB: qui %2, sull'altra postazione %3.")
-                             .arg(seat, version(contest.mine, contest.mineDeleted, kind),
-                                  version(contest.theirs, contest.theirsDeleted, kind)));
+                             .arg(seat, version(contest.mine, contest.mineDeleted, kind, seat),
+                                  version(contest.theirs, contest.theirsDeleted, kind, seat)));
         else
             lines.append(QStringLiteral("Riga %1: qui %2, sull'altra postazione %3.")
                              .arg(contest.position + 1)
@@ -209,25 +239,31 @@ QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind
         return QStringLiteral("Attenzione: un'altra postazione ha appena salvato modifiche diverse di posti "
                               "cambiati qui e non ancora salvati.\r\n\r\n") +
                DescribeContests(contested, kind) +
-               QStringLiteral("\r\n\r\nL'elenco mostra ora per questi posti la versione dell'altra postazione; "
-                              "le altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
-    return QStringLiteral("Attenzione: un'altra postazione ha appena salvato modifiche diverse di righe cambiate "
-                          "qui e non ancora salvate.\r\n\r\n") +
+               QStringLiteral(
+                   "\r\n\r\nL'elenco mostra ora per questi posti la versione dell'altra postazione; "
+                   "le altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
+    return QStringLiteral(
+               "Attenzione: un'altra postazione ha appena salvato modifiche diverse di righe cambiate "
+               "qui e non ancora salvate.\r\n\r\n") +
            DescribeContests(contested, kind) +
-           QStringLiteral("\r\n\r\nL'elenco mostra ora per queste righe la versione dell'altra postazione; le "
-                          "altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
+           QStringLiteral(
+               "\r\n\r\nL'elenco mostra ora per queste righe la versione dell'altra postazione; le "
+               "altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
 }
 
 QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind)
 {
     if (isEvent(kind))
-        return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcuni "
-                              "posti recuperati.\r\n\r\n") +
+        return QStringLiteral(
+                   "Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcuni "
+                   "posti recuperati.\r\n\r\n") +
                DescribeContests(contested, kind) +
-               QStringLiteral("\r\n\r\nL'elenco mostra per questi posti la versione salvata; le altre modifiche "
-                              "recuperate sono nell'elenco, non ancora salvate.");
-    return QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcune "
-                          "righe recuperate.\r\n\r\n") +
+               QStringLiteral(
+                   "\r\n\r\nL'elenco mostra per questi posti la versione salvata; le altre modifiche "
+                   "recuperate sono nell'elenco, non ancora salvate.");
+    return QStringLiteral(
+               "Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcune "
+               "righe recuperate.\r\n\r\n") +
            DescribeContests(contested, kind) +
            QStringLiteral("\r\n\r\nL'elenco mostra per queste righe la versione salvata; le altre modifiche "
                           "recuperate sono nell'elenco, non ancora salvate.");
@@ -235,9 +271,11 @@ QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind ki
 
 QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind)
 {
-    const QString what = isEvent(kind) ? QStringLiteral("di questo evento") : QStringLiteral("dell'elenco dei posti");
-    const QString rows = recovery.changedRows == 1 ? QStringLiteral("1 riga modificata")
-                                                   : QStringLiteral("%1 righe modificate").arg(recovery.changedRows);
+    const QString what =
+        isEvent(kind) ? QStringLiteral("di questo evento") : QStringLiteral("dell'elenco dei posti");
+    const QString rows = recovery.changedRows == 1
+                             ? QStringLiteral("1 riga modificata")
+                             : QStringLiteral("%1 righe modificate").arg(recovery.changedRows);
     return QStringLiteral("Su questa postazione sono rimaste modifiche %1 non salvate (%2), lasciate il %3 "
                           "alle %4 da una finestra di Velmora che si è chiusa senza salvarle.\r\n\r\nSi "
                           "vogliono recuperare? Rispondendo No verranno eliminate.")
@@ -247,16 +285,18 @@ QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind)
 
 QString CloseQuestion(ListKind kind)
 {
-    return isEvent(kind) ? QStringLiteral("Attenzione: le modifiche fatte a questo evento non sono state "
-                                          "salvate.\r\n\r\nChiudere la finestra e scartarle?")
-                         : QStringLiteral("Attenzione: le modifiche fatte all'elenco dei posti non sono state "
-                                          "salvate.\r\n\r\nChiudere la finestra e scartarle?");
+    return isEvent(kind)
+               ? QStringLiteral("Attenzione: le modifiche fatte a questo evento non sono state "
+                                "salvate.\r\n\r\nChiudere la finestra e scartarle?")
+               : QStringLiteral("Attenzione: le modifiche fatte all'elenco dei posti non sono state "
+                                "salvate.\r\n\r\nChiudere la finestra e scartarle?");
 }
 
 QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold)
 {
-    const QString where = hold.thisWorkstation ? QStringLiteral("in un'altra finestra di Velmora su questa postazione")
-                                               : QStringLiteral("sulla postazione %1").arg(hold.host);
+    const QString where = hold.thisWorkstation
+                              ? QStringLiteral("in un'altra finestra di Velmora su questa postazione")
+                              : QStringLiteral("sulla postazione %1").arg(hold.host);
     QString what;
     if (hold.deleted)
         what = QStringLiteral("è stato eliminato");
@@ -264,8 +304,9 @@ QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold)
         what = QStringLiteral("è stato liberato");
     else
         what = QStringLiteral("è stato prenotato a %1").arg(Rows::SplitBookingRow(hold.row).person);
-    return QStringLiteral("Attenzione: il posto \u00AB%1\u00BB è in corso di modifica %2, dove %3 senza essere "
-                          "ancora salvato. Se lo si cambia anche qui, varrà il primo salvataggio.")
+    return QStringLiteral(
+               "Attenzione: il posto \u00AB%1\u00BB è in corso di modifica %2, dove %3 senza essere "
+               "ancora salvato. Se lo si cambia anche qui, varrà il primo salvataggio.")
         .arg(seat, where, what);
 }
 

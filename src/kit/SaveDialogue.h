@@ -32,8 +32,13 @@ struct Outcome {
 Outcome Run(SharedList& list, const RowList& shown, ListKind kind);
 
 /// A line per contested seat with both versions: bookings ("prenotato a
-/// ...", "libero", "eliminato") for an event, names for the seat list.
+/// ...", "libero", "eliminato", and the new name of a seat renamed) for an
+/// event, named by the seat as loaded; names for the seat list.
 QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind);
+
+/// The warning of a save that could not take its lock because something
+/// else stands where the lock goes (at lockPath): what, and what to do.
+QString LockObstructed(SaveLock::Obstacle obstacle, const QString& lockPath);
 
 /// The warning for seats changed here that another desk has just saved
 /// differently (changes taken in while the screen is open).
@@ -58,7 +63,7 @@ QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere
 /// (%1 the workstation, %2 the seconds) as they stand.
 struct SaveTexts {
     QString merged;
-    QString contested;    // the opening; the contested seats and contestedEnd follow
+    QString contested; // the opening; the contested seats and contestedEnd follow
     QString contestedEnd;
     QString gone;
     QString goneKept;

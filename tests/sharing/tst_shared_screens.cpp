@@ -12,7 +12,12 @@
 #include "support/FileSizeLimit.h"
 #include "support/ListFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +50,8 @@ private slots:
     void everyFailingFileOperationKeepsTheOldSeatList();
     void fullDiskKeepsTheOldArchive();
     void readOnlyFolderRefusesTheSaveEvenToRoot();
+    void somethingInTheLocksPlaceIsNamed_data();
+    void somethingInTheLocksPlaceIsNamed();
     void openingTellsWhoElseHasTheEventOpen();
     void openingTellsWhoElseHasTheSeatListOpen();
     void marksLeftBehindAreIgnored();
@@ -385,6 +392,53 @@ void TestSharedScreens::fullDiskKeepsTheOldArchive()
 
 // Root may write anywhere, so the save runs in a child process that gives up
 // root first, as a workstation user would be.
+void TestSharedScreens::somethingInTheLocksPlaceIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a FIFO") << u"fifo"_s << u"un file speciale"_s;
+    QTest::newRow("a folder") << u"folder"_s << u"una cartella"_s;
+    QTest::newRow("a link") << u"link"_s << u"un collegamento"_s;
+}
+
+// Something that is not a lock where the save lock goes fails every save:
+// the message says what stands there and what to do, and the screen keeps
+// its rows to save again.
+void TestSharedScreens::somethingInTheLocksPlaceIsNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+    TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
+    BookSeat(screen, 1, u"Rossi"_s);
+    const QString lock = SharedSave::LockPath(m_fx->path(u"Congresso.eve"_s));
+    const QByteArray native = QFile::encodeName(lock);
+    if (kind == u"fifo"_s)
+        QVERIFY(::mkfifo(native.constData(), 0644) == 0);
+    else if (kind == u"folder"_s)
+        QVERIFY(QDir().mkdir(lock));
+    else
+        QVERIFY(::symlink("/etc/hostname", native.constData()) == 0);
+    QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
+    QVERIFY(screen->isVisible());
+    QCOMPARE(ShownMessages(),
+             OnlyMessage(
+                 Messages::Kind::Warning,
+                 u"Attenzione: il sistema non permette di salvare i dati, perché al posto del file di blocco "
+                 u"\u00AB%1\u00BB, nella cartella del programma, c'è %2.\r\n\r\nRimuoverlo quando nessuna "
+                 u"postazione usa Velmora, poi salvare di nuovo."_s.arg(QFileInfo(lock).fileName(), named)));
+    QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)), (QStringList{u"A1"_s, u"A2"_s}));
+    Messages::Seam::clearShown();
+    // Once it is gone, the same rows save.
+    if (kind == u"folder"_s)
+        QVERIFY(QDir().rmdir(lock));
+    else
+        QVERIFY(QFile::remove(lock));
+    QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
+    QTRY_VERIFY(!screen->isVisible());
+    QCOMPARE(*LoadedRows(m_fx->path(u"Congresso.eve"_s)),
+             (QStringList{u"A1"_s, Booked(u"A2"_s, u"Rossi"_s)}));
+}
+
 void TestSharedScreens::readOnlyFolderRefusesTheSaveEvenToRoot()
 {
     const QString archive = m_fx->path(u"Congresso.eve"_s);

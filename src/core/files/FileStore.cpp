@@ -712,6 +712,11 @@ int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, QSt
     return fd;
 }
 
+bool Hold(int fd)
+{
+    return holdOn(fd);
+}
+
 std::optional<bool> HeldByWriter(const QString& path)
 {
     const QByteArray name = native(path);

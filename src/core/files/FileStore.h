@@ -107,6 +107,9 @@ enum class HeldSync { Now, Later, Never };
 /// descriptor, or the writer's end however it comes, lets it go. Unlike a
 /// process id, a lock cannot pass to another program by chance.
 int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, QString* error = nullptr);
+/// Takes that hold through a descriptor already open for writing (a file
+/// made some other way); false when the file system keeps no locks.
+bool Hold(int fd);
 /// Whether the side file at path is held by a writer now; nothing when the
 /// file is not there or its file system cannot tell (it keeps no locks).
 std::optional<bool> HeldByWriter(const QString& path);

@@ -166,6 +166,7 @@ bool processGone(qint64 pid)
 
 struct Found {
     enum State { Missing, Refused, Present } state = Missing;
+    SaveLock::Obstacle obstacle = SaveLock::Obstacle::None;
     ino_t inode = 0;
     QByteArray content;
     QByteArray identity;
@@ -182,6 +183,9 @@ Found read(const QByteArray& path)
     }
     if (!S_ISREG(info.st_mode)) {
         result.state = Found::Refused;
+        result.obstacle = S_ISDIR(info.st_mode)   ? SaveLock::Obstacle::Folder
+                          : S_ISLNK(info.st_mode) ? SaveLock::Obstacle::Link
+                                                  : SaveLock::Obstacle::Special;
         return result;
     }
     const int fd =
@@ -215,7 +219,10 @@ Verdict judge(const QByteArray& path, const Found& found, const Line& line, int 
 {
     Verdict verdict;
     const bool here = !line.host.isEmpty() && line.host == ownHost();
-    verdict.gone = here && processGone(line.pid);
+    // A lock its holder holds open is live, whatever its process id names
+    // here; one not held is judged by its process, as one of an older build.
+    verdict.gone =
+        here && !FileStore::HeldByWriter(QFile::decodeName(path)).value_or(false) && processGone(line.pid);
     verdict.liveHere = here && !verdict.gone;
     verdict.limitMilliseconds =
         found.content.isEmpty() ? qMin<qint64>(LeftOverMilliseconds, staleMilliseconds) : staleMilliseconds;
@@ -263,6 +270,7 @@ bool SaveLock::tryLock(int waitMilliseconds)
     if (m_locked)
         return true;
     m_error = Error::None;
+    m_obstacle = Obstacle::None;
     m_holder.clear();
     m_abandoned = false;
     m_freedInMilliseconds = 0;
@@ -323,10 +331,13 @@ SaveLock::Attempt SaveLock::attempt(qint64 now)
     if (createExclusive(m_native, &fd)) {
         struct stat info {};
         const bool written = ::fstat(fd, &info) == 0 && writeFully(fd, m_line, 0);
-        if (::close(fd) != 0 || !written) {
+        if (!written) {
             ::unlink(m_native.constData());
+            ::close(fd);
             return Attempt::Failed;
         }
+        (void)FileStore::Hold(fd);
+        m_held = fd;
         m_inode = info.st_ino;
         forget(m_native);
         return Attempt::Taken;
@@ -339,6 +350,7 @@ SaveLock::Attempt SaveLock::attempt(qint64 now)
         forget(m_native);
         return Attempt::Again;
     case Found::Refused:
+        m_obstacle = found.obstacle;
         return Attempt::Failed;
     case Found::Present:
         break;
@@ -451,4 +463,8 @@ void SaveLock::unlock()
     const Found found = read(m_native);
     if (found.state == Found::Present && found.inode == m_inode && found.content == m_line)
         ::unlink(m_native.constData());
+    // Let go only once gone, so nobody finds it unheld meanwhile.
+    if (m_held >= 0)
+        ::close(m_held);
+    m_held = -1;
 }

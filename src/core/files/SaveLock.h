@@ -40,6 +40,8 @@ public:
         Held,  // another process holds the lock: holder() names its workstation
         Failed // the lock could not be made: unwritable folder, a link or a special file in its place
     };
+    /// What stands at the lock's path in place of a lock, after a failed tryLock.
+    enum class Obstacle { None, Folder, Link, Special };
 
     /// A lock seen unchanged this long was left by a writer that stopped
     /// (a save of a million rows takes well under a second, and a longer one
@@ -73,6 +75,7 @@ public:
 
     bool isLocked() const { return m_locked; }
     Error error() const { return m_error; }
+    Obstacle obstacle() const { return m_obstacle; }
     /// The host name of the workstation holding the lock, read from it
     /// after a failed tryLock; empty when the lock does not say.
     QString holder() const { return m_holder; }
@@ -101,7 +104,9 @@ private:
     QByteArray m_native;
     int m_staleMilliseconds;
     bool m_locked = false;
+    int m_held = -1; // the lock file, held open while locked
     Error m_error = Error::None;
+    Obstacle m_obstacle = Obstacle::None;
     QString m_holder;
     // What this lock wrote, to know it again when unlocking or refreshing.
     QByteArray m_line;

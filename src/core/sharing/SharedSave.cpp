@@ -86,8 +86,12 @@ Result Save(const Request& request)
 
     SaveLock lock(LockPath(request.path), s_staleMilliseconds);
     if (!lock.tryLock(request.waitMilliseconds)) {
-        if (lock.error() != SaveLock::Error::Held)
-            return failed(QStringLiteral("blocco non ottenuto"));
+        if (lock.error() != SaveLock::Error::Held) {
+            Result result = failed(QStringLiteral("blocco non ottenuto"));
+            result.lockObstacle = lock.obstacle();
+            result.lockPath = lock.path();
+            return result;
+        }
         Result result;
         result.outcome = Outcome::Busy;
         result.holder = lock.holder();

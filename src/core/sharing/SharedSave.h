@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/files/SaveLock.h"
 #include "core/sharing/RowMerge.h"
 #include "core/sharing/StoreFailure.h"
-#include "core/files/SaveLock.h"
 
 #include <QList>
 #include <QString>
@@ -50,6 +50,10 @@ struct Result {
     bool abandoned = false;
     int freedInMilliseconds = 0;
     QString error;
+    /// Failed because something else stands where the save lock goes: what,
+    /// and the lock's path.
+    SaveLock::Obstacle lockObstacle = SaveLock::Obstacle::None;
+    QString lockPath;
     /// Failed on a list kept on a server: which server, and why.
     std::optional<StoreFailure> failure;
 };
@@ -75,7 +79,6 @@ Result Save(const Request& request);
 
 /// Rows equal but for trailing blanks, which a save and a load drop.
 bool SameRows(const RowList& a, const RowList& b);
-
 
 /// Notices cheaply that another workstation saved a list file: the file is
 /// read again only when its size, time or identity changed since the last look.
@@ -106,9 +109,9 @@ private:
 /// What another workstation saved for the seat of the row at position of
 /// shown, when it differs from what this screen loaded for that seat: the
 /// contest a save would meet if this screen changed the seat.
-std::optional<RowMerge::Contest> ChangedElsewhere(const RowList& loaded, const RowList& shown, int position,
-                                                  const RowList& onDisk,
-                                                  RowMerge::Identity identity = RowMerge::Identity::SeatField);
+std::optional<RowMerge::Contest>
+ChangedElsewhere(const RowList& loaded, const RowList& shown, int position, const RowList& onDisk,
+                 RowMerge::Identity identity = RowMerge::Identity::SeatField);
 
 /// Lets a benchmark measure a save without the check (lock, read, compare).
 namespace Seam {

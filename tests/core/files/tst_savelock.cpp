@@ -91,6 +91,8 @@ mode_t typeAt(const QString& path)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SaveLock::Obstacle)
+
 class TestSaveLock : public QObject {
     Q_OBJECT
 private slots:
@@ -109,6 +111,7 @@ private slots:
     void refreshedLockIsNeverTakenOver();
     void helperFileOfATakeOver_data();
     void helperFileOfATakeOver();
+    void aHeldLockIsNeverTakenForAStoppedOne();
     void refusesWhatIsNotALockFile_data();
     void refusesWhatIsNotALockFile();
     void unlockLeavesALockTakenOverMeanwhile();
@@ -322,7 +325,8 @@ void TestSaveLock::factsForTheWaitingMessage_data()
     QTest::newRow("seen before, no wait") << other << 200 << 0 << false << true << S - waited;
     QTest::newRow("refreshed by its holder") << QByteArray() << -1 << 200 << true << false << S;
     // A window of this workstation that is still running has abandoned nothing.
-    QTest::newRow("unchanged, of a running process here") << SaveLock::OwnLine() << -1 << 200 << false << false << S;
+    QTest::newRow("unchanged, of a running process here")
+        << SaveLock::OwnLine() << -1 << 200 << false << false << S;
     QTest::newRow("empty, unchanged all the wait")
         << QByteArray("") << -1 << 200 << false << true << 1000 - waited;
 }
@@ -445,18 +449,21 @@ void TestSaveLock::refusesWhatIsNotALockFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("atHelper");
-    QTest::newRow("link to a stale lock") << QStringLiteral("link") << false;
-    QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
-    QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
-    QTest::newRow("folder") << QStringLiteral("folder") << false;
-    QTest::newRow("link at the helper") << QStringLiteral("link") << true;
-    QTest::newRow("FIFO at the helper") << QStringLiteral("fifo") << true;
+    QTest::addColumn<SaveLock::Obstacle>("obstacle");
+    using O = SaveLock::Obstacle;
+    QTest::newRow("link to a stale lock") << QStringLiteral("link") << false << O::Link;
+    QTest::newRow("dangling link") << QStringLiteral("dangling") << false << O::Link;
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << false << O::Special;
+    QTest::newRow("folder") << QStringLiteral("folder") << false << O::Folder;
+    QTest::newRow("link at the helper") << QStringLiteral("link") << true << O::None;
+    QTest::newRow("FIFO at the helper") << QStringLiteral("fifo") << true << O::None;
 }
 
 void TestSaveLock::refusesWhatIsNotALockFile()
 {
     QFETCH(QString, kind);
     QFETCH(bool, atHelper);
+    QFETCH(SaveLock::Obstacle, obstacle);
     // Elsewhere, looking like a lock left by a process that is gone.
     const QString target = m_dir->filePath(QStringLiteral("elsewhere"));
     const QByteArray stale = QByteArray::number(deadPid()) + ' ' + host() + '\n';
@@ -478,10 +485,32 @@ void TestSaveLock::refusesWhatIsNotALockFile()
     SaveLock lock(m_lock, StaleMilliseconds);
     QVERIFY(!lock.tryLock(50));
     QCOMPARE(lock.error(), SaveLock::Error::Failed);
+    QCOMPARE(lock.obstacle(), obstacle);
     QCOMPARE(typeAt(path), type);
     QCOMPARE(bytesOf(target), stale);
     if (atHelper)
         QCOMPARE(bytesOf(m_lock), stale);
+}
+
+// A lock of this workstation held open by its holder is live, even when the
+// process it names is none here (its holder counts its processes apart, in
+// a container); taken and released, a lock is held while it stands.
+void TestSaveLock::aHeldLockIsNeverTakenForAStoppedOne()
+{
+    QVERIFY(put(m_lock, QByteArray::number(deadPid()) + ' ' + host() + '\n'));
+    const int held = ::open(native(m_lock).constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    if (!FileStore::Hold(held))
+        QSKIP("this file system keeps no locks");
+    SaveLock lock(m_lock, StaleMilliseconds);
+    QVERIFY(!lock.tryLock(50));
+    QCOMPARE(lock.error(), SaveLock::Error::Held);
+    QVERIFY(!lock.looksAbandoned());
+    ::close(held);
+    QVERIFY(lock.tryLock(50)); // let go: its process is gone
+    QCOMPARE(FileStore::HeldByWriter(m_lock), std::optional<bool>(true));
+    lock.unlock();
+    QVERIFY(!QFile::exists(m_lock));
 }
 
 void TestSaveLock::unlockLeavesALockTakenOverMeanwhile()
