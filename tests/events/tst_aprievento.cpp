@@ -49,8 +49,11 @@ QString busyText(const QString& holder)
         .arg(holder);
 }
 
+// One event has its count in the singular.
 QString countText(int n)
 {
+    if (n == 1)
+        return QStringLiteral("È stato creato 1 evento.");
     return QStringLiteral("Sono stati creati %1 eventi.").arg(n);
 }
 
@@ -178,7 +181,7 @@ void TestApriEvento::countsEveryListing_data()
 {
     QTest::addColumn<int>("archives");
     QTest::newRow("none") << 0;
-    QTest::newRow("one, still plural") << 1;
+    QTest::newRow("one, in the singular") << 1;
     QTest::newRow("several") << 4;
 }
 
@@ -369,9 +372,10 @@ void TestApriEvento::deletionWaitsForASave_data()
     QTest::addColumn<int>("age");
     QTest::addColumn<QString>("warning"); // empty: deleted
     const QByteArray cassa = "4242 PC-CASSA velmora\n";
-    QTest::newRow("another workstation saving") << cassa << 0 << busyText(QStringLiteral("PC-CASSA"));
+    QTest::newRow("another workstation saving")
+        << cassa << 0 << busyText(QStringLiteral("un'altra postazione (PC-CASSA)"));
     QTest::newRow("a save of this workstation")
-        << QByteArray() << -1 << busyText(QSysInfo::machineHostName());
+        << QByteArray() << -1 << busyText(QStringLiteral("un'altra finestra di Velmora su questa postazione"));
     QTest::newRow("a lock that does not name its holder")
         << QByteArray("?!") << 0 << busyText(QStringLiteral("un'altra postazione"));
     QTest::newRow("no lock") << QByteArray() << -2 << QString();

@@ -238,7 +238,7 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
     QCOMPARE(ShownMessages(),
              OnlyMessage(
                  Messages::Kind::Warning,
-                 u"Attenzione: il posto «A3» è in corso di modifica sulla postazione cassa-2, dove è stato "
+                 u"Attenzione: il posto «A3» è in corso di modifica su un'altra postazione (cassa-2), dove è stato "
                  u"prenotato a Verdi senza essere ancora salvato. Se lo si cambia anche qui, varrà il primo "
                  u"salvataggio."_s));
     QCOMPARE(person(2), u"Neri"_s);

@@ -157,7 +157,7 @@ void TestLiveScreens::aLockLeftHalfWayIsToldOnceThenSaved()
 
     QCOMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
-    QVERIFY2(m_fx->lastMessage().startsWith(u"Attenzione: l'archivio di questo evento è bloccato da PC-CASSA, che "
+    QVERIFY2(m_fx->lastMessage().startsWith(u"Attenzione: l'archivio di questo evento è bloccato da un'altra postazione (PC-CASSA), che "
                                             u"sembra aver interrotto un salvataggio senza concluderlo. Il blocco "
                                             u"verrà liberato automaticamente tra circa "_s),
              qPrintable(m_fx->lastMessage()));

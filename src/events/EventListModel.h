@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/rows/RowListModel.h"
+
+#include <QStringList>
+
+/// The chooser's list: one item per event archive, showing its file name,
+/// with the file's own name kept behind the item (FileNameRole), so the
+/// item listed is the file opened or deleted, spaces at either end included.
+class EventListModel : public RowListModel {
+    Q_OBJECT
+public:
+    static constexpr int FileNameRole = Qt::UserRole + 1;
+
+    using RowListModel::RowListModel;
+
+    /// Lists these archives' file names, nothing selected.
+    void setFileNames(const QStringList& names);
+    /// The file name of the item at position (empty when there is none).
+    QString fileNameAt(int position) const;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList m_names;
+};
