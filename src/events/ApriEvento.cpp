@@ -243,7 +243,7 @@ bool TfrmApriEvento::checkSelection(const QString& noSelectionText)
 // trimmed, so a name beginning or ending with a space opens what is listed.
 QString TfrmApriEvento::selectedName() const
 {
-    return files->fileNameAt(files->selectedIndex());
+    return files->index(files->selectedIndex()).data(EventListModel::FileNameRole).toString();
 }
 
 QString TfrmApriEvento::selectedPath() const
