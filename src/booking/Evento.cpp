@@ -9,10 +9,10 @@
 
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "info/Help.h"
 #include "core/store/ListStore.h"
-#include "kit/KeyFilter.h"
+#include "info/Help.h"
 #include "kit/FileNotices.h"
+#include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
@@ -108,8 +108,8 @@ void TfrmEvento::archiveUnreadable()
     if (const std::optional<StoreFailure>& failure = m_link->openFailure())
         ShowWarning(ServerNotices::Describe(*failure));
     else
-        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::Event, QFileInfo(lblFile->text()).fileName(),
-                                            m_link->openRefusal()));
+        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::Event,
+                                            QFileInfo(lblFile->text()).fileName(), m_link->openRefusal()));
     close();
 }
 
@@ -143,7 +143,8 @@ void TfrmEvento::btnImportaClick()
     } else if (const FileStore::ReadFailure refused = ListStore::Installed().lastRefusal();
                refused.failed() && refused.cause != FileStore::ReadFailure::Cause::Missing) {
         // A seat list that exists but was refused is told; one nobody saved yet is not.
-        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList, FolderStore::SeatListName(), refused));
+        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList, FolderStore::SeatListName(),
+                                            refused));
     }
 }
 

@@ -11,7 +11,8 @@ namespace FileNotices {
 
 /// The whole warning, "Attenzione: ..." to its last full stop, for the seat
 /// list or the event archive named fileName ("Convegno.eve").
-QString Unreadable(SharingNotices::ListKind kind, const QString& fileName, const FileStore::ReadFailure& failure);
+QString Unreadable(SharingNotices::ListKind kind, const QString& fileName,
+                   const FileStore::ReadFailure& failure);
 
 /// The largest size in words a person reads at a glance ("2 GB", "512 MB").
 QString SizeText(qint64 bytes);

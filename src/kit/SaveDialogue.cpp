@@ -32,47 +32,49 @@ SaveDialogue::SaveTexts textsFor(ListKind kind, Party party)
     const QString failed = QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
                                           "che il file non sia già aperto.");
     if (isEvent(kind))
-        return {QStringLiteral("Nel frattempo %1 ha salvato questo evento: le sue modifiche e "
-                               "quelle fatte qui sono state unite e salvate.")
-                    .arg(someone),
-                contested,
-                QStringLiteral("L'elenco mostra ora per questi posti la versione %1; tutte "
-                               "le altre modifiche restano nell'elenco, non ancora salvate. Assegnare un altro "
-                               "posto alle persone interessate e salvare di nuovo.")
-                    .arg(other),
-                QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato eliminato da "
-                               "%1.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?")
-                    .arg(someone),
-                QStringLiteral("L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non "
-                               "è salvato. Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e "
-                               "rispondere Sì; chiudendo la finestra l'elenco mostrato verrà scartato."),
-                QStringLiteral("Attenzione: l'archivio di questo evento è in uso da %1, che lo sta salvando in "
-                               "questo momento.\r\n\r\nRiprovare?"),
-                QStringLiteral("Attenzione: l'archivio di questo evento è bloccato da %1, che sembra aver "
-                               "interrotto un salvataggio senza concluderlo. Il blocco verrà liberato "
-                               "automaticamente tra circa %2 e il salvataggio verrà completato "
-                               "subito dopo: attendere."),
-                failed};
-    return {QStringLiteral("Nel frattempo %1 ha salvato l'elenco dei posti: le sue modifiche e "
+        return {
+            QStringLiteral("Nel frattempo %1 ha salvato questo evento: le sue modifiche e "
                            "quelle fatte qui sono state unite e salvate.")
                 .arg(someone),
             contested,
-            QStringLiteral("L'elenco mostra ora per queste righe la versione %1; tutte le "
-                           "altre modifiche restano nell'elenco, non ancora salvate. Correggere l'elenco e "
-                           "salvare di nuovo.")
+            QStringLiteral("L'elenco mostra ora per questi posti la versione %1; tutte "
+                           "le altre modifiche restano nell'elenco, non ancora salvate. Assegnare un altro "
+                           "posto alle persone interessate e salvare di nuovo.")
                 .arg(other),
-            QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) è stato eliminato da "
+            QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato eliminato da "
                            "%1.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?")
                 .arg(someone),
-            QStringLiteral("L'elenco dei posti non è stato creato di nuovo e l'elenco mostrato non è salvato. "
-                           "Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; "
-                           "chiudendo la finestra l'elenco mostrato verrà scartato."),
-            QStringLiteral("Attenzione: l'elenco dei posti è in uso da %1, che lo sta salvando in questo "
-                           "momento.\r\n\r\nRiprovare?"),
-            QStringLiteral("Attenzione: l'elenco dei posti è bloccato da %1, che sembra aver interrotto un "
-                           "salvataggio senza concluderlo. Il blocco verrà liberato automaticamente tra circa "
-                           "%2 e il salvataggio verrà completato subito dopo: attendere."),
+            QStringLiteral("L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non "
+                           "è salvato. Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e "
+                           "rispondere Sì; chiudendo la finestra l'elenco mostrato verrà scartato."),
+            QStringLiteral("Attenzione: l'archivio di questo evento è in uso da %1, che lo sta salvando in "
+                           "questo momento.\r\n\r\nRiprovare?"),
+            QStringLiteral("Attenzione: l'archivio di questo evento è bloccato da %1, che sembra aver "
+                           "interrotto un salvataggio senza concluderlo. Il blocco verrà liberato "
+                           "automaticamente tra circa %2 e il salvataggio verrà completato "
+                           "subito dopo: attendere."),
             failed};
+    return {
+        QStringLiteral("Nel frattempo %1 ha salvato l'elenco dei posti: le sue modifiche e "
+                       "quelle fatte qui sono state unite e salvate.")
+            .arg(someone),
+        contested,
+        QStringLiteral("L'elenco mostra ora per queste righe la versione %1; tutte le "
+                       "altre modifiche restano nell'elenco, non ancora salvate. Correggere l'elenco e "
+                       "salvare di nuovo.")
+            .arg(other),
+        QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) è stato eliminato da "
+                       "%1.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?")
+            .arg(someone),
+        QStringLiteral("L'elenco dei posti non è stato creato di nuovo e l'elenco mostrato non è salvato. "
+                       "Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; "
+                       "chiudendo la finestra l'elenco mostrato verrà scartato."),
+        QStringLiteral("Attenzione: l'elenco dei posti è in uso da %1, che lo sta salvando in questo "
+                       "momento.\r\n\r\nRiprovare?"),
+        QStringLiteral("Attenzione: l'elenco dei posti è bloccato da %1, che sembra aver interrotto un "
+                       "salvataggio senza concluderlo. Il blocco verrà liberato automaticamente tra circa "
+                       "%2 e il salvataggio verrà completato subito dopo: attendere."),
+        failed};
 }
 
 QString seconds(int count)
@@ -138,8 +140,8 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party)
             // The first save wins: the list now holds the other desk's version
             // of each contested seat, and every other change of both.
             ShowWarning(texts.contested + QStringLiteral("\r\n\r\n") +
-                        DescribeContests(result.contested, kind, party) +
-                        QStringLiteral("\r\n\r\n") + texts.contestedEnd);
+                        DescribeContests(result.contested, kind, party) + QStringLiteral("\r\n\r\n") +
+                        texts.contestedEnd);
             return {false, result.rows};
         case SharedSave::Outcome::Gone:
             if (!AskConfirmation(texts.gone)) {
@@ -152,8 +154,7 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party)
         case SharedSave::Outcome::Busy:
             if (result.abandoned && !toldAbandoned) {
                 toldAbandoned = true;
-                const int wait = (result.freedInMilliseconds + 999) / 1000;
-                ShowInformation(texts.abandoned.arg(SharingNotices::Holder(result.holder), seconds(qMax(1, wait))));
+                ShowInformation(Abandoned(kind, result.holder, result.freedInMilliseconds));
                 result = waitForAbandonedLock(list, shown, options, result.freedInMilliseconds);
                 continue;
             }
@@ -173,6 +174,13 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party)
     }
 }
 
+QString Abandoned(ListKind kind, const QString& holder, int freedInMilliseconds)
+{
+    const int wait = qMax(1, (freedInMilliseconds + 999) / 1000);
+    return textsFor(kind, Party::OtherWorkstation)
+        .abandoned.arg(SharingNotices::Holder(holder), seconds(wait));
+}
+
 SaveTexts TextsFor(ListKind kind, Party party)
 {
     return textsFor(kind, party);
@@ -187,7 +195,8 @@ QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere
             .arg(someone, seat);
     const QString person = Rows::SplitBookingRow(elsewhere.theirs).person;
     if (person.isEmpty())
-        return QStringLiteral("Attenzione: nel frattempo %1 ha liberato il posto «%2» e ha salvato.").arg(someone, seat);
+        return QStringLiteral("Attenzione: nel frattempo %1 ha liberato il posto «%2» e ha salvato.")
+            .arg(someone, seat);
     return QStringLiteral("Attenzione: nel frattempo %1 ha prenotato il posto «%2» a %3 e ha "
                           "salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
         .arg(someone, seat, person);
@@ -248,8 +257,9 @@ QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind ki
                               "posti recuperati.\r\n\r\n")
                    .arg(someone) +
                DescribeContests(contested, kind, party) +
-               QStringLiteral("\r\n\r\nL'elenco mostra per questi posti la versione salvata; le altre modifiche "
-                              "recuperate sono nell'elenco, non ancora salvate.");
+               QStringLiteral(
+                   "\r\n\r\nL'elenco mostra per questi posti la versione salvata; le altre modifiche "
+                   "recuperate sono nell'elenco, non ancora salvate.");
     return QStringLiteral("Attenzione: nel frattempo %1 ha salvato modifiche diverse di alcune "
                           "righe recuperate.\r\n\r\n")
                .arg(someone) +

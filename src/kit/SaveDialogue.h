@@ -47,6 +47,10 @@ QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind
 QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind,
                           Party party = Party::OtherWorkstation);
 
+/// The notice of a save lock its holder seems to have left half-way, to be
+/// freed in about so many milliseconds.
+QString Abandoned(ListKind kind, const QString& holder, int freedInMilliseconds);
+
 /// The question offering changes left by a program that stopped.
 QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind);
 

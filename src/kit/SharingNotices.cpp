@@ -32,22 +32,26 @@ QString Someone(Party party, const QString& host)
 
 QString Where(Party party, const QString& host)
 {
-    return (party == Party::OtherWindow ? QStringLiteral("in ") : QStringLiteral("su ")) + Someone(party, host);
+    return (party == Party::OtherWindow ? QStringLiteral("in ") : QStringLiteral("su ")) +
+           Someone(party, host);
 }
 
 QString TheOther(Party party)
 {
-    return party == Party::OtherWindow ? QStringLiteral("l'altra finestra") : QStringLiteral("l'altra postazione");
+    return party == Party::OtherWindow ? QStringLiteral("l'altra finestra")
+                                       : QStringLiteral("l'altra postazione");
 }
 
 QString OfTheOther(Party party)
 {
-    return party == Party::OtherWindow ? QStringLiteral("dell'altra finestra") : QStringLiteral("dell'altra postazione");
+    return party == Party::OtherWindow ? QStringLiteral("dell'altra finestra")
+                                       : QStringLiteral("dell'altra postazione");
 }
 
 QString OnTheOther(Party party)
 {
-    return party == Party::OtherWindow ? QStringLiteral("nell'altra finestra") : QStringLiteral("sull'altra postazione");
+    return party == Party::OtherWindow ? QStringLiteral("nell'altra finestra")
+                                       : QStringLiteral("sull'altra postazione");
 }
 
 Party PartyOf(bool sawWindowHere, bool sawOtherWorkstation)

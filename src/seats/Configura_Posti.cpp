@@ -5,9 +5,9 @@
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
-#include "core/store/ListStore.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
+#include "core/store/ListStore.h"
 #include "info/Help.h"
 #include "kit/FileNotices.h"
 #include "kit/MessageBox.h"
@@ -65,8 +65,8 @@ void TfrmConfigura_Posti::refuseUnreadableList()
         if (failure)
             ShowWarning(ServerNotices::Describe(*failure));
         else
-            ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList, FolderStore::SeatListName(),
-                                                refused));
+            ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList,
+                                                FolderStore::SeatListName(), refused));
         container()->setEnabled(true);
         if (isVisible())
             emit leaving();

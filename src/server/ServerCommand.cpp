@@ -117,9 +117,4 @@ QString Command::SummaryLine(Action action, const Transfer::Summary& summary)
              Text::Counted(summary.failed, u"non riuscito", u"non riusciti"));
 }
 
-QString Command::Usage()
-{
-    return usage();
-}
-
 } // namespace Server

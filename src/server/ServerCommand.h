@@ -44,8 +44,6 @@ public:
 
     /// The closing line of a transfer, each count agreeing with its noun.
     static QString SummaryLine(Action action, const Transfer::Summary& summary);
-    /// The line that tells how to use the options.
-    static QString Usage();
 
 private:
     Command(Action action, QString folder) : m_action(action), m_folder(std::move(folder)) {}

@@ -48,23 +48,32 @@ QString cause(Obstacle obstacle)
 {
     switch (obstacle) {
     case Obstacle::Nul:
-        return u" perché il file contiene altro testo dopo un carattere nullo: le righe che seguono quel carattere "
-               u"andrebbero perse al primo salvataggio.\r\n\r\nAprire il file con un editor di testo ed eliminare il "
-               u"carattere nullo, oppure rimettere nella cartella del programma una copia di backup del file, poi "
+        return u" perché il file contiene altro testo dopo un carattere nullo: le righe che seguono quel "
+               u"carattere "
+               u"andrebbero perse al primo salvataggio.\r\n\r\nAprire il file con un editor di testo ed "
+               u"eliminare il "
+               u"carattere nullo, oppure rimettere nella cartella del programma una copia di backup del "
+               u"file, poi "
                u"riprovare."_s;
     case Obstacle::Fifo:
     case Obstacle::Folder:
-        return u" perché non è un file normale ma una cartella o un file speciale del sistema (per esempio una pipe "
-               u"o un dispositivo).\r\n\r\nSpostare o rinominare ciò che porta questo nome nella cartella del "
+        return u" perché non è un file normale ma una cartella o un file speciale del sistema (per esempio "
+               u"una pipe "
+               u"o un dispositivo).\r\n\r\nSpostare o rinominare ciò che porta questo nome nella cartella "
+               u"del "
                u"programma, poi riprovare."_s;
     case Obstacle::Link:
     case Obstacle::DanglingLink:
-        return u" perché il file è un collegamento a un altro file: Velmora non segue i collegamenti, per non "
-               u"leggere né scrivere mai fuori dalla cartella del programma.\r\n\r\nSostituire il collegamento con "
+        return u" perché il file è un collegamento a un altro file: Velmora non segue i collegamenti, per "
+               u"non "
+               u"leggere né scrivere mai fuori dalla cartella del programma.\r\n\r\nSostituire il "
+               u"collegamento con "
                u"una copia del file vero, poi riprovare."_s;
     case Obstacle::TooLarge:
-        return u" perché il file è troppo grande: supera 2 GB, il limite dei file che Velmora può aprire.\r\n\r\n"
-               u"Rimettere nella cartella del programma una copia di backup del file, oppure dividere l'elenco in "
+        return u" perché il file è troppo grande: supera 2 GB, il limite dei file che Velmora può "
+               u"aprire.\r\n\r\n"
+               u"Rimettere nella cartella del programma una copia di backup del file, oppure dividere "
+               u"l'elenco in "
                u"più file, poi riprovare."_s;
     }
     return {};
@@ -130,7 +139,8 @@ void TestRefusedFiles::refusedFileIsToldByItsCause_data()
     row("event: too large", Archive, Obstacle::TooLarge, Opening::Chooser, "frmApriEvento");
     row("event: a link once listed", Archive, Obstacle::Link, Opening::ReplacedAfterListing, "frmApriEvento");
     row("event: a FIFO once listed", Archive, Obstacle::Fifo, Opening::ReplacedAfterListing, "frmApriEvento");
-    row("event: a folder once listed", Archive, Obstacle::Folder, Opening::ReplacedAfterListing, "frmApriEvento");
+    row("event: a folder once listed", Archive, Obstacle::Folder, Opening::ReplacedAfterListing,
+        "frmApriEvento");
     row("event screen: a link", Archive, Obstacle::Link, Opening::EventScreen, "frmAvvio");
     row("event screen: a FIFO", Archive, Obstacle::Fifo, Opening::EventScreen, "frmAvvio");
 }

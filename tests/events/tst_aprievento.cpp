@@ -378,7 +378,8 @@ void TestApriEvento::deletionWaitsForASave_data()
     QTest::newRow("another workstation saving")
         << cassa << 0 << busyText(QStringLiteral("un'altra postazione (PC-CASSA)"));
     QTest::newRow("a save of this workstation")
-        << QByteArray() << -1 << busyText(QStringLiteral("un'altra finestra di Velmora su questa postazione"));
+        << QByteArray() << -1
+        << busyText(QStringLiteral("un'altra finestra di Velmora su questa postazione"));
     QTest::newRow("a lock that does not name its holder")
         << QByteArray("?!") << 0 << busyText(QStringLiteral("un'altra postazione"));
     QTest::newRow("no lock") << QByteArray() << -2 << QString();

@@ -206,8 +206,9 @@ void TestServerScreens::namesWithSpacesAtTheEndsOpenAndDelete()
     QVERIFY(connection.open(ClusterSettings(m_cluster, m_database), &failure));
     QVERIFY(Server::Schema::Prepare(connection, &failure));
     Server::Lists lists(connection);
-    QCOMPARE(lists.import(Server::ListRef::Event(u" Spazio "_s), RowList(QStringList{u"A1"_s, u"A2"_s}), &failure),
-             Server::Lists::Imported::Imported);
+    QCOMPARE(
+        lists.import(Server::ListRef::Event(u" Spazio "_s), RowList(QStringList{u"A1"_s, u"A2"_s}), &failure),
+        Server::Lists::Imported::Imported);
 
     TfrmEvento* screen = openFirstEvent();
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
@@ -272,7 +273,8 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
     QCOMPARE(ShownMessages(),
              OnlyMessage(
                  Messages::Kind::Warning,
-                 u"Attenzione: il posto «A3» è in corso di modifica su un'altra postazione (cassa-2), dove è stato "
+                 u"Attenzione: il posto «A3» è in corso di modifica su un'altra postazione (cassa-2), dove è "
+                 u"stato "
                  u"prenotato a Verdi senza essere ancora salvato. Se lo si cambia anche qui, varrà il primo "
                  u"salvataggio."_s));
     QCOMPARE(person(2), u"Neri"_s);

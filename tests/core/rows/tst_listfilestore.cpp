@@ -116,7 +116,7 @@ void TestListFileStore::refusalsNameTheirCause_data()
 {
     using Cause = FileStore::ReadFailure::Cause;
     QTest::addColumn<QString>("obstacle");
-    QTest::addColumn<Cause>("loaded"); // what LoadRows tells
+    QTest::addColumn<Cause>("loaded");  // what LoadRows tells
     QTest::addColumn<Cause>("checked"); // what CheckListFile tells without reading
     QTest::newRow("text after a NUL") << u"nul"_s << Cause::TextAfterNul << Cause::None;
     QTest::newRow("a link out of the folder") << u"link"_s << Cause::Link << Cause::Link;
