@@ -30,8 +30,21 @@ int revealed(int value, int size, int start, int end)
     return value;
 }
 
+// Scrolls the least that shows place (in the inside's coordinates); along
+// an axis where it cannot show whole, its start shows, unless keep.
+void show(QScrollArea* scroller, const QRect& place, bool keep)
+{
+    const QSize view = scroller->viewport()->size();
+    QScrollBar* across = scroller->horizontalScrollBar();
+    QScrollBar* down = scroller->verticalScrollBar();
+    if (!keep || place.width() <= view.width())
+        across->setValue(revealed(across->value(), view.width(), place.left(), place.right() + 1));
+    if (!keep || place.height() <= view.height())
+        down->setValue(revealed(down->value(), view.height(), place.top(), place.bottom() + 1));
+}
+
 // As much of control as the view holds, its ring included; then the part
-// that has the caret or the current row, as Qt shows it.
+// that has the caret or the current row, when that is out of sight.
 void reveal(QScrollArea* scroller, QWidget* control)
 {
     constexpr int Margin = 8;
@@ -43,12 +56,28 @@ void reveal(QScrollArea* scroller, QWidget* control)
         place.setLeft(bare.left()), place.setRight(bare.right());
     if (place.height() > view.height())
         place.setTop(bare.top()), place.setBottom(bare.bottom());
-    QScrollBar* across = scroller->horizontalScrollBar();
-    QScrollBar* down = scroller->verticalScrollBar();
-    across->setValue(revealed(across->value(), view.width(), place.left(), place.right() + 1));
-    down->setValue(revealed(down->value(), view.height(), place.top(), place.bottom() + 1));
-    scroller->ensureWidgetVisible(control, Margin, Margin);
+    show(scroller, place, false);
+    const QRect caret = control->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (caret.isValid() && caret != control->QWidget::inputMethodQuery(Qt::ImCursorRectangle).toRect())
+        show(scroller, QRect(control->mapTo(scroller->widget(), caret.topLeft()), caret.size()) & bare, true);
 }
+
+// Tab shows the control it moves to as reveal does, not as QScrollArea
+// would (the middle of a list's current row, its text out of sight).
+class Scroller : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!QWidget::focusNextPrevChild(next))
+            return false;
+        if (QWidget* focused = focusWidget())
+            reveal(this, focused);
+        return true;
+    }
+};
 
 // A control the focus moves to, by key or by a click, comes into view.
 void followFocus()
@@ -151,7 +180,9 @@ QScrollArea* Scroll(QWidget* window, QWidget* content)
     if (QScrollArea* made = ScrollerOf(window))
         return made;
     followFocus();
-    auto* scroller = new QScrollArea(window);
+    // Moving a control to another parent takes its focus away: it comes back.
+    const QPointer<QWidget> focused = window->focusWidget();
+    auto* scroller = new Scroller(window);
     scroller->setObjectName(ScrollerName);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setAlignment(Qt::AlignCenter);
@@ -166,6 +197,8 @@ QScrollArea* Scroll(QWidget* window, QWidget* content)
     scroller->setGeometry(window->rect());
     scroller->lower();
     scroller->show();
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
     return scroller;
 }
 
@@ -179,8 +212,12 @@ void FitFixed(QWidget* window, QSize design, QWidget* content)
     const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
     const QSize size = Fitted(design, room, bar);
     QScrollArea* scroller = ScrollerOf(window);
-    if (size != design && !scroller)
+    if (size != design && !scroller) {
+        const QPointer<QWidget> focused = window->focusWidget();
         scroller = Scroll(window, content ? content : gatherChildren(window, design));
+        if (focused)
+            focused->setFocus(Qt::OtherFocusReason);
+    }
     if (window->size() != size)
         window->setFixedSize(size);
     if (scroller)
