@@ -33,7 +33,7 @@ public:
     /// needs (SharedList::prepare).
     static constexpr int PrepareMilliseconds = 250;
     /// Every so many looks the link also notes who else has the list open.
-    static constexpr int OthersEveryLooks = 3;
+    static constexpr int OthersEveryLooks = 5;
 
     /// Opens list for the screen. An unreadable list leaves the model as it
     /// is and is not held: nothing can be saved over it.
