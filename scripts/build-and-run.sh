@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velmora in Release, lays out its program
-# folder (build-release/Velmora) and starts it.
+# folder (build-release/Velmora) and starts it. The build takes every core
+# unless CMAKE_BUILD_PARALLEL_LEVEL names how many jobs may run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh

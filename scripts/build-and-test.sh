@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velmora with its tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
-# headless; any sanitizer report fails its test.
+# headless; any sanitizer report fails its test. CMAKE_BUILD_PARALLEL_LEVEL,
+# when set, limits the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh

@@ -1,18 +1,29 @@
+#include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/RuntimeFolder.h"
 #include "app/WindowSet.h"
 #include "kit/ServerNotices.h"
 #include "server/ServerCommand.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char* argv[])
 {
+    // Answered before any application object: they need no display.
+    if (const std::optional<int> answered = CommandLine::Answer(argc, argv, stdout))
+        return *answered;
+    RuntimeFolder::Prepare();
     // Moving lists to or from the server needs no screen: it runs before any
     // window, on machines without a display too.
     if (Server::Command::Requested(argc, argv)) {
         QCoreApplication app(argc, argv);
         return Server::Command::Main(QCoreApplication::arguments(), &ServerNotices::Describe);
     }
+    if (const std::optional<int> refused = CommandLine::RefuseWithoutDisplay(argc, argv, stderr))
+        return *refused;
     // Qt draws widgets in software already: nothing to choose before start.
     QApplication app(argc, argv);
     Program::Setup(app);

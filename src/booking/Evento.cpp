@@ -9,8 +9,9 @@
 
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "info/Help.h"
 #include "core/store/ListStore.h"
+#include "info/Help.h"
+#include "kit/FileNotices.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
@@ -20,6 +21,7 @@
 #include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,8 +89,9 @@ QString TfrmEvento::eventName() const
 
 void TfrmEvento::FormShow()
 {
-    const auto status =
-        m_link->open(ListStore::Installed().event(Rows::Trim(lblFile->text())));
+    // The archive's own name, spaces at either end included: it is what the
+    // chooser listed.
+    const auto status = m_link->open(ListStore::Installed().event(lblFile->text()));
     if (status == SharedList::Opened::Status::Unreadable) {
         // Never leave an earlier event's rows where they could pass for this one's.
         m_records->clear();
@@ -105,9 +108,8 @@ void TfrmEvento::archiveUnreadable()
     if (const std::optional<StoreFailure>& failure = m_link->openFailure())
         ShowWarning(ServerNotices::Describe(*failure));
     else
-        ShowWarning(
-            QStringLiteral("Attenzione: non è stato possibile leggere l'archivio dell'evento. "
-                           "Il file potrebbe essere stato spostato, eliminato o aperto da un altro programma."));
+        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::Event,
+                                            QFileInfo(lblFile->text()).fileName(), m_link->openRefusal()));
     close();
 }
 
@@ -138,6 +140,11 @@ void TfrmEvento::btnImportaClick()
         lstRecords->setItemWidth(ItemWidth);
     } else if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure()) {
         ShowWarning(ServerNotices::Describe(*failure));
+    } else if (const FileStore::ReadFailure refused = ListStore::Installed().lastRefusal();
+               refused.failed() && refused.cause != FileStore::ReadFailure::Cause::Missing) {
+        // A seat list that exists but was refused is told; one nobody saved yet is not.
+        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList, FolderStore::SeatListName(),
+                                            refused));
     }
 }
 

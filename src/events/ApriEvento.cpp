@@ -5,8 +5,10 @@
 #include "core/sharing/Presence.h"
 #include "core/store/EventArchives.h"
 #include "core/store/ListStore.h"
+#include "events/EventListModel.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
+#include "kit/FileNotices.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
@@ -76,7 +78,7 @@ QString deletionFailedText(EventArchives::DeleteResult result, const QString& ho
     case EventArchives::DeleteResult::Busy:
         return lead + QStringLiteral("perché il suo file di archivio è in uso da %1, che lo sta salvando in "
                                      "questo momento. Riprovare tra poco.")
-                          .arg(holder.isEmpty() ? QStringLiteral("un'altra postazione") : holder);
+                          .arg(SharingNotices::Holder(holder));
     case EventArchives::DeleteResult::InUse:
     case EventArchives::DeleteResult::Deleted:
     case EventArchives::DeleteResult::Failed:
@@ -100,6 +102,8 @@ PictureButton::Face blueFace(const QColor& text)
 
 QString countText(int count)
 {
+    if (count == 1)
+        return QStringLiteral("È stato creato 1 evento.");
     return QStringLiteral("Sono stati creati ") + QString::number(count) + QStringLiteral(" eventi.");
 }
 
@@ -165,7 +169,7 @@ void TfrmApriEvento::buildList()
     auto* frame = new Shape(QColor(0xFF0E4C8Cu), container());
     frame->setRadius(4);
     frame->setGeometry(28, 234, 938, 296);
-    files = new RowListModel(this);
+    files = new EventListModel(this);
     lstFiles = new RowListView(files, 14, container());
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
     lstFiles->setAccessibleName(QStringLiteral("Elenco degli eventi creati"));
@@ -202,7 +206,7 @@ void TfrmApriEvento::buildButtons()
 
 void TfrmApriEvento::listArchives()
 {
-    files->clear();
+    files->setFileNames({});
     const auto names = ListStore::Installed().events();
     if (!names) {
         // Told once the window is up.
@@ -211,7 +215,7 @@ void TfrmApriEvento::listArchives()
                 this, [text = ServerNotices::Describe(*failure)] { ShowWarning(text); }, Qt::QueuedConnection);
         return;
     }
-    files->setRows(*names);
+    files->setFileNames(*names);
     lblCreati->setText(countText(files->count()));
 }
 
@@ -235,14 +239,35 @@ bool TfrmApriEvento::checkSelection(const QString& noSelectionText)
     return true;
 }
 
+// The file behind the item, as the folder or the server named it: never
+// trimmed, so a name beginning or ending with a space opens what is listed.
+QString TfrmApriEvento::selectedName() const
+{
+    return files->index(files->selectedIndex()).data(EventListModel::FileNameRole).toString();
+}
+
 QString TfrmApriEvento::selectedPath() const
 {
-    return Rows::ProgramFolder() + Rows::Trim(files->at(files->selectedIndex()));
+    return Rows::ProgramFolder() + selectedName();
+}
+
+// An archive the event screen could not read is told here, where the
+// operator can choose another; the list then shows the folder as it is.
+bool TfrmApriEvento::refusedSelected()
+{
+    const FileStore::ReadFailure refused = ListStore::Installed().refusedEvent(selectedPath());
+    if (!refused.failed())
+        return false;
+    ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::Event, selectedName(), refused));
+    listArchives();
+    return true;
 }
 
 void TfrmApriEvento::btnApriClick()
 {
     if (!checkSelection(noEventToOpenText()))
+        return;
+    if (refusedSelected())
         return;
     lblFile->setText(selectedPath());
     lblMemory->setText(ModeEvento);
@@ -282,9 +307,8 @@ void TfrmApriEvento::imgGuidaClick()
 
 void TfrmApriEvento::openSelected()
 {
-    const QString item = files->at(files->selectedIndex());
     lblFile->setText(selectedPath());
-    emit eventChosen(Rows::Trim(lblFile->text()), EventArchives::EventName(item));
+    emit eventChosen(lblFile->text(), EventArchives::EventName(selectedName()));
 }
 
 void TfrmApriEvento::FormClose()

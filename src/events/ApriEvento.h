@@ -4,7 +4,7 @@
 
 class QLabel;
 class PictureButton;
-class RowListModel;
+class EventListModel;
 class RowListView;
 
 /// The event chooser: lists the archives, deletes one, or opens one in the
@@ -20,7 +20,7 @@ public:
     void btnAnnullaClick();
     void imgGuidaClick();
 
-    RowListModel* files;
+    EventListModel* files;
     RowListView* lstFiles;
     QLabel* lblCreati;
     /// Hidden: the closing mode, "avvio" or "evento".
@@ -46,6 +46,8 @@ private:
     void buildButtons();
     void listArchives();
     bool checkSelection(const QString& noSelectionText);
+    QString selectedName() const;
     QString selectedPath() const;
+    bool refusedSelected();
     void openSelected();
 };

@@ -90,5 +90,7 @@ void TfrmGuida::FormShow()
 void TfrmGuida::resizeEvent(QResizeEvent* event)
 {
     LinkWindow::resizeEvent(event);
-    m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
+    // Centred in what holds it: the window, or the inside a small screen scrolls.
+    const QSize room = m_panel->parentWidget()->size();
+    m_panel->move((room.width() - m_panel->width()) / 2, (room.height() - m_panel->height()) / 2);
 }

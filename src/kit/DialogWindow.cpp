@@ -3,12 +3,14 @@
 #include "kit/FocusRing.h"
 #include "kit/KeptDrawing.h"
 #include "kit/MinimiseGuard.h"
+#include "kit/ScreenFit.h"
 #include "kit/Shape.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 
 DialogWindow::DialogWindow(QWidget* owner, const QString& caption, QSize clientSize, const QColor& top,
@@ -43,12 +45,26 @@ void DialogWindow::showEvent(QShowEvent* event)
         // where it opened the first time, not a title bar lower.
         if (area.isValid())
             setGeometry(QRect(area.center() - rect().center(), size()));
+        // Before the focus rings join the controls, which may move into a
+        // scrolling inside here.
+        ScreenFit::FitFixed(this, designSize());
     }
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         FocusRing::AttachAll(this);
         FormShow();
+        // What the dialog made of its size on showing must fit too.
+        ScreenFit::FitFixed(this, designSize());
     }
+}
+
+// The inside as drawn: the scrolling inside's size once the dialog has one,
+// else the dialog's own fixed size.
+QSize DialogWindow::designSize() const
+{
+    if (const QScrollArea* scroller = ScreenFit::ScrollerOf(this); scroller && scroller->widget())
+        return scroller->widget()->size();
+    return size();
 }
 
 void DialogWindow::done(int result)

@@ -29,6 +29,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QSize designSize() const;
+
     QColor m_top;
     QColor m_bottom;
     bool m_centredOnOwner = false;

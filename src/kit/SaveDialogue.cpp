@@ -1,5 +1,6 @@
 #include "SaveDialogue.h"
 
+#include "core/files/Text.h"
 #include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
 #include "kit/ServerNotices.h"
@@ -18,25 +19,32 @@ bool isEvent(ListKind kind)
     return kind == ListKind::Event;
 }
 
-// The texts of a save, by list kind: the event's archive, or the seat list.
-SaveDialogue::SaveTexts textsFor(ListKind kind)
+using SharingNotices::Party;
+
+// The texts of a save, by list kind: the event's archive, or the seat list;
+// party is whoever saved meanwhile.
+SaveDialogue::SaveTexts textsFor(ListKind kind, Party party)
 {
-    const QString contested =
-        QStringLiteral("Attenzione: nel frattempo un'altra postazione ha salvato modifiche "
-                       "diverse degli stessi posti, quindi non è stato salvato nulla.");
-    const QString failed =
-        QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
-                       "che il file non sia già aperto.");
+    const QString someone = SharingNotices::Someone(party);
+    const QString other = SharingNotices::OfTheOther(party);
+    const QString contested = QStringLiteral("Attenzione: nel frattempo %1 ha salvato modifiche "
+                                             "diverse degli stessi posti, quindi non è stato salvato nulla.")
+                                  .arg(someone);
+    const QString failed = QStringLiteral("Attenzione: il sistema non permette di salvare i dati.\n\r\n\rAccertarsi "
+                                          "che il file non sia già aperto.");
     if (isEvent(kind))
         return {
-            QStringLiteral("Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
-                           "quelle fatte qui sono state unite e salvate."),
+            QStringLiteral("Nel frattempo %1 ha salvato questo evento: le sue modifiche e "
+                           "quelle fatte qui sono state unite e salvate.")
+                .arg(someone),
             contested,
-            QStringLiteral("L'elenco mostra ora per questi posti la versione dell'altra postazione; tutte "
+            QStringLiteral("L'elenco mostra ora per questi posti la versione %1; tutte "
                            "le altre modifiche restano nell'elenco, non ancora salvate. Assegnare un altro "
-                           "posto alle persone interessate e salvare di nuovo."),
+                           "posto alle persone interessate e salvare di nuovo.")
+                .arg(other),
             QStringLiteral("Attenzione: nel frattempo l'archivio di questo evento è stato eliminato da "
-                           "un'altra postazione.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?"),
+                           "%1.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?")
+                .arg(someone),
             QStringLiteral("L'archivio di questo evento non è stato creato di nuovo e l'elenco mostrato non "
                            "è salvato. Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e "
                            "rispondere Sì; chiudendo la finestra l'elenco mostrato verrà scartato."),
@@ -44,18 +52,21 @@ SaveDialogue::SaveTexts textsFor(ListKind kind)
                            "questo momento.\r\n\r\nRiprovare?"),
             QStringLiteral("Attenzione: l'archivio di questo evento è bloccato da %1, che sembra aver "
                            "interrotto un salvataggio senza concluderlo. Il blocco verrà liberato "
-                           "automaticamente tra circa %2 secondi e il salvataggio verrà completato "
+                           "automaticamente tra circa %2 e il salvataggio verrà completato "
                            "subito dopo: attendere."),
             failed};
     return {
-        QStringLiteral("Nel frattempo un'altra postazione ha salvato l'elenco dei posti: le sue modifiche e "
-                       "quelle fatte qui sono state unite e salvate."),
+        QStringLiteral("Nel frattempo %1 ha salvato l'elenco dei posti: le sue modifiche e "
+                       "quelle fatte qui sono state unite e salvate.")
+            .arg(someone),
         contested,
-        QStringLiteral("L'elenco mostra ora per queste righe la versione dell'altra postazione; tutte le "
+        QStringLiteral("L'elenco mostra ora per queste righe la versione %1; tutte le "
                        "altre modifiche restano nell'elenco, non ancora salvate. Correggere l'elenco e "
-                       "salvare di nuovo."),
+                       "salvare di nuovo.")
+            .arg(other),
         QStringLiteral("Attenzione: nel frattempo l'elenco dei posti (Elenco_Posti.lst) è stato eliminato da "
-                       "un'altra postazione.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?"),
+                       "%1.\r\n\r\nSi vuole crearlo di nuovo con l'elenco mostrato?")
+            .arg(someone),
         QStringLiteral("L'elenco dei posti non è stato creato di nuovo e l'elenco mostrato non è salvato. "
                        "Per crearlo con l'elenco mostrato premere ancora Salva e chiudi e rispondere Sì; "
                        "chiudendo la finestra l'elenco mostrato verrà scartato."),
@@ -63,13 +74,13 @@ SaveDialogue::SaveTexts textsFor(ListKind kind)
                        "momento.\r\n\r\nRiprovare?"),
         QStringLiteral("Attenzione: l'elenco dei posti è bloccato da %1, che sembra aver interrotto un "
                        "salvataggio senza concluderlo. Il blocco verrà liberato automaticamente tra circa "
-                       "%2 secondi e il salvataggio verrà completato subito dopo: attendere."),
+                       "%2 e il salvataggio verrà completato subito dopo: attendere."),
         failed};
 }
 
-QString holderName(const QString& holder)
+QString seconds(int count)
 {
-    return holder.isEmpty() ? QStringLiteral("un'altra postazione") : holder;
+    return Text::Counted(count, u"secondo", u"secondi");
 }
 
 // A side's version of a contested row; for an event, with the seat's new
@@ -81,8 +92,8 @@ QString version(const QString& row, bool deleted, ListKind kind, const QString& 
     if (!isEvent(kind))
         return QStringLiteral("\u00AB%1\u00BB").arg(Rows::Trim(row));
     const Rows::BookingFields fields = Rows::SplitBookingRow(row);
-    const QString booked = fields.person.isEmpty() ? QStringLiteral("libero")
-                                                   : QStringLiteral("prenotato a %1").arg(fields.person);
+    const QString booked =
+        fields.person.isEmpty() ? QStringLiteral("libero") : QStringLiteral("prenotato a %1").arg(fields.person);
     if (seat.isEmpty() || fields.seat == seat)
         return booked;
     return QStringLiteral("rinominato \u00AB%1\u00BB e %2").arg(fields.seat, booked);
@@ -98,8 +109,8 @@ public:
     BusyWait& operator=(const BusyWait&) = delete;
 };
 
-SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown,
-                                        SharedList::SaveOptions options, int freedIn)
+SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown, SharedList::SaveOptions options,
+                                        int freedIn)
 {
     constexpr int Step = 250;
     const BusyWait busy;
@@ -117,9 +128,9 @@ SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown,
 
 namespace SaveDialogue {
 
-Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
+Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party)
 {
-    const SaveTexts texts = textsFor(kind);
+    const SaveTexts texts = textsFor(kind, party);
     SharedList::SaveOptions options;
     bool toldAbandoned = false;
     SharedSave::Result result = list.save(shown, options);
@@ -134,7 +145,7 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
             // The first save wins: the list now holds the other desk's version
             // of each contested seat, and every other change of both.
             ShowWarning(texts.contested + QStringLiteral("\r\n\r\n") +
-                        DescribeContests(result.contested, kind) + QStringLiteral("\r\n\r\n") +
+                        DescribeContests(result.contested, kind, party) + QStringLiteral("\r\n\r\n") +
                         texts.contestedEnd);
             return {false, result.rows};
         case SharedSave::Outcome::Gone:
@@ -148,12 +159,11 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind)
         case SharedSave::Outcome::Busy:
             if (result.abandoned && !toldAbandoned) {
                 toldAbandoned = true;
-                const int seconds = (result.freedInMilliseconds + 999) / 1000;
-                ShowInformation(texts.abandoned.arg(holderName(result.holder)).arg(qMax(1, seconds)));
+                ShowInformation(Abandoned(kind, result.holder, result.freedInMilliseconds));
                 result = waitForAbandonedLock(list, shown, options, result.freedInMilliseconds);
                 continue;
             }
-            if (!AskConfirmation(texts.busy.arg(holderName(result.holder))))
+            if (!AskConfirmation(texts.busy.arg(SharingNotices::Holder(result.holder))))
                 return {false, std::nullopt};
             result = list.save(shown, options);
             continue;
@@ -176,106 +186,113 @@ QString LockObstructed(SaveLock::Obstacle obstacle, const QString& lockPath)
     const QString what = obstacle == SaveLock::Obstacle::Folder ? QStringLiteral("una cartella")
                          : obstacle == SaveLock::Obstacle::Link ? QStringLiteral("un collegamento")
                                                                 : QStringLiteral("un file speciale");
-    return QStringLiteral(
-               "Attenzione: il sistema non permette di salvare i dati, perché al posto del file di blocco "
-               "\u00AB%1\u00BB, nella cartella del programma, c'è %2.\r\n\r\nRimuoverlo quando "
-               "nessuna postazione usa Velmora, poi salvare di nuovo.")
+    return QStringLiteral("Attenzione: il sistema non permette di salvare i dati, perché al posto del file di blocco "
+                          "\u00AB%1\u00BB, nella cartella del programma, c'è %2.\r\n\r\nRimuoverlo quando "
+                          "nessuna postazione usa Velmora, poi salvare di nuovo.")
         .arg(QFileInfo(lockPath).fileName(), what);
 }
 
-SaveTexts TextsFor(ListKind kind)
+QString Abandoned(ListKind kind, const QString& holder, int freedInMilliseconds)
 {
-    return textsFor(kind);
+    const int wait = qMax(1, (freedInMilliseconds + 999) / 1000);
+    return textsFor(kind, Party::OtherWorkstation)
+        .abandoned.arg(SharingNotices::Holder(holder), seconds(wait));
 }
 
-QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere)
+SaveTexts TextsFor(ListKind kind, Party party)
 {
+    return textsFor(kind, party);
+}
+
+QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere, Party party)
+{
+    const QString someone = SharingNotices::Someone(party);
     if (elsewhere.theirsDeleted)
-        return QStringLiteral(
-                   "Attenzione: nel frattempo un'altra postazione ha eliminato il posto «%1» da questo "
-                   "evento e ha salvato.")
-            .arg(seat);
+        return QStringLiteral("Attenzione: nel frattempo %1 ha eliminato il posto «%2» da questo "
+                              "evento e ha salvato.")
+            .arg(someone, seat);
     const QString person = Rows::SplitBookingRow(elsewhere.theirs).person;
     if (person.isEmpty())
-        return QStringLiteral(
-                   "Attenzione: nel frattempo un'altra postazione ha liberato il posto «%1» e ha salvato.")
-            .arg(seat);
-    return QStringLiteral(
-               "Attenzione: nel frattempo un'altra postazione ha prenotato il posto «%1» a %2 e ha "
-               "salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
-        .arg(seat, person);
+        return QStringLiteral("Attenzione: nel frattempo %1 ha liberato il posto «%2» e ha salvato.")
+            .arg(someone, seat);
+    return QStringLiteral("Attenzione: nel frattempo %1 ha prenotato il posto «%2» a %3 e ha "
+                          "salvato. Una prenotazione diversa di questo posto non potrà essere salvata.")
+        .arg(someone, seat, person);
 }
 
-QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind)
+QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind, Party party)
 {
+    const QString there = SharingNotices::OnTheOther(party);
     constexpr int shownAtMost = 20;
     QStringList lines;
     for (const RowMerge::Contest& contest : contested) {
         if (lines.size() == shownAtMost) {
-            lines.append(QStringLiteral("... e altri %1 posti.").arg(contested.size() - shownAtMost));
+            const qsizetype more = contested.size() - shownAtMost;
+            lines.append(more == 1 ? QStringLiteral("... e un altro posto.")
+                                   : QStringLiteral("... e altri %1 posti.").arg(more));
             break;
         }
         // Named as loaded, when both changed a loaded seat.
-        const QString& named = !contest.loaded.isEmpty() ? contest.loaded
-                               : contest.mineDeleted     ? contest.theirs
-                                                         : contest.mine;
+        const QString& named =
+            !contest.loaded.isEmpty() ? contest.loaded : contest.mineDeleted ? contest.theirs : contest.mine;
         const QString seat = isEvent(kind) ? Rows::SplitBookingRow(named).seat : Rows::Trim(named);
         if (isEvent(kind))
-            lines.append(QStringLiteral("\u00AB%1\u00BB: qui %2, sull'altra postazione %3.")
-                             .arg(seat, version(contest.mine, contest.mineDeleted, kind, seat),
+            lines.append(QStringLiteral("\u00AB%1\u00BB: qui %2, %3 %4.")
+                             .arg(seat, version(contest.mine, contest.mineDeleted, kind, seat), there,
                                   version(contest.theirs, contest.theirsDeleted, kind, seat)));
         else
-            lines.append(QStringLiteral("Riga %1: qui %2, sull'altra postazione %3.")
+            lines.append(QStringLiteral("Riga %1: qui %2, %3 %4.")
                              .arg(contest.position + 1)
-                             .arg(version(contest.mine, contest.mineDeleted, kind),
+                             .arg(version(contest.mine, contest.mineDeleted, kind), there,
                                   version(contest.theirs, contest.theirsDeleted, kind)));
     }
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind)
+QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind, Party party)
 {
+    const QString other = SharingNotices::OfTheOther(party);
     if (isEvent(kind))
-        return QStringLiteral("Attenzione: un'altra postazione ha appena salvato modifiche diverse di posti "
-                              "cambiati qui e non ancora salvati.\r\n\r\n") +
-               DescribeContests(contested, kind) +
-               QStringLiteral(
-                   "\r\n\r\nL'elenco mostra ora per questi posti la versione dell'altra postazione; "
-                   "le altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
-    return QStringLiteral(
-               "Attenzione: un'altra postazione ha appena salvato modifiche diverse di righe cambiate "
-               "qui e non ancora salvate.\r\n\r\n") +
-           DescribeContests(contested, kind) +
-           QStringLiteral(
-               "\r\n\r\nL'elenco mostra ora per queste righe la versione dell'altra postazione; le "
-               "altre modifiche fatte qui restano nell'elenco, non ancora salvate.");
+        return QStringLiteral("Attenzione: %1 ha appena salvato modifiche diverse di posti "
+                              "cambiati qui e non ancora salvati.\r\n\r\n")
+                   .arg(SharingNotices::Someone(party)) +
+               DescribeContests(contested, kind, party) +
+               QStringLiteral("\r\n\r\nL'elenco mostra ora per questi posti la versione %1; "
+                              "le altre modifiche fatte qui restano nell'elenco, non ancora salvate.")
+                   .arg(other);
+    return QStringLiteral("Attenzione: %1 ha appena salvato modifiche diverse di righe cambiate "
+                          "qui e non ancora salvate.\r\n\r\n")
+               .arg(SharingNotices::Someone(party)) +
+           DescribeContests(contested, kind, party) +
+           QStringLiteral("\r\n\r\nL'elenco mostra ora per queste righe la versione %1; le "
+                          "altre modifiche fatte qui restano nell'elenco, non ancora salvate.")
+               .arg(other);
 }
 
-QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind)
+QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind, Party party)
 {
+    const QString someone = SharingNotices::Someone(party);
     if (isEvent(kind))
-        return QStringLiteral(
-                   "Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcuni "
-                   "posti recuperati.\r\n\r\n") +
-               DescribeContests(contested, kind) +
+        return QStringLiteral("Attenzione: nel frattempo %1 ha salvato modifiche diverse di alcuni "
+                              "posti recuperati.\r\n\r\n")
+                   .arg(someone) +
+               DescribeContests(contested, kind, party) +
                QStringLiteral(
                    "\r\n\r\nL'elenco mostra per questi posti la versione salvata; le altre modifiche "
                    "recuperate sono nell'elenco, non ancora salvate.");
-    return QStringLiteral(
-               "Attenzione: nel frattempo un'altra postazione ha salvato modifiche diverse di alcune "
-               "righe recuperate.\r\n\r\n") +
-           DescribeContests(contested, kind) +
+    return QStringLiteral("Attenzione: nel frattempo %1 ha salvato modifiche diverse di alcune "
+                          "righe recuperate.\r\n\r\n")
+               .arg(someone) +
+           DescribeContests(contested, kind, party) +
            QStringLiteral("\r\n\r\nL'elenco mostra per queste righe la versione salvata; le altre modifiche "
                           "recuperate sono nell'elenco, non ancora salvate.");
 }
 
 QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind)
 {
-    const QString what =
-        isEvent(kind) ? QStringLiteral("di questo evento") : QStringLiteral("dell'elenco dei posti");
-    const QString rows = recovery.changedRows == 1
-                             ? QStringLiteral("1 riga modificata")
-                             : QStringLiteral("%1 righe modificate").arg(recovery.changedRows);
+    const QString what = isEvent(kind) ? QStringLiteral("di questo evento") : QStringLiteral("dell'elenco dei posti");
+    const QString rows = recovery.changedRows == 1 ? QStringLiteral("1 riga modificata")
+                                                   : QStringLiteral("%1 righe modificate").arg(recovery.changedRows);
     return QStringLiteral("Su questa postazione sono rimaste modifiche %1 non salvate (%2), lasciate il %3 "
                           "alle %4 da una finestra di Velmora che si è chiusa senza salvarle.\r\n\r\nSi "
                           "vogliono recuperare? Rispondendo No verranno eliminate.")
@@ -285,18 +302,16 @@ QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind)
 
 QString CloseQuestion(ListKind kind)
 {
-    return isEvent(kind)
-               ? QStringLiteral("Attenzione: le modifiche fatte a questo evento non sono state "
-                                "salvate.\r\n\r\nChiudere la finestra e scartarle?")
-               : QStringLiteral("Attenzione: le modifiche fatte all'elenco dei posti non sono state "
-                                "salvate.\r\n\r\nChiudere la finestra e scartarle?");
+    return isEvent(kind) ? QStringLiteral("Attenzione: le modifiche fatte a questo evento non sono state "
+                                          "salvate.\r\n\r\nChiudere la finestra e scartarle?")
+                         : QStringLiteral("Attenzione: le modifiche fatte all'elenco dei posti non sono state "
+                                          "salvate.\r\n\r\nChiudere la finestra e scartarle?");
 }
 
 QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold)
 {
-    const QString where = hold.thisWorkstation
-                              ? QStringLiteral("in un'altra finestra di Velmora su questa postazione")
-                              : QStringLiteral("sulla postazione %1").arg(hold.host);
+    const QString where =
+        SharingNotices::Where(hold.thisWorkstation ? Party::OtherWindow : Party::OtherWorkstation, hold.host);
     QString what;
     if (hold.deleted)
         what = QStringLiteral("è stato eliminato");
@@ -304,9 +319,8 @@ QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold)
         what = QStringLiteral("è stato liberato");
     else
         what = QStringLiteral("è stato prenotato a %1").arg(Rows::SplitBookingRow(hold.row).person);
-    return QStringLiteral(
-               "Attenzione: il posto \u00AB%1\u00BB è in corso di modifica %2, dove %3 senza essere "
-               "ancora salvato. Se lo si cambia anche qui, varrà il primo salvataggio.")
+    return QStringLiteral("Attenzione: il posto \u00AB%1\u00BB è in corso di modifica %2, dove %3 senza essere "
+                          "ancora salvato. Se lo si cambia anche qui, varrà il primo salvataggio.")
         .arg(seat, where, what);
 }
 

@@ -16,6 +16,7 @@
 namespace SaveDialogue {
 
 using ListKind = SharingNotices::ListKind;
+using Party = SharingNotices::Party;
 
 /// Where the screen goes after a save, and the rows it shows from then on
 /// (when they changed).
@@ -28,13 +29,15 @@ struct Outcome {
 /// creating again a list deleted meanwhile, waits for another desk's save
 /// (saying once, with a busy cursor, when that desk seems to have stopped
 /// half-way), names the contested seats, and reports a failure (naming the
-/// server and the cause when the list is kept on one).
-Outcome Run(SharedList& list, const RowList& shown, ListKind kind);
+/// server and the cause when the list is kept on one). party is whoever may
+/// have saved meanwhile, as the screen can tell.
+Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party = Party::OtherWorkstation);
 
 /// A line per contested seat with both versions: bookings ("prenotato a
 /// ...", "libero", "eliminato", and the new name of a seat renamed) for an
 /// event, named by the seat as loaded; names for the seat list.
-QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind);
+QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind,
+                         Party party = Party::OtherWorkstation);
 
 /// The warning of a save that could not take its lock because something
 /// else stands where the lock goes (at lockPath): what, and what to do.
@@ -42,10 +45,16 @@ QString LockObstructed(SaveLock::Obstacle obstacle, const QString& lockPath);
 
 /// The warning for seats changed here that another desk has just saved
 /// differently (changes taken in while the screen is open).
-QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind);
+QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind,
+                        Party party = Party::OtherWorkstation);
 
 /// The warning for recovered changes that clash with what was saved since.
-QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind);
+QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind,
+                          Party party = Party::OtherWorkstation);
+
+/// The notice of a save lock its holder seems to have left half-way, to be
+/// freed in about so many milliseconds.
+QString Abandoned(ListKind kind, const QString& holder, int freedInMilliseconds);
 
 /// The question offering changes left by a program that stopped.
 QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind);
@@ -57,10 +66,12 @@ QString CloseQuestion(ListKind kind);
 QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold);
 /// The warning before a seat another desk has saved differently since it
 /// was loaded here is changed here too (booked, freed or deleted there).
-QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere);
+QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere,
+                         Party party = Party::OtherWorkstation);
 
 /// Every text a save may show for a kind of list, with its placeholders
-/// (%1 the workstation, %2 the seconds) as they stand.
+/// (%1 the holder of the lock, as SharingNotices::Holder words it; %2 the
+/// seconds with their noun) as they stand.
 struct SaveTexts {
     QString merged;
     QString contested; // the opening; the contested seats and contestedEnd follow
@@ -71,6 +82,6 @@ struct SaveTexts {
     QString abandoned;
     QString failed;
 };
-SaveTexts TextsFor(ListKind kind);
+SaveTexts TextsFor(ListKind kind, Party party = Party::OtherWorkstation);
 
 } // namespace SaveDialogue

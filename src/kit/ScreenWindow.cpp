@@ -1,6 +1,7 @@
 #include "ScreenWindow.h"
 
 #include "kit/FocusRing.h"
+#include "kit/ScreenFit.h"
 #include "kit/Shape.h"
 
 #include <QAbstractButton>
@@ -8,10 +9,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 
 ScreenWindow::ScreenWindow(const QString& caption, Kind kind, QSize designSize, QSize containerSize)
-    : QWidget(nullptr), m_kind(kind)
+    : QWidget(nullptr), m_kind(kind), m_designSize(designSize)
 {
     setWindowTitle(caption);
     if (kind == Kind::FixedCentred) {
@@ -36,14 +39,34 @@ void ScreenWindow::setBackground(const QColor& top, const QColor& bottom)
     update();
 }
 
+// A screen smaller than the design (a small laptop, or large text) gets a
+// window as large as it can hold, whose inside scrolls; on any other the
+// window is exactly as designed.
+void ScreenWindow::fitScreen()
+{
+    if (m_kind == Kind::Maximised) {
+        const QSize room = ScreenFit::Area(this).size().shrunkBy(ScreenFit::Frame(this));
+        setMinimumSize(m_designSize.boundedTo(room));
+    } else {
+        ScreenFit::FitFixed(this, m_designSize, m_container);
+    }
+}
+
 void ScreenWindow::ShowWindow()
 {
     if (m_kind == Kind::Maximised) {
+        fitScreen();
         showMaximized();
     } else {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
+        fitScreen();
         show();
+        // Framed now, or soon: its true frame may ask for less room.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                fitScreen();
+        });
     }
     // The headless platform of the tests has no stacking to change.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -75,10 +98,17 @@ void ScreenWindow::closeEvent(QCloseEvent* event)
 void ScreenWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_kind == Kind::Maximised) {
-        const QSize free = size() - m_container->size();
-        m_container->move(qMax(0, free.width() / 2), qMax(0, free.height() / 2));
+    if (m_kind != Kind::Maximised)
+        return;
+    QScrollArea* scroller = ScreenFit::ScrollerOf(this);
+    if (!scroller && (width() < m_container->width() || height() < m_container->height()))
+        scroller = ScreenFit::Scroll(this, m_container);
+    if (scroller) {
+        scroller->setGeometry(rect());
+        return;
     }
+    const QSize free = size() - m_container->size();
+    m_container->move(qMax(0, free.width() / 2), qMax(0, free.height() / 2));
 }
 
 void ScreenWindow::paintEvent(QPaintEvent*)

@@ -23,7 +23,8 @@ public:
     QWidget* container() const { return m_container; }
     void setBackground(const QColor& top, const QColor& bottom);
 
-    /// Shows the window as its kind asks: maximised, or centred on the screen.
+    /// Shows the window as its kind asks: maximised, or centred on the
+    /// screen. On a screen too small for the design its inside scrolls.
     void ShowWindow();
 
 signals:
@@ -44,7 +45,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void fitScreen();
+
     Kind m_kind;
+    QSize m_designSize;
     QWidget* m_container;
     QColor m_top = Qt::white;
     QColor m_bottom = Qt::white;

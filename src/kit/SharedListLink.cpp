@@ -32,6 +32,7 @@ SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list
     m_quiet = true;
     SharedList::Opened opened = list->open();
     m_openFailure = opened.failure;
+    m_openRefusal = opened.refused;
     switch (opened.status) {
     case SharedList::Opened::Status::Unreadable:
         m_quiet = false;
@@ -48,7 +49,11 @@ SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list
     rowsChanged();
     connect(m_list.get(), &SharedList::savedElsewhere, this, &SharedListLink::look);
     m_timer.start();
-    const QString notice = SharingNotices::OpenedElsewhere(m_kind, m_list->others());
+    m_sawWindowHere = m_sawOtherWorkstation = false;
+    m_looks = 0;
+    const QList<Presence::Visitor> others = m_list->others();
+    noteOthers(others);
+    const QString notice = SharingNotices::OpenedElsewhere(m_kind, others);
     if (!notice.isEmpty())
         QMetaObject::invokeMethod(
             this, [notice] { ShowInformation(notice); }, Qt::QueuedConnection);
@@ -80,6 +85,19 @@ void SharedListLink::showRows(RowList rows)
     emit rowsReplaced();
 }
 
+void SharedListLink::noteOthers(const QList<Presence::Visitor>& others)
+{
+    for (const Presence::Visitor& visitor : others)
+        (visitor.thisWorkstation ? m_sawWindowHere : m_sawOtherWorkstation) = true;
+}
+
+SharingNotices::Party SharedListLink::party()
+{
+    if (m_list)
+        noteOthers(m_list->others());
+    return SharingNotices::PartyOf(m_sawWindowHere, m_sawOtherWorkstation);
+}
+
 void SharedListLink::offerRecovery()
 {
     if (!m_list)
@@ -92,7 +110,7 @@ void SharedListLink::offerRecovery()
         SharedList::Update update = m_list->recover(recovery, m_model->list());
         showRows(std::move(update.rows));
         if (!update.contested.isEmpty())
-            ShowWarning(SaveDialogue::ContestsRecovered(update.contested, m_kind));
+            ShowWarning(SaveDialogue::ContestsRecovered(update.contested, m_kind, party()));
     }
 }
 
@@ -101,12 +119,16 @@ void SharedListLink::look()
     // Never under an open dialog, which works on the selected row.
     if (!m_list || !m_screen->isVisible() || QApplication::activeModalWidget())
         return;
+    // Who has the list open, now and then: a window that saves and closes at
+    // once is gone by the time its save is taken in here.
+    if (++m_looks % OthersEveryLooks == 0)
+        noteOthers(m_list->others());
     std::optional<SharedList::Update> update = m_list->takeInChanges(m_model->list());
     if (!update)
         return;
     showRows(std::move(update->rows));
     if (!update->contested.isEmpty())
-        ShowWarning(SaveDialogue::ContestsTakenIn(update->contested, m_kind));
+        ShowWarning(SaveDialogue::ContestsTakenIn(update->contested, m_kind, party()));
 }
 
 void SharedListLink::beforeChanging(int position)
@@ -118,7 +140,7 @@ void SharedListLink::beforeChanging(int position)
     if (const std::optional<SharedList::Hold> hold = m_list->heldElsewhere(shown, position))
         ShowWarning(SaveDialogue::HeldElsewhere(seat, *hold));
     if (const std::optional<RowMerge::Contest> elsewhere = m_list->changedElsewhere(shown, position))
-        ShowWarning(SaveDialogue::ChangedElsewhere(seat, *elsewhere));
+        ShowWarning(SaveDialogue::ChangedElsewhere(seat, *elsewhere, party()));
 }
 
 bool SharedListLink::mayClose()
@@ -142,7 +164,7 @@ bool SharedListLink::save()
 {
     if (!m_list)
         return true;
-    SaveDialogue::Outcome outcome = SaveDialogue::Run(*m_list, m_model->list(), m_kind);
+    SaveDialogue::Outcome outcome = SaveDialogue::Run(*m_list, m_model->list(), m_kind, party());
     if (outcome.rows)
         showRows(std::move(*outcome.rows));
     return outcome.close;

@@ -29,12 +29,16 @@ public:
     /// How often other desks' saves are looked for while the screen is open
     /// (a look costs a file status while nothing changed).
     static constexpr int LookMilliseconds = 1000;
+    /// Every so many looks the link also notes who else has the list open.
+    static constexpr int OthersEveryLooks = 5;
 
     /// Opens list for the screen. An unreadable list leaves the model as it
     /// is and is not held: nothing can be saved over it.
     SharedList::Opened::Status open(std::unique_ptr<SharedList> list);
     /// Why the last open() found the list unreadable, when its server said.
     const std::optional<StoreFailure>& openFailure() const { return m_openFailure; }
+    /// Why the last open() found a list file unreadable (in a folder).
+    const FileStore::ReadFailure& openRefusal() const { return m_openRefusal; }
     SharedList* list() const { return m_list.get(); }
 
     /// Before the operator changes the seat at position: what other desks
@@ -62,6 +66,9 @@ private:
     void rowsChanged();
     void showRows(RowList rows);
     void offerRecovery();
+    void noteOthers(const QList<Presence::Visitor>& others);
+    /// Who may have saved since the list was opened here.
+    SharingNotices::Party party();
 
     QWidget* m_screen;
     RowListModel* m_model;
@@ -69,6 +76,13 @@ private:
     SharingNotices::ListKind m_kind;
     std::unique_ptr<SharedList> m_list;
     std::optional<StoreFailure> m_openFailure;
+    FileStore::ReadFailure m_openRefusal;
     QTimer m_timer;
     bool m_quiet = false;
+    // Who else had the list open while this screen had it: a save from
+    // elsewhere is worded as another window of this workstation only when
+    // nobody else was seen.
+    bool m_sawWindowHere = false;
+    bool m_sawOtherWorkstation = false;
+    int m_looks = 0;
 };

@@ -21,6 +21,54 @@ QString since(const Presence::Visitor& visitor)
 
 namespace SharingNotices {
 
+QString Someone(Party party, const QString& host)
+{
+    if (party == Party::OtherWindow)
+        return QStringLiteral("un'altra finestra di Velmora su questa postazione");
+    if (host.isEmpty())
+        return QStringLiteral("un'altra postazione");
+    return QStringLiteral("un'altra postazione (%1)").arg(host);
+}
+
+QString Where(Party party, const QString& host)
+{
+    return (party == Party::OtherWindow ? QStringLiteral("in ") : QStringLiteral("su ")) +
+           Someone(party, host);
+}
+
+QString TheOther(Party party)
+{
+    return party == Party::OtherWindow ? QStringLiteral("l'altra finestra")
+                                       : QStringLiteral("l'altra postazione");
+}
+
+QString OfTheOther(Party party)
+{
+    return party == Party::OtherWindow ? QStringLiteral("dell'altra finestra")
+                                       : QStringLiteral("dell'altra postazione");
+}
+
+QString OnTheOther(Party party)
+{
+    return party == Party::OtherWindow ? QStringLiteral("nell'altra finestra")
+                                       : QStringLiteral("sull'altra postazione");
+}
+
+Party PartyOf(bool sawWindowHere, bool sawOtherWorkstation)
+{
+    return sawWindowHere && !sawOtherWorkstation ? Party::OtherWindow : Party::OtherWorkstation;
+}
+
+Party HolderParty(const QString& host)
+{
+    return !host.isEmpty() && host == Presence::HostName() ? Party::OtherWindow : Party::OtherWorkstation;
+}
+
+QString Holder(const QString& host)
+{
+    return Someone(HolderParty(host), host);
+}
+
 QString WhereElse(const QList<Presence::Visitor>& others)
 {
     QStringList windows;

@@ -5,10 +5,11 @@
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
-#include "core/store/ListStore.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
+#include "core/store/ListStore.h"
 #include "info/Help.h"
+#include "kit/FileNotices.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowListView.h"
@@ -60,14 +61,12 @@ void TfrmConfigura_Posti::FormShow()
 void TfrmConfigura_Posti::refuseUnreadableList()
 {
     container()->setEnabled(false);
-    QTimer::singleShot(0, this, [this, failure = m_link->openFailure()] {
+    QTimer::singleShot(0, this, [this, failure = m_link->openFailure(), refused = m_link->openRefusal()] {
         if (failure)
             ShowWarning(ServerNotices::Describe(*failure));
         else
-            ShowWarning(
-                QStringLiteral("Attenzione: non è stato possibile leggere l'elenco dei posti "
-                               "(Elenco_Posti.lst).\r\n\r\nAccertarsi che il file non sia aperto in un altro "
-                               "programma e di avere il permesso di leggerlo, poi riprovare."));
+            ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList,
+                                                FolderStore::SeatListName(), refused));
         container()->setEnabled(true);
         if (isVisible())
             emit leaving();

@@ -5,6 +5,8 @@
 #include "server/ServerSettings.h"
 #include "server/ServerTransfer.h"
 
+#include "core/files/Text.h"
+
 #include <QDir>
 #include <QTextStream>
 
@@ -100,14 +102,19 @@ int Command::run(QTextStream& out, const Transfer::Describe& describe) const
         << Qt::endl;
     const Transfer::Summary summary = importing ? Transfer::Import(connection, m_folder, progress, describe)
                                                 : Transfer::Export(connection, m_folder, progress, describe);
-    out << QStringLiteral("%1 terminata: %2 elenchi %3, %4 saltati, %5 non riusciti.")
-               .arg(importing ? QStringLiteral("Importazione") : QStringLiteral("Esportazione"))
-               .arg(summary.done)
-               .arg(importing ? QStringLiteral("importati") : QStringLiteral("esportati"))
-               .arg(summary.skipped)
-               .arg(summary.failed)
-        << Qt::endl;
+    out << SummaryLine(m_action, summary) << Qt::endl;
     return summary.failed == 0 ? 0 : 1;
+}
+
+QString Command::SummaryLine(Action action, const Transfer::Summary& summary)
+{
+    const bool importing = action == Action::Import;
+    const QString done = importing ? Text::Counted(summary.done, u"elenco importato", u"elenchi importati")
+                                   : Text::Counted(summary.done, u"elenco esportato", u"elenchi esportati");
+    return QStringLiteral("%1 terminata: %2, %3, %4.")
+        .arg(importing ? QStringLiteral("Importazione") : QStringLiteral("Esportazione"), done,
+             Text::Counted(summary.skipped, u"saltato", u"saltati"),
+             Text::Counted(summary.failed, u"non riuscito", u"non riusciti"));
 }
 
 } // namespace Server

@@ -42,6 +42,9 @@ public:
     /// no connection).
     int run(QTextStream& out, const Transfer::Describe& describe) const;
 
+    /// The closing line of a transfer, each count agreeing with its noun.
+    static QString SummaryLine(Action action, const Transfer::Summary& summary);
+
 private:
     Command(Action action, QString folder) : m_action(action), m_folder(std::move(folder)) {}
 

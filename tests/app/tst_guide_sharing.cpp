@@ -121,6 +121,19 @@ void TestGuideSharing::everySharingMessageIsExplained_data()
             << 8;
         QTest::addRow("%s: closing with changes", list) << SaveDialogue::CloseQuestion(kind)
                                                         << u"Chiudere la finestra e scartarle?"_s << 9;
+        // The other party a window of this workstation: the same words everywhere.
+        const SaveDialogue::Party window = SaveDialogue::Party::OtherWindow;
+        QTest::addRow("%s: a clash taken in from a window here", list)
+            << SaveDialogue::ContestsTakenIn(contests, kind, window)
+            << u"un'altra finestra di Velmora su questa postazione"_s << 12;
+        QTest::addRow("%s: the seats contested with a window here", list)
+            << SaveDialogue::DescribeContests(contests, kind, window) << u"nell'altra finestra"_s << 12;
+        QTest::addRow("%s: being saved by a window here", list)
+            << SaveDialogue::TextsFor(kind).busy.arg(SharingNotices::Holder(Presence::HostName()))
+            << u"in uso da un'altra finestra di Velmora su questa postazione"_s << 12;
+        QTest::addRow("%s: being saved by a named workstation", list)
+            << SaveDialogue::TextsFor(kind).busy.arg(SharingNotices::Holder(u"PC-CASSA"_s))
+            << u"un'altra postazione (PC-CASSA)"_s << 12;
     }
     QTest::newRow("a seat held elsewhere") << SaveDialogue::HeldElsewhere(u"A1"_s, hold) << u"è in corso di modifica"_s
                                            << 3;
@@ -164,18 +177,19 @@ void TestGuideSharing::everyServerMessageIsExplained_data()
         return ServerNotices::Describe(f);
     };
     QTest::newRow("unreachable") << failure(StoreFailure::Kind::Unreachable)
-                                 << u"non è stato possibile collegarsi al server PostgreSQL"_s << 4;
-    QTest::newRow("refused") << failure(StoreFailure::Kind::Refused) << u"non ha eseguito l'operazione"_s << 4;
-    QTest::newRow("event gone") << failure(StoreFailure::Kind::MissingEvent) << u"non è sul server"_s << 4;
-    QTest::newRow("unreadable rows") << failure(StoreFailure::Kind::Unreadable) << u"non è leggibile"_s << 4;
+                                 << u"non è stato possibile collegarsi al server PostgreSQL"_s << 8;
+    QTest::newRow("refused") << failure(StoreFailure::Kind::Refused) << u"non ha eseguito l'operazione"_s
+                             << 8;
+    QTest::newRow("event gone") << failure(StoreFailure::Kind::MissingEvent) << u"non è sul server"_s << 8;
+    QTest::newRow("unreadable rows") << failure(StoreFailure::Kind::Unreadable) << u"non è leggibile"_s << 8;
     QTest::newRow("no rights") << failure(StoreFailure::Kind::NoRights)
-                               << u"non ha i permessi sulle tabelle di Velmora"_s << 4;
+                               << u"non ha i permessi sulle tabelle di Velmora"_s << 8;
     QTest::newRow("newer tables") << failure(StoreFailure::Kind::NewerTables)
-                                  << u"più recente di questo programma"_s << 4;
+                                  << u"più recente di questo programma"_s << 8;
     QTest::newRow("missing tables") << failure(StoreFailure::Kind::MissingTables)
-                                    << u"mancano le tabelle di Velmora"_s << 4;
+                                    << u"mancano le tabelle di Velmora"_s << 8;
     QTest::newRow("tables not prepared") << failure(StoreFailure::Kind::Unprepared)
-                                         << u"non è stato possibile preparare le tabelle di Velmora"_s << 4;
+                                         << u"non è stato possibile preparare le tabelle di Velmora"_s << 8;
 
     QTest::newRow("settings: unknown key") << settingsMessage("[Server]\r\nHots=db1\r\n")
                                            << u"contiene la chiave sconosciuta"_s << 1;

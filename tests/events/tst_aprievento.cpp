@@ -7,6 +7,7 @@
 #include "core/rows/Rows.h"
 #include "core/sharing/SharedSave.h"
 #include "events/ApriEvento.h"
+#include "events/EventListModel.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowListView.h"
 
@@ -49,8 +50,11 @@ QString busyText(const QString& holder)
         .arg(holder);
 }
 
+// One event has its count in the singular.
 QString countText(int n)
 {
+    if (n == 1)
+        return QStringLiteral("È stato creato 1 evento.");
     return QStringLiteral("Sono stati creati %1 eventi.").arg(n);
 }
 
@@ -101,6 +105,8 @@ private slots:
     void deletionWaitsForASave();
     void opensTheChosenEvent_data();
     void opensTheChosenEvent();
+    void namesWithSpacesAtTheEndsOpenAndDelete_data();
+    void namesWithSpacesAtTheEndsOpenAndDelete();
     void listKeysAndDoubleClickOpen_data();
     void listKeysAndDoubleClickOpen();
     void helpOpensTheTopicOfTheScreen();
@@ -178,7 +184,7 @@ void TestApriEvento::countsEveryListing_data()
 {
     QTest::addColumn<int>("archives");
     QTest::newRow("none") << 0;
-    QTest::newRow("one, still plural") << 1;
+    QTest::newRow("one, in the singular") << 1;
     QTest::newRow("several") << 4;
 }
 
@@ -369,9 +375,11 @@ void TestApriEvento::deletionWaitsForASave_data()
     QTest::addColumn<int>("age");
     QTest::addColumn<QString>("warning"); // empty: deleted
     const QByteArray cassa = "4242 PC-CASSA velmora\n";
-    QTest::newRow("another workstation saving") << cassa << 0 << busyText(QStringLiteral("PC-CASSA"));
+    QTest::newRow("another workstation saving")
+        << cassa << 0 << busyText(QStringLiteral("un'altra postazione (PC-CASSA)"));
     QTest::newRow("a save of this workstation")
-        << QByteArray() << -1 << busyText(QSysInfo::machineHostName());
+        << QByteArray() << -1
+        << busyText(QStringLiteral("un'altra finestra di Velmora su questa postazione"));
     QTest::newRow("a lock that does not name its holder")
         << QByteArray("?!") << 0 << busyText(QStringLiteral("un'altra postazione"));
     QTest::newRow("no lock") << QByteArray() << -2 << QString();
@@ -457,6 +465,41 @@ void TestApriEvento::opensTheChosenEvent()
     QCOMPARE(fx->chosen.constFirst(), (QVariantList{fx->path(fileName), eventName}));
     QCOMPARE(fx->leavings(), 0);
     QVERIFY(ScreenFixture::visibleWindows().isEmpty());
+}
+
+void TestApriEvento::namesWithSpacesAtTheEndsOpenAndDelete_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("a space first") << QStringLiteral(" Spazio.eve");
+    QTest::newRow("a space before the extension") << QStringLiteral("Spazio .eve");
+    QTest::newRow("spaces at both ends") << QStringLiteral("  Spazio  .eve");
+}
+
+// What the chooser lists is what it opens and deletes: the file's own name,
+// never the item's text trimmed.
+void TestApriEvento::namesWithSpacesAtTheEndsOpenAndDelete()
+{
+    QFETCH(QString, fileName);
+    fx->writeFile(fileName, "A1\r\n");
+    fx->writeFile(QStringLiteral("Spazio.evento.eve"), {});
+    openChooser();
+    const int row = lstFiles->rowModel()->list().toStrings().indexOf(fileName);
+    QVERIFY(row >= 0);
+    QCOMPARE(chooser->files->index(row).data(EventListModel::FileNameRole).toString(), fileName);
+
+    ClickRow(lstFiles, row);
+    click("btnApri");
+    QCOMPARE(fx->chosen.count(), 1);
+    QCOMPARE(fx->chosen.constFirst(), (QVariantList{fx->path(fileName), fileName.chopped(4)}));
+    QVERIFY(fx->messages().isEmpty());
+
+    openChooser();
+    ClickRow(lstFiles, lstFiles->rowModel()->list().toStrings().indexOf(fileName));
+    click("btnElimina");
+    QCOMPARE(ShownMessages(), MessageList({{Messages::Kind::Confirmation, ConfirmDeletion},
+                                           {Messages::Kind::Information, Deleted}}));
+    QVERIFY(!QFileInfo::exists(fx->path(fileName)));
+    QCOMPARE(lstFiles->rowModel()->list().toStrings(), QStringList{QStringLiteral("Spazio.evento.eve")});
 }
 
 void TestApriEvento::listKeysAndDoubleClickOpen_data()

@@ -17,6 +17,9 @@
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
 #include "seats/Configura_Posti.h"
+#include "server/ServerConnection.h"
+#include "server/ServerLists.h"
+#include "server/ServerSchema.h"
 #include "server/ServerSession.h"
 #include "server/ServerStore.h"
 
@@ -40,6 +43,7 @@ private slots:
     void cleanup();
 
     void chooserListsCreatesAndDeletesOnTheServer();
+    void namesWithSpacesAtTheEndsOpenAndDelete();
     void eventScreenBooksSavesAndTakesIn();
     void seatListIsKeptAndImportedFromTheServer();
     void aKilledConnectionIsMadeAgainUnderAnOpenScreen();
@@ -193,6 +197,37 @@ void TestServerScreens::chooserListsCreatesAndDeletesOnTheServer()
     QVERIFY(m_fx->messages().isEmpty());
 }
 
+// An event brought from a folder keeps its archive's name, spaces at either
+// end included: listed, it opens and it is deleted, as in the folder.
+void TestServerScreens::namesWithSpacesAtTheEndsOpenAndDelete()
+{
+    Server::Connection connection;
+    StoreFailure failure;
+    QVERIFY(connection.open(ClusterSettings(m_cluster, m_database), &failure));
+    QVERIFY(Server::Schema::Prepare(connection, &failure));
+    Server::Lists lists(connection);
+    QCOMPARE(
+        lists.import(Server::ListRef::Event(u" Spazio "_s), RowList(QStringList{u"A1"_s, u"A2"_s}), &failure),
+        Server::Lists::Imported::Imported);
+
+    TfrmEvento* screen = openFirstEvent();
+    QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
+    QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
+    QCOMPARE(screen->eventName(), u" Spazio "_s);
+    QCOMPARE(screen->records()->list().toStrings(), (QStringList{u"A1"_s, u"A2"_s}));
+    QVERIFY(screen->close());
+
+    openChooser();
+    RowListView* files = child<RowListView>(Windows()->apriEvento(), "lstFiles");
+    QCOMPARE(files->rowModel()->list().toStrings(), QStringList{u" Spazio .eve"_s});
+    ClickRow(files, 0);
+    Messages::Seam::queueAnswer(true);
+    click(Windows()->apriEvento(), "btnElimina");
+    QCOMPARE(m_fx->lastMessage(), u"L'evento selezionato è stato eliminato con successo."_s);
+    QVERIFY(files->rowModel()->isEmpty());
+    QCOMPARE(*otherDesk()->events(), QStringList());
+}
+
 void TestServerScreens::eventScreenBooksSavesAndTakesIn()
 {
     std::unique_ptr<ServerStore> other = otherDesk();
@@ -238,7 +273,8 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
     QCOMPARE(ShownMessages(),
              OnlyMessage(
                  Messages::Kind::Warning,
-                 u"Attenzione: il posto «A3» è in corso di modifica sulla postazione cassa-2, dove è stato "
+                 u"Attenzione: il posto «A3» è in corso di modifica su un'altra postazione (cassa-2), dove è "
+                 u"stato "
                  u"prenotato a Verdi senza essere ancora salvato. Se lo si cambia anche qui, varrà il primo "
                  u"salvataggio."_s));
     QCOMPARE(person(2), u"Neri"_s);

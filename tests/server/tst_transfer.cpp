@@ -180,7 +180,7 @@ private slots:
         QVERIFY(imported.output.contains(
             QStringLiteral("Saltato festa.eve: sul server c'è già un elenco con questo nome.\n")));
         QVERIFY2(imported.output.endsWith(QStringLiteral(
-                     "Importazione terminata: 8 elenchi importati, 1 saltati, 0 non riusciti.\n")),
+                     "Importazione terminata: 8 elenchi importati, 1 saltato, 0 non riusciti.\n")),
                  qPrintable(imported.output));
 
         QTemporaryDir target;

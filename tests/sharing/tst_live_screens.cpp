@@ -9,6 +9,7 @@
 #include "core/sharing/WorkingCopy.h"
 #include "kit/ModalDialog.h"
 #include "support/ListFiles.h"
+#include "support/PresenceMarks.h"
 
 #include <QProcess>
 
@@ -31,6 +32,8 @@ private slots:
     void anotherDesksSaveComesInKeepingWorkHere();
     void theSelectionStaysOnItsSeat();
     void aClashComingInIsToldAtOnce();
+    void theOtherPartyIsNamedAsItWasSeen_data();
+    void theOtherPartyIsNamedAsItWasSeen();
     void aSeatHeldElsewhereIsToldBeforeBooking();
     void aLockLeftHalfWayIsToldOnceThenSaved();
     void changesOfAStoppedProgramAreOffered_data();
@@ -116,6 +119,53 @@ void TestLiveScreens::aClashComingInIsToldAtOnce()
     QVERIFY(!screen->records()->list().isEmpty());
 }
 
+void TestLiveScreens::theOtherPartyIsNamedAsItWasSeen_data()
+{
+    QTest::addColumn<QStringList>("hosts"); // who else had the event open
+    QTest::addColumn<QString>("saver");     // how the clash names who saved
+    QTest::addColumn<QString>("there");
+    const QString here = Presence::HostName();
+    QTest::newRow("another window here")
+        << QStringList{here} << u"un'altra finestra di Velmora su questa postazione"_s
+        << u"nell'altra finestra"_s;
+    QTest::newRow("another workstation")
+        << QStringList{OtherWorkstation()} << u"un'altra postazione"_s << u"sull'altra postazione"_s;
+    QTest::newRow("both") << QStringList{here, OtherWorkstation()} << u"un'altra postazione"_s
+                          << u"sull'altra postazione"_s;
+    QTest::newRow("nobody seen") << QStringList() << u"un'altra postazione"_s << u"sull'altra postazione"_s;
+}
+
+// With two windows of one workstation on an event, every message names the
+// other one as the opening notice did, even once it has saved and closed.
+void TestLiveScreens::theOtherPartyIsNamedAsItWasSeen()
+{
+    QFETCH(QStringList, hosts);
+    QFETCH(QString, saver);
+    QFETCH(QString, there);
+    const QString archive = m_fx->path(u"Congresso.eve"_s);
+    m_fx->writeFile(u"Congresso.eve"_s, "A1\r\nA2\r\n");
+    const char* tags[] = {"0000a1", "0000b2"};
+    for (int i = 0; i < hosts.size(); ++i)
+        WriteVisitorMark(archive, tags[i], hosts[i], LiveProcessHere());
+    TfrmEvento* screen = OpenEvent(*m_fx, u"Congresso"_s, "A1\r\nA2\r\n");
+    QTRY_COMPARE(m_fx->messages().size(), hosts.isEmpty() ? 0 : 1);
+    Messages::Seam::clearShown();
+    BookSeat(screen, 0, u"Rossi"_s);
+    // The other window books the same seat, saves and closes.
+    for (const char* tag : tags)
+        QFile::remove(FileStore::SideFilePath(archive, u"-%1.p"_s.arg(QLatin1String(tag))));
+    m_fx->writeFile(u"Congresso.eve"_s,
+                    Rows::MakeBookingRow(u"A1"_s, u"Bianchi"_s, {}).toLatin1() + "\r\nA2\r\n");
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_fx->messages().size(), 1, 3000);
+    const QString told = m_fx->lastMessage();
+    QVERIFY2(told.startsWith(u"Attenzione: %1 ha appena salvato modifiche diverse"_s.arg(saver)),
+             qPrintable(told));
+    QVERIFY2(told.contains(u"«A1»: qui prenotato a Rossi, %1 prenotato a Bianchi."_s.arg(there)),
+             qPrintable(told));
+    QVERIFY2(told.contains(u"la versione dell'altra %1"_s.arg(there.section(u' ', 1))), qPrintable(told));
+}
+
 void TestLiveScreens::aSeatHeldElsewhereIsToldBeforeBooking()
 {
     const QString archive = m_fx->path(u"Congresso.eve"_s);
@@ -160,11 +210,11 @@ void TestLiveScreens::aLockLeftHalfWayIsToldOnceThenSaved()
 
     QCOMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
-    QVERIFY2(
-        m_fx->lastMessage().startsWith(u"Attenzione: l'archivio di questo evento è bloccato da PC-CASSA, che "
-                                       u"sembra aver interrotto un salvataggio senza concluderlo. Il blocco "
-                                       u"verrà liberato automaticamente tra circa "_s),
-        qPrintable(m_fx->lastMessage()));
+    QVERIFY2(m_fx->lastMessage().startsWith(
+                 u"Attenzione: l'archivio di questo evento è bloccato da un'altra postazione (PC-CASSA), che "
+                 u"sembra aver interrotto un salvataggio senza concluderlo. Il blocco "
+                 u"verrà liberato automaticamente tra circa "_s),
+             qPrintable(m_fx->lastMessage()));
     QVERIFY(!screen->isVisible());
     QCOMPARE(*LoadedRows(archive), (QStringList{Booked(u"A1"_s, u"Rossi"_s), u"A2"_s}));
 }

@@ -196,7 +196,11 @@ void TestSharedScreens::lockedArchiveNamesTheWorkstationAndRetries()
     for (const Messages::Record& record : m_fx->messages()) {
         QCOMPARE(record.kind, Messages::Kind::Confirmation);
         QVERIFY(record.text.startsWith(u"Attenzione: "_s));
-        QVERIFY2(record.text.contains(QSysInfo::machineHostName()), qPrintable(record.text));
+        // The lock names this workstation: the other holder is a window of it.
+        QVERIFY2(
+            record.text.contains(u"è in uso da un'altra finestra di Velmora su questa postazione, che lo sta "
+                                 u"salvando"_s),
+            qPrintable(record.text));
         QVERIFY(record.text.endsWith(u"Riprovare?"_s));
     }
     QCOMPARE(m_fx->readFile(u"Congresso.eve"_s), QByteArray("A1\r\nA2\r\n"));

@@ -30,8 +30,67 @@ GuideChapter FirstStart()
         << QStringLiteral(u"Dopo l'accesso appare la finestra di partenza del programma, dalla quale si "
                           u"aprono le tre applicazioni: Configura posti, Crea evento e Assegna posti. In "
                           u"ogni finestra, l'icona o il pulsante della guida spiega l'applicazione in uso "
-                          u"e permette di aprire anche questo documento.");
+                          u"e permette di aprire anche questo documento.")
+        << QStringLiteral(
+               u"Nella finestra di partenza, l'icona con la lettera i, in alto a sinistra, apre la "
+               u"finestra Informazioni su Velmora con l'indirizzo di posta elettronica del produttore: "
+               u"un clic sull'indirizzo o sull'icona della busta apre un nuovo messaggio già indirizzato "
+               u"nel programma di posta. L'icona ©, in basso a sinistra, apre la finestra dei "
+               u"riconoscimenti con l'indirizzo del sito del produttore, che un clic apre nel browser; "
+               u"lo stesso sito si apre con un clic sulla striscia in fondo alla finestra di partenza. "
+               u"Entrambe le finestre si chiudono con il pulsante Chiudi. La × rossa, in basso a "
+               u"destra, chiude il programma.")
+        << QStringLiteral(
+               u"L'icona del punto interrogativo, presente in ogni finestra, apre la guida in linea: "
+               u"una finestra che spiega l'applicazione in uso, con un testo che scorre con la rotellina "
+               u"del mouse o con i tasti freccia. Il collegamento Visualizza guida in formato PDF, o "
+               u"l'icona PDF accanto, apre questo documento con il programma predefinito per i file PDF; "
+               u"il pulsante Chiudi riporta alla finestra di prima.")
+        << QStringLiteral(
+               u"Nelle schermate Configurazione posti e Assegnazione posti a sedere, la striscia nera in "
+               u"fondo alla finestra è la riga dei suggerimenti: passando con il mouse su un pulsante vi "
+               u"compare una breve descrizione di ciò che fa, per esempio «Aggiungi un posto "
+               u"all'elenco.»; spostando il mouse sullo sfondo o sull'elenco la riga si svuota.")
+        << QStringLiteral(
+               u"Nelle finestre che chiedono dei dati, cioè aggiungere, rinominare o numerare i posti e "
+               u"prenotare un posto, il tasto Invio non conferma subito: porta il cursore al campo "
+               u"successivo e, dall'ultimo campo, sul pulsante Applica e chiudi; un secondo Invio preme il "
+               u"pulsante su cui si trova il cursore, come un clic. Nella finestra Cambia password Invio "
+               u"passa soltanto da un campo all'altro, e la modifica si conferma con OK. Nella finestra di "
+               u"accesso, Invio dopo la password vale come OK; nell'elenco degli eventi, Invio o un doppio "
+               u"clic su un evento lo apre come Apri evento; nel campo di ricerca di un evento, Invio porta "
+               u"sul pulsante Cerca in elenco. Il tasto Tab passa da un comando all'altro e il comando "
+               u"attivo è circondato da un bordo arancione; il tasto Esc non chiude le finestre, che si "
+               u"lasciano con i loro pulsanti.")
+        << QStringLiteral(
+               u"Su uno schermo piccolo, o con i caratteri ingranditi dalle impostazioni del desktop, una "
+               u"finestra che non ci sta per intero viene mostrata grande quanto lo schermo e il suo "
+               u"contenuto scorre con le barre di scorrimento o con la rotellina del mouse; spostandosi "
+               u"con il tasto Tab, la finestra scorre da sola fino al comando attivo.");
     return chapter;
+}
+
+// Said once for both list screens, after the texts of the help topics.
+QStringList SeatScreenNotes()
+{
+    return {QStringLiteral(
+        u"Attenzione: il pulsante Numera da 1 sostituisce l'intero elenco. I posti già presenti, "
+        u"compresi quelli aggiunti o rinominati a mano, vengono cancellati e al loro posto "
+        u"compaiono i posti numerati da 1 al totale indicato. Il file dell'elenco cambia soltanto "
+        u"con Salva e chiudi: chiudendo invece la finestra con il pulsante di chiusura e "
+        u"rispondendo Sì alla domanda che avverte delle modifiche non salvate, alla successiva "
+        u"apertura si ritrova l'elenco salvato prima.")};
+}
+
+QStringList PrintingNotes()
+{
+    return {QStringLiteral(
+        u"Il pulsante Stampa elenco, in entrambe le schermate, apre la finestra di stampa del "
+        u"sistema con l'elenco su fogli A4 orizzontali. Per ottenere un file PDF invece di un "
+        u"foglio di carta, scegliere come stampante «Stampa su file (PDF)», indicare nel campo del "
+        u"nome del file dove salvarlo e premere Stampa; se sul computer non è installata alcuna "
+        u"stampante, la finestra propone già un file PDF con il nome dell'elenco nella cartella "
+        u"Documenti.")};
 }
 
 // For the desk operators of a folder shared by several workstations. Every
@@ -43,7 +102,7 @@ GuideChapter SeveralDesks()
         << QStringLiteral(u"Più postazioni possono lavorare contemporaneamente sugli stessi elenchi quando la "
                           u"cartella del programma si trova in una cartella condivisa della rete locale: ogni "
                           u"postazione avvia Velmora da quella cartella e lavora sugli stessi file, cioè "
-                          u"l'elenco dei posti (Elenco_Posti.lst) e gli archivi degli eventi.")
+                          u"l'elenco dei posti (`Elenco_Posti.lst`) e gli archivi degli eventi.")
         << QStringLiteral(u"Quando si apre un evento che un'altra postazione ha già aperto, un messaggio "
                           u"avverte: «Questo evento è aperto anche su un'altra postazione», con il nome della "
                           u"postazione e l'ora da cui lo tiene aperto; per l'elenco dei posti il messaggio è "
@@ -109,7 +168,7 @@ GuideChapter SeveralDesks()
                           u"modifiche non salvate Velmora chiede conferma: «Chiudere la finestra e scartarle?». "
                           u"Rispondendo No la schermata resta aperta con le sue modifiche.")
         << QStringLiteral(u"Nella cartella del programma, accanto agli archivi, compaiono file nascosti il cui "
-                          u"nome comincia con .~vlm-: sono i blocchi dei salvataggi in corso, i segni delle "
+                          u"nome comincia con `.~vlm-`: sono i blocchi dei salvataggi in corso, i segni delle "
                           u"postazioni che hanno un elenco aperto e le modifiche non ancora salvate. Non sono "
                           u"eventi e il programma non li mostra mai; si possono eliminare soltanto quando nessuna "
                           u"postazione sta usando Velmora, perché contengono anche le modifiche che il programma "
@@ -120,7 +179,16 @@ GuideChapter SeveralDesks()
                           u"minuto. Una chiavetta USB va usata da una postazione alla volta. Le modifiche delle "
                           u"altre postazioni arrivano entro pochi secondi; per molte postazioni, sedi diverse o "
                           u"reti lente è preferibile tenere gli elenchi su un server PostgreSQL, come spiega il "
-                          u"capitolo dedicato al server.");
+                          u"capitolo dedicato al server.")
+        << QStringLiteral(
+               u"Quando l'elenco è aperto anche in un'altra finestra di Velmora sullo stesso computer, "
+               u"ogni messaggio lo dice con le stesse parole del primo avviso: al posto di «un'altra "
+               u"postazione» compare «un'altra finestra di Velmora su questa postazione», al posto di "
+               u"«sull'altra postazione» compare «nell'altra finestra», e un blocco lasciato da una "
+               u"finestra dello stesso computer è detto «in uso da un'altra finestra di Velmora su questa "
+               u"postazione». Se l'elenco è aperto anche su un'altra postazione, i messaggi parlano di "
+               u"«un'altra postazione», indicandone il nome quando è noto, per esempio «un'altra "
+               u"postazione (PC-CASSA)».");
     return chapter;
 }
 
@@ -139,26 +207,44 @@ GuideChapter OnAServer()
                           u"programma. Le postazioni usano le stesse finestre e ricevono gli stessi messaggi "
                           u"descritti nel capitolo precedente; le modifiche salvate da un'altra postazione "
                           u"compaiono subito, e i salvataggi non lasciano alcun file nella cartella.")
-        << QStringLiteral(u"Il server si indica con il file Velmora_Server.ini, accanto al programma; senza "
-                          u"questo file gli elenchi restano nella cartella. Il file contiene la sezione [Server] "
-                          u"con le voci Host (uno o più server separati da virgole: si usa quello che accetta i "
-                          u"salvataggi), Port, Database, User, TLS (la modalità di cifratura della connessione), "
-                          u"TLSRootCert, TLSCert e TLSKey (i percorsi dei certificati), ConnectTimeout, "
-                          u"StatementTimeout e LockTimeout (i secondi di attesa per il collegamento, per ogni "
-                          u"operazione e per un blocco; 5, 60 e 10 se non indicati) e Service (un servizio del "
+        << QStringLiteral(u"Il server si indica con il file `Velmora_Server.ini`, accanto al programma; senza "
+                          u"questo file gli elenchi restano nella cartella. Il file contiene la sezione `[Server]` "
+                          u"con le voci `Host` (uno o più server separati da virgole: si usa quello che accetta i "
+                          u"salvataggi), `Port`, `Database`, `User`, `TLS` (la modalità di cifratura della connessione), "
+                          u"`TLSRootCert`, `TLSCert` e `TLSKey` (i percorsi dei certificati), `ConnectTimeout`, "
+                          u"`StatementTimeout` e `LockTimeout` (i secondi di attesa per il collegamento, per ogni "
+                          u"operazione e per un blocco; 5, 60 e 10 se non indicati) e `Service` (un servizio del "
                           u"file dei servizi di PostgreSQL, che può indicare tutto il resto). Un file che non si "
                           u"può usare impedisce il collegamento, e un messaggio dice perché: il file «contiene la "
                           u"chiave sconosciuta» indicata, una chiave «compare più volte», un valore «non è "
-                          u"valido», il file «non ha la sezione» [Server], oppure «non è stato possibile "
+                          u"valido», il file «non ha la sezione» `[Server]`, oppure «non è stato possibile "
                           u"leggere» il file.")
-        << QStringLiteral(u"La password del database non va mai scritta in Velmora_Server.ini, che la rifiuta "
+        << QStringLiteral(u"La password del database non va mai scritta in `Velmora_Server.ini`, che la rifiuta "
                           u"(«la password del database non si scrive nella cartella del programma»): ogni "
-                          u"postazione la trova nel file .pgpass dell'utente, oppure si fa riconoscere con "
+                          u"postazione la trova nel file `.pgpass` dell'utente, oppure si fa riconoscere con "
                           u"un certificato personale, oppure la indica il file dei servizi di PostgreSQL. Un "
                           u"server che non si trova sullo stesso computer viene raggiunto con una connessione "
-                          u"cifrata che verifica il certificato del server (verify-full), a meno che la voce TLS "
+                          u"cifrata che verifica il certificato del server (`verify-full`), a meno che la voce `TLS` "
                           u"non dica altrimenti: il certificato del server deve quindi essere firmato "
-                          u"dall'autorità indicata in root.crt (o in TLSRootCert) e portare il nome del server.")
+                          u"dall'autorità indicata in `root.crt` (o in `TLSRootCert`) e portare il nome del server.")
+        << QStringLiteral(
+               u"Un esempio di `Velmora_Server.ini` per un server primario con il suo server di riserva; "
+               u"`velmora_desk` è l'utente delle postazioni descritto più avanti:")
+        << QStringLiteral(u"`[Server]\n"
+                          u"Host=db1.example.it,db2.example.it\n"
+                          u"Port=5432\n"
+                          u"Database=velmora\n"
+                          u"User=velmora_desk\n"
+                          u"TLS=verify-full\n"
+                          u"ConnectTimeout=5\n"
+                          u"StatementTimeout=60\n"
+                          u"LockTimeout=10`")
+        << QStringLiteral(
+               u"La password sta invece nel file `.pgpass` della cartella personale di chi usa la "
+               u"postazione (`~/.pgpass`), che deve essere leggibile soltanto dal suo proprietario "
+               u"(`chmod 600 ~/.pgpass`). Ogni riga ha la forma `server:porta:database:utente:password` e "
+               u"l'asterisco vale per qualsiasi server; per l'esempio qui sopra basta una riga:")
+        << QStringLiteral(u"`*:5432:velmora:velmora_desk:password-della-postazione`")
         << QStringLiteral(u"Sul server conviene creare due utenti: uno proprietario dello schema velmora, che "
                           u"crea e aggiorna le tabelle del programma, e uno per le postazioni, che può soltanto "
                           u"leggere e modificare le righe di quelle tabelle. Nessuno dei due deve essere un "
@@ -182,24 +268,30 @@ GuideChapter OnAServer()
                           u"contiene righe non valide.")
         << QStringLiteral(u"Per portare sul server gli elenchi di una cartella si avvia il programma con "
                           u"l'opzione di importazione, seguita dalla cartella:")
-        << QStringLiteral(u"velmora --server-import CARTELLA")
+        << QStringLiteral(u"`velmora --server-import CARTELLA`")
         << QStringLiteral(u"Per riportarli in una cartella vuota si usa invece l'opzione di esportazione:")
-        << QStringLiteral(u"velmora --server-export CARTELLA")
+        << QStringLiteral(u"`velmora --server-export CARTELLA`")
         << QStringLiteral(u"Entrambe le operazioni si svolgono senza finestre, usano il server di "
-                          u"Velmora_Server.ini, scrivono una riga per ogni elenco e non sovrascrivono mai un "
+                          u"`Velmora_Server.ini`, scrivono una riga per ogni elenco e non sovrascrivono mai un "
                           u"elenco che esiste già, che viene segnalato e saltato. I file esportati sono identici "
                           u"a quelli che il programma scrive nella sua cartella.")
         << QStringLiteral(u"Il backup degli elenchi è il backup dello schema velmora del database, per esempio "
-                          u"con pg_dump; per ripristinarlo si carica il backup con pg_restore in un database "
+                          u"con `pg_dump`; per ripristinarlo si carica il backup con `pg_restore` in un database "
                           u"vuoto preparato come sopra, con l'utente proprietario. In alternativa, l'esportazione "
                           u"descritta sopra produce una copia degli elenchi che il programma può aprire anche "
                           u"da una cartella.");
     return chapter;
 }
 
-GuideChapter FromTopic(const QString& title, HelpTopic topic)
+// A help topic's paragraphs, with what only the printed guide adds after
+// the paragraph it belongs to (at the end without one).
+GuideChapter FromTopic(const QString& title, HelpTopic topic, const QStringList& notes = {}, int after = -1)
 {
-    return {title, HelpTopics::Paragraphs(topic)};
+    QStringList paragraphs = HelpTopics::Paragraphs(topic);
+    const qsizetype at = after < 0 ? paragraphs.size() : after + 1;
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        paragraphs.insert(at + i, notes[i]);
+    return {title, paragraphs};
 }
 
 } // namespace
@@ -221,13 +313,75 @@ QList<GuideChapter> Chapters()
     return {
         {QStringLiteral("Introduzione"), Numbered({1, 21})},
         FirstStart(),
-        FromTopic(QStringLiteral("Configurazione posti"), HelpTopic::ConfigurazionePosti),
+        FromTopic(QStringLiteral("Configurazione posti"), HelpTopic::ConfigurazionePosti, SeatScreenNotes(), 1),
         FromTopic(QStringLiteral("Creazione evento"), HelpTopic::CreazioneEvento),
-        FromTopic(QStringLiteral("Assegnazione posti a sedere"), HelpTopic::AssegnazionePosti),
+        FromTopic(QStringLiteral("Assegnazione posti a sedere"), HelpTopic::AssegnazionePosti, PrintingNotes()),
         {QStringLiteral("Rete locale, chiavetta USB e backup"), Numbered({18, 20})},
         SeveralDesks(),
         OnAServer(),
     };
+}
+
+QList<GuideFigure> Figures()
+{
+    const QString start = QStringLiteral("Primo avvio");
+    const QString seats = QStringLiteral("Configurazione posti");
+    const QString creation = QStringLiteral("Creazione evento");
+    const QString booking = QStringLiteral("Assegnazione posti a sedere");
+    // One line per window: its chapter, the paragraph it follows, its name, its caption.
+    return {
+        {start, 1, QStringLiteral("frmPassword"), QStringLiteral(u"La finestra di accesso.")},
+        {start, 2, QStringLiteral("frmCambiaPassword"), QStringLiteral(u"La finestra Cambia password.")},
+        {start, 3, QStringLiteral("frmAvvio"), QStringLiteral(u"La finestra di partenza del programma.")},
+        {start, 4, QStringLiteral("frmInfo"), QStringLiteral(u"La finestra Informazioni su Velmora.")},
+        {start, 4, QStringLiteral("frmSplash"), QStringLiteral(u"La finestra dei riconoscimenti.")},
+        {start, 5, QStringLiteral("frmGuida"),
+         QStringLiteral(u"La guida in linea della finestra di partenza.")},
+        {seats, 0, QStringLiteral("frmConfigura_Posti"),
+         QStringLiteral(u"La schermata Configurazione posti.")},
+        {seats, 1, QStringLiteral("frmNumera_Posti"), QStringLiteral(u"La finestra di Numera da 1.")},
+        {seats, 3, QStringLiteral("frmAggiungi_Posto"), QStringLiteral(u"La finestra di Aggiungi posto.")},
+        {seats, 4, QStringLiteral("frmModifica_Posto"), QStringLiteral(u"La finestra di Modifica posto.")},
+        {seats, 6, QStringLiteral("frmConta_Posti"), QStringLiteral(u"La finestra di Conta posti.")},
+        {creation, 0, QStringLiteral("frmCreaEvento"), QStringLiteral(u"La schermata Creazione evento.")},
+        {creation, 2, QStringLiteral("frmApriEvento"),
+         QStringLiteral(u"L'elenco di selezione degli eventi, che si apre con Assegna posti.")},
+        {booking, 0, QStringLiteral("frmEvento"), QStringLiteral(u"La schermata di un evento.")},
+        {booking, 1, QStringLiteral("frmAggiungiPosto"),
+         QStringLiteral(u"La finestra di Aggiungi posto di un evento.")},
+        {booking, 3, QStringLiteral("frmPrenota_Posto"),
+         QStringLiteral(u"La finestra di Prenota / Disdici.")},
+        {booking, 4, QStringLiteral("frmRiepilogo_Posti"),
+         QStringLiteral(u"La finestra di Riepiloga posti.")},
+    };
+}
+
+QList<GuideSpan> Spans(const QString& paragraph)
+{
+    QList<GuideSpan> spans;
+    bool code = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= paragraph.size(); ++i) {
+        if (i < paragraph.size() && paragraph[i] != QLatin1Char('`'))
+            continue;
+        if (i > from)
+            spans.append({paragraph.mid(from, i - from), code});
+        code = !code;
+        from = i + 1;
+    }
+    return spans;
+}
+
+bool IsCodeBlock(const QString& paragraph)
+{
+    return paragraph.size() > 2 && paragraph.startsWith(QLatin1Char('`')) &&
+           paragraph.endsWith(QLatin1Char('`')) && paragraph.count(QLatin1Char('`')) == 2;
+}
+
+QString PrintedText(const QString& paragraph)
+{
+    QString text = paragraph;
+    return text.remove(QLatin1Char('`'));
 }
 
 QList<qsizetype> PageStarts(const QList<GuideLine>& lines, double pageHeight, int keepLines)

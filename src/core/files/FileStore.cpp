@@ -577,22 +577,49 @@ Reader::~Reader()
         ::close(m_fd);
 }
 
+namespace {
+
+FileStore::ReadFailure systemFailure(int code)
+{
+    using Cause = FileStore::ReadFailure::Cause;
+    FileStore::ReadFailure failure;
+    failure.code = code;
+    if (code == ENOENT || code == ENOTDIR)
+        failure.cause = Cause::Missing;
+    else if (code == EACCES || code == EPERM)
+        failure.cause = Cause::Denied;
+    else
+        failure.cause = Cause::System;
+    return failure;
+}
+
+} // namespace
+
 bool Reader::open(const QString& path, QString* error)
 {
+    using Cause = ReadFailure::Cause;
+    m_failure = {};
     const QByteArray name = native(path);
     // Not blocking: a FIFO must not hang the window that reads it.
     m_fd = Retry([&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
     if (m_fd < 0) {
-        if (errno == ELOOP)
+        const int code = errno;
+        if (code == ELOOP) {
+            m_failure.cause = Cause::Link;
             return fail(error, QStringLiteral("il file è un collegamento a un altro file"));
-        return failErrno(error, errno);
+        }
+        m_failure = systemFailure(code);
+        return failErrno(error, code);
     }
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0)
-        return failErrno(error, errno);
+    if (::fstat(m_fd, &info) != 0) {
+        m_failure = systemFailure(errno);
+        return failErrno(error, m_failure.code);
+    }
     if (!S_ISREG(info.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
+        m_failure.cause = Cause::Special;
         return fail(error, QStringLiteral("non è un file normale"));
     }
     m_size = info.st_size;
@@ -602,8 +629,10 @@ bool Reader::open(const QString& path, QString* error)
 qint64 Reader::read(char* data, qint64 max, QString* error)
 {
     const ssize_t got = Retry([&] { return ::read(m_fd, data, size_t(max)); });
-    if (got < 0)
-        failErrno(error, errno);
+    if (got < 0) {
+        m_failure = systemFailure(errno);
+        failErrno(error, m_failure.code);
+    }
     return got;
 }
 

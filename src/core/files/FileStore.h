@@ -28,6 +28,28 @@ QString SideFilePath(const QString& dataPath, QStringView suffix);
 /// that ignores case, ".~VLM-" is the same file.
 bool IsSideFileName(QStringView fileName);
 
+/// Why a file could not be read: the fact alone, for a window to word (with
+/// what to do about it) in its own language.
+struct ReadFailure {
+    enum class Cause {
+        None,
+        Missing,      // nothing stands at the path
+        Link,         // a link, which is never followed out of the folder
+        Special,      // not a regular file: a folder, a FIFO, a device, a socket
+        TooLarge,     // more bytes than the reader takes: limit
+        TextAfterNul, // a list with text after a NUL, whose rows a save would drop
+        Denied,       // no permission to read it
+        System,       // any other refusal of the system or the disk: code
+    };
+    Cause cause = Cause::None;
+    /// The system's error number (Denied, System).
+    int code = 0;
+    /// The most bytes taken (TooLarge).
+    qint64 limit = 0;
+
+    bool failed() const { return cause != Cause::None; }
+};
+
 /// A regular file opened for reading without following a link and without
 /// blocking on a FIFO; closed when destroyed.
 class Reader {
@@ -44,10 +66,13 @@ public:
     qint64 size() const { return m_size; }
     /// Reads up to max bytes; 0 at the end, -1 on an error.
     qint64 read(char* data, qint64 max, QString* error = nullptr);
+    /// Why the last open or read failed (Cause::None after a success).
+    const ReadFailure& failure() const { return m_failure; }
 
 private:
     int m_fd = -1;
     qint64 m_size = 0;
+    ReadFailure m_failure;
 };
 
 /// The whole content of a regular file, refused when it holds more than

@@ -45,4 +45,14 @@ inline QString Trim(QStringView text)
     return text.mid(b, e - b).toString();
 }
 
+/// A count and its noun agreeing in number: "1 " + one, otherwise the count
+/// and many ("0 " + many too, as a count of none reads). The caller gives
+/// both forms, in its own language.
+inline QString Counted(qint64 count, QStringView one, QStringView many)
+{
+    QString text = QString::number(count) + QLatin1Char(' ');
+    text += count == 1 ? one : many;
+    return text;
+}
+
 } // namespace Text

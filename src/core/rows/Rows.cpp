@@ -317,16 +317,40 @@ bool IsBooked(QStringView row)
     return false;
 }
 
-std::optional<RowList> LoadRows(const QString& path, QString* error)
+namespace {
+
+// Row positions are kept in signed 32 bits: two gigabytes are some thirty
+// million rows, far beyond any list a screen can show.
+constexpr qsizetype MaxBytes = std::numeric_limits<qint32>::max();
+
+FileStore::ReadFailure tooLarge()
+{
+    FileStore::ReadFailure failure;
+    failure.cause = FileStore::ReadFailure::Cause::TooLarge;
+    failure.limit = MaxBytes - 1;
+    return failure;
+}
+
+std::optional<RowList> loadRows(const QString& path, QString* error, FileStore::ReadFailure* failure)
 {
     FileStore::Reader file;
-    if (!file.open(path, error))
+    const auto failed = [&file, failure] {
+        if (failure)
+            *failure = file.failure();
         return std::nullopt;
-    // Row positions are kept in signed 32 bits: two gigabytes are some
-    // thirty million rows, far beyond any list a screen can show.
-    constexpr qsizetype MaxBytes = std::numeric_limits<qint32>::max();
-    const auto tooBig = [error] {
+    };
+    if (!file.open(path, error))
+        return failed();
+    const auto tooBig = [error, failure] {
         setError(error, QStringLiteral("il file è troppo grande"));
+        if (failure)
+            *failure = tooLarge();
+        return std::nullopt;
+    };
+    const auto afterNul = [error, failure] {
+        setError(error, textAfterNul());
+        if (failure)
+            failure->cause = FileStore::ReadFailure::Cause::TextAfterNul;
         return std::nullopt;
     };
     if (file.size() >= MaxBytes)
@@ -348,7 +372,7 @@ std::optional<RowList> LoadRows(const QString& path, QString* error)
         const qsizetype want = qMin(bytes.size() - filled, ReadPiece);
         const qint64 got = file.read(bytes.data() + filled, want, error);
         if (got < 0)
-            return std::nullopt;
+            return failed();
         if (got == 0)
             break;
         const bool first = filled == 0;
@@ -380,16 +404,38 @@ std::optional<RowList> LoadRows(const QString& path, QString* error)
         QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
         const QString text = decoder.decode(QByteArrayView(bytes).sliced(skip));
         bytes = QByteArray();
-        std::optional<QStringList> rows = splitText(text, error);
+        std::optional<QStringList> rows = splitText(text, nullptr);
         if (!rows)
-            return std::nullopt;
+            return afterNul();
         return RowList(*rows);
     }
-    if (!scan.finish(bytes.constData(), bytes.size())) {
-        setError(error, textAfterNul());
-        return std::nullopt;
-    }
+    if (!scan.finish(bytes.constData(), bytes.size()))
+        return afterNul();
     return RowList::FromBytes(std::move(bytes), std::move(index), true);
+}
+
+} // namespace
+
+std::optional<RowList> LoadRows(const QString& path, QString* error, FileStore::ReadFailure* failure)
+{
+    if (failure)
+        *failure = {};
+    return loadRows(path, error, failure);
+}
+
+qint64 MaxListBytes()
+{
+    return MaxBytes - 1;
+}
+
+FileStore::ReadFailure CheckListFile(const QString& path)
+{
+    FileStore::Reader file;
+    if (!file.open(path))
+        return file.failure();
+    if (file.size() >= MaxBytes)
+        return tooLarge();
+    return {};
 }
 
 std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FileStore.h"
 #include "core/files/ProgramFolder.h"
 #include "core/files/Text.h"
 #include "core/rows/RowList.h"
@@ -84,9 +85,18 @@ inline void SetProgramFolderForTesting(const QString& folder)
 /// and only more NULs may follow it (anything else makes the file
 /// unreadable, so a save can never drop the rows after it); every line
 /// trimmed. Links and special files are refused. Nothing is returned on
-/// failure. A Windows-1252 file is read once into one buffer that keeps the
-/// rows (see RowList).
-std::optional<RowList> LoadRows(const QString& path, QString* error = nullptr);
+/// failure, and failure, when given, receives why. A Windows-1252 file is
+/// read once into one buffer that keeps the rows (see RowList).
+std::optional<RowList> LoadRows(const QString& path, QString* error = nullptr,
+                                FileStore::ReadFailure* failure = nullptr);
+
+/// The most bytes LoadRows takes.
+qint64 MaxListBytes();
+
+/// Whether LoadRows would refuse the file at path for what it is, without
+/// reading it: missing, a link, a special file, too large, or not to be
+/// opened. Text after a NUL shows only when the file is read.
+FileStore::ReadFailure CheckListFile(const QString& path);
 
 /// Rows of Windows-1252 bytes held in memory (a list read from a server),
 /// checked and trimmed as LoadRows checks and trims a file's: CR LF, LF and

@@ -16,7 +16,7 @@ SharedList::Opened FolderList::open()
     // The file's status is taken first, so a save that lands while it is
     // read is seen at the next look.
     m_watch.start(m_path, RowList());
-    std::optional<RowList> rows = Rows::LoadRows(m_path);
+    std::optional<RowList> rows = Rows::LoadRows(m_path, nullptr, &opened.refused);
     if (rows) {
         opened.status = Opened::Status::Loaded;
         opened.rows = *rows;
@@ -25,6 +25,7 @@ SharedList::Opened FolderList::open()
     } else if (kind() == Kind::SeatList && !FileStore::Exists(m_path)) {
         // A dangling link counts as existing: it must not lead a save away.
         opened.status = Opened::Status::Missing;
+        opened.refused = {};
         m_loadedExisted = false;
         loadedNow(RowList());
     } else {

@@ -44,6 +44,11 @@ QList<Presence::Visitor> FolderStore::openedBy(const QString& path)
     return Presence::Others(path);
 }
 
+FileStore::ReadFailure FolderStore::refusedEvent(const QString& path)
+{
+    return Rows::CheckListFile(path);
+}
+
 std::unique_ptr<SharedList> FolderStore::event(const QString& path)
 {
     return std::make_unique<FolderList>(SharedList::Kind::Event, path);
@@ -56,5 +61,5 @@ std::unique_ptr<SharedList> FolderStore::seatList()
 
 std::optional<RowList> FolderStore::seatListRows()
 {
-    return Rows::LoadRows(Rows::ProgramFolder() + SeatListName());
+    return Rows::LoadRows(Rows::ProgramFolder() + SeatListName(), nullptr, &m_refused);
 }

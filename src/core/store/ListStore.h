@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FileStore.h"
 #include "core/rows/RowList.h"
 #include "core/sharing/Presence.h"
 #include "core/sharing/StoreFailure.h"
@@ -41,6 +42,15 @@ public:
     /// The other desks and windows that have the event at path open.
     virtual QList<Presence::Visitor> openedBy(const QString& path) = 0;
 
+    /// Why the event at path could not be opened, as far as can be told
+    /// without reading it (a store that keeps files: a missing file, a link,
+    /// a special file, one too large); no failure otherwise.
+    virtual FileStore::ReadFailure refusedEvent(const QString& path)
+    {
+        (void)path;
+        return {};
+    }
+
     /// The event at path, or the master seat list, as a screen holds it.
     virtual std::unique_ptr<SharedList> event(const QString& path) = 0;
     virtual std::unique_ptr<SharedList> seatList() = 0;
@@ -53,6 +63,9 @@ public:
     /// deleteEvent() Failed, seatListRows() without rows); nothing when the
     /// store keeps files, or the last call did not fail that way.
     virtual std::optional<StoreFailure> lastFailure() const { return std::nullopt; }
+    /// Why the last seatListRows() of a store that keeps files found no rows
+    /// (Missing when nobody has saved the list yet); no failure otherwise.
+    virtual FileStore::ReadFailure lastRefusal() const { return {}; }
 };
 
 /// The lists as files of the program folder.
@@ -65,7 +78,12 @@ public:
     EventArchives::CreateResult createEvent(const QString& name, QString* path) override;
     EventArchives::DeleteResult deleteEvent(const QString& path, QString* holder) override;
     QList<Presence::Visitor> openedBy(const QString& path) override;
+    FileStore::ReadFailure refusedEvent(const QString& path) override;
     std::unique_ptr<SharedList> event(const QString& path) override;
     std::unique_ptr<SharedList> seatList() override;
     std::optional<RowList> seatListRows() override;
+    FileStore::ReadFailure lastRefusal() const override { return m_refused; }
+
+private:
+    FileStore::ReadFailure m_refused;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FileStore.h"
 #include "core/rows/RowList.h"
 #include "core/sharing/Presence.h"
 #include "core/sharing/RowMerge.h"
@@ -35,6 +36,8 @@ public:
         RowList rows;
         /// Unreadable on a server: which server, and why.
         std::optional<StoreFailure> failure;
+        /// Unreadable in a folder: why the file was refused.
+        FileStore::ReadFailure refused;
     };
 
     /// Changes of this workstation that nobody saved, left by a program that

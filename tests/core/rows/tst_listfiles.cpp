@@ -113,8 +113,10 @@ void TestListFiles::loadRefusesTextAfterNul()
 {
     QFETCH(QByteArray, bytes);
     QString error;
-    QVERIFY(!LoadedRows(write(bytes), &error).has_value());
+    FileStore::ReadFailure failure;
+    QVERIFY(!Rows::LoadRows(write(bytes), &error, &failure).has_value());
     QVERIFY(!error.isEmpty());
+    QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::TextAfterNul);
 }
 
 void TestListFiles::load()

@@ -4,6 +4,7 @@
 #include "support/FolderPair.h"
 #include "support/SideFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ private slots:
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
     void specialFilesDoNotHang();
+    void refusalsNameTheirCause_data();
+    void refusalsNameTheirCause();
     void readOnlyFileStaysReadOnly();
     void saveKeepsPermissions();
     void markLikeFirstRowLoadsBack_data();
@@ -107,6 +110,58 @@ void TestListFileStore::specialFilesDoNotHang()
     QVERIFY(!error.isEmpty());
     QVERIFY(!Rows::SaveRows(path(u"f.eve"_s), {u"A1"_s}));
     QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
+}
+
+void TestListFileStore::refusalsNameTheirCause_data()
+{
+    using Cause = FileStore::ReadFailure::Cause;
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<Cause>("loaded");  // what LoadRows tells
+    QTest::addColumn<Cause>("checked"); // what CheckListFile tells without reading
+    QTest::newRow("text after a NUL") << u"nul"_s << Cause::TextAfterNul << Cause::None;
+    QTest::newRow("a link out of the folder") << u"link"_s << Cause::Link << Cause::Link;
+    QTest::newRow("a dangling link") << u"dangling"_s << Cause::Link << Cause::Link;
+    QTest::newRow("a FIFO") << u"fifo"_s << Cause::Special << Cause::Special;
+    QTest::newRow("a folder") << u"folder"_s << Cause::Special << Cause::Special;
+    QTest::newRow("too large") << u"large"_s << Cause::TooLarge << Cause::TooLarge;
+    QTest::newRow("missing") << u"missing"_s << Cause::Missing << Cause::Missing;
+    QTest::newRow("a list") << u"list"_s << Cause::None << Cause::None;
+}
+
+// The file layer and the loader tell why a file was refused, as a fact a
+// window can word: never an answer that blurs the causes together.
+void TestListFileStore::refusalsNameTheirCause()
+{
+    using Cause = FileStore::ReadFailure::Cause;
+    QFETCH(QString, obstacle);
+    QFETCH(Cause, loaded);
+    QFETCH(Cause, checked);
+    const QString file = path(u"e.eve"_s);
+    const QString outside = m_outside->filePath(u"altrove.lst"_s);
+    if (obstacle == u"nul"_s)
+        write(u"e.eve"_s, QByteArray("A\r\nE\0F\r\nG\r\n", 11));
+    else if (obstacle == u"list"_s)
+        write(u"e.eve"_s, "A\r\n");
+    else if (obstacle == u"link"_s)
+        QVERIFY(QFile::link(outside, file) && QFile(outside).open(QIODevice::WriteOnly));
+    else if (obstacle == u"dangling"_s)
+        QVERIFY(QFile::link(outside, file));
+    else if (obstacle == u"fifo"_s)
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0644) == 0);
+    else if (obstacle == u"folder"_s)
+        QVERIFY(QDir().mkdir(file));
+    else if (obstacle == u"large"_s) {
+        QFile big(file); // sparse: no room taken on the disk
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(Rows::MaxListBytes() + 1));
+    }
+
+    FileStore::ReadFailure failure;
+    failure.cause = Cause::System;
+    const bool read = Rows::LoadRows(file, nullptr, &failure).has_value();
+    QCOMPARE(read, loaded == Cause::None);
+    QCOMPARE(failure.cause, loaded);
+    QCOMPARE(failure.limit, loaded == Cause::TooLarge ? Rows::MaxListBytes() : 0);
+    QCOMPARE(Rows::CheckListFile(file).cause, checked);
 }
 
 // Root may write anything, but a file with no write bit was made read-only

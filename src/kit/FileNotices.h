@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/files/FileStore.h"
+#include "kit/SharingNotices.h"
+
+#include <QString>
+
+/// What a screen says when a list file of the program folder cannot be read:
+/// the cause the file layer found, and what the operator can do about it.
+namespace FileNotices {
+
+/// The whole warning, "Attenzione: ..." to its last full stop, for the seat
+/// list or the event archive named fileName ("Convegno.eve").
+QString Unreadable(SharingNotices::ListKind kind, const QString& fileName,
+                   const FileStore::ReadFailure& failure);
+
+/// The largest size in words a person reads at a glance ("2 GB", "512 MB").
+QString SizeText(qint64 bytes);
+
+} // namespace FileNotices
