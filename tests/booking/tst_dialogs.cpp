@@ -44,6 +44,7 @@ private slots:
     void blankSeatStaysOpen();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
+    void bookingPrefilledFromRow_data();
     void bookingPrefilledFromRow();
     void bookingSavedByteExact_data();
     void bookingSavedByteExact();
@@ -168,10 +169,23 @@ void TestDialogs::cancelChangesNothing()
     QCOMPARE(m_fx->selectedRow(), 1);
 }
 
+void TestDialogs::bookingPrefilledFromRow_data()
+{
+    QTest::addColumn<QString>("seat");
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<QString>("phone");
+    QTest::newRow("ordinary") << u"Fila B 3"_s << u"Maria Rossi"_s << u"+39 333 12"_s;
+    // A field read at the wrong place would lose its last character.
+    QTest::newRow("every field at its width") << QString(49, u's') + u'S' << QString(29, u'p') + u'P'
+                                              << u"+39 0521 123456 789012 34567 9"_s;
+}
+
 void TestDialogs::bookingPrefilledFromRow()
 {
-    TfrmEvento* screen =
-        open(ListFile({u"A1"_s, Rows::MakeBookingRow(u"Fila B 3"_s, u"Maria Rossi"_s, u"+39 333 12"_s)}));
+    QFETCH(QString, seat);
+    QFETCH(QString, person);
+    QFETCH(QString, phone);
+    TfrmEvento* screen = open(ListFile({u"A1"_s, Rows::MakeBookingRow(seat, person, phone)}));
     ClickRow(screen->lstRecords, 1);
     QStringList seen;
     Modal::Seam::push([&](QDialog& d) {
@@ -184,7 +198,7 @@ void TestDialogs::bookingPrefilledFromRow()
     });
     QTest::mouseClick(screen->btnPrenota, Qt::LeftButton);
     QCOMPARE(Modal::Seam::opened(), QList<QString>{u"frmPrenota_Posto"_s});
-    QCOMPARE(seen, (QStringList{u"Fila B 3"_s, u"Maria Rossi"_s, u"+39 333 12"_s}));
+    QCOMPARE(seen, (QStringList{seat, person, phone}));
 }
 
 void TestDialogs::bookingSavedByteExact_data()

@@ -280,7 +280,7 @@ QString bookingRowOnSeatField(QString row, const QString& person, const QString&
         row.append(QString(BookingRowWidth - SeatWidth, QLatin1Char(' ')));
         return row;
     }
-    row += QStringLiteral("  ") + fittedPerson + QStringLiteral("  Tel. ") + Fit(phone, PhoneWidth);
+    row += QLatin1String(BeforePerson) + fittedPerson + QLatin1String(BeforePhone) + Fit(phone, PhoneWidth);
     return row;
 }
 
@@ -300,16 +300,17 @@ QString MakeBookingRowOnSeatOf(QStringView row, const QString& person, const QSt
 
 BookingFields SplitBookingRow(QStringView row)
 {
-    const QString padded = row.toString() + QString(120, QLatin1Char(' '));
+    const QString padded = row.toString() + QString(BookingRowWidth, QLatin1Char(' '));
     const QStringView view(padded);
-    return {Trim(view.mid(0, SeatWidth)), Trim(view.mid(52, PersonWidth)), Trim(view.mid(89, PhoneWidth))};
+    return {Trim(view.mid(0, SeatWidth)), Trim(view.mid(PersonOffset, PersonWidth)),
+            Trim(view.mid(PhoneOffset, PhoneWidth))};
 }
 
 bool IsBooked(QStringView row)
 {
-    if (row.size() <= 52)
+    if (row.size() <= PersonOffset)
         return false;
-    const QStringView person = row.mid(52, PersonWidth);
+    const QStringView person = row.mid(PersonOffset, PersonWidth);
     for (QChar c : person) {
         if (!isBlank(c.unicode()))
             return true;

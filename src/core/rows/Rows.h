@@ -15,10 +15,18 @@
 /// Seat rows, booking rows and the list files that hold them.
 namespace Rows {
 
+// The booking row, field after field: the seat, two blanks, the person,
+// two blanks and "Tel. ", the phone; every reader and writer of a row takes
+// its places from here.
 inline constexpr int SeatWidth = 50;
 inline constexpr int PersonWidth = 30;
 inline constexpr int PhoneWidth = 30;
-inline constexpr int BookingRowWidth = 119;
+inline constexpr char BeforePerson[] = "  ";
+inline constexpr char BeforePhone[] = "  Tel. ";
+inline constexpr int PersonOffset = SeatWidth + int(sizeof BeforePerson) - 1;
+inline constexpr int PhoneOffset = PersonOffset + PersonWidth + int(sizeof BeforePhone) - 1;
+inline constexpr int BookingRowWidth = PhoneOffset + PhoneWidth;
+static_assert(PersonOffset == 52 && PhoneOffset == 89 && BookingRowWidth == 119, "the archives' row layout");
 inline constexpr int MaxPathLength = 259;
 
 /// A line of a Windows-1252 file trimmed as its row would be (Text::TrimBytes).
@@ -57,14 +65,14 @@ struct BookingFields {
 };
 /// Reads the three fields of any row shape at their fixed positions.
 BookingFields SplitBookingRow(QStringView row);
-/// A row is booked when its person field (characters 53-82) is not blank.
+/// A row is booked when its person field is not blank.
 bool IsBooked(QStringView row);
 /// The same test on a row's Windows-1252 bytes (a byte is a character);
 /// inline, since a summary makes it once for every row.
 inline bool IsBooked(QByteArrayView row)
 {
-    const qsizetype end = row.size() < 52 + PersonWidth ? row.size() : 52 + PersonWidth;
-    for (qsizetype i = 52; i < end; ++i)
+    const qsizetype end = row.size() < PersonOffset + PersonWidth ? row.size() : PersonOffset + PersonWidth;
+    for (qsizetype i = PersonOffset; i < end; ++i)
         if (static_cast<unsigned char>(row[i]) > 0x20)
             return true;
     return false;

@@ -31,8 +31,8 @@ SeatSummary SeatSummary::Of(const RowList& rows)
         for (int k = 0; k < stretch.count; ++k) {
             if (k + ahead < stretch.count) {
                 const RowList::Span& later = stretch.spans[k + ahead];
-                if (later.length > 52)
-                    __builtin_prefetch(stretch.data + (later.start - stretch.base) + 52);
+                if (later.length > Rows::PersonOffset)
+                    __builtin_prefetch(stretch.data + (later.start - stretch.base) + Rows::PersonOffset);
             }
             const RowList::Span& span = stretch.spans[k];
             summary.booked +=
