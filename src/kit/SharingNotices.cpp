@@ -117,13 +117,4 @@ QString OpenWhileDeleting(const QList<Presence::Visitor>& others)
            QStringLiteral(". Chi lo sta usando se ne accorgerà solo al momento di salvare.\r\n\r\n");
 }
 
-void TellOpenedElsewhere(QObject* screen, ListKind kind, const QString& path)
-{
-    const QString text = OpenedElsewhere(kind, Presence::Others(path));
-    if (text.isEmpty())
-        return;
-    QMetaObject::invokeMethod(
-        screen, [text] { ShowInformation(text); }, Qt::QueuedConnection);
-}
-
 } // namespace SharingNotices

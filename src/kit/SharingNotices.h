@@ -53,8 +53,4 @@ QString OpenWhileDeleting(const QList<Presence::Visitor>& others);
 /// The notice on opening a list that others have open; empty when nobody has.
 QString OpenedElsewhere(ListKind kind, const QList<Presence::Visitor>& others);
 
-/// Looks who else has the file open and, if anyone has, tells it once the
-/// opening screen is up.
-void TellOpenedElsewhere(QObject* screen, ListKind kind, const QString& path);
-
 } // namespace SharingNotices

@@ -171,11 +171,6 @@ QString missingSteps(int found)
 
 } // namespace
 
-const std::vector<Migration>& Migrations()
-{
-    return migrations;
-}
-
 int LatestVersion()
 {
     return migrations.back().version;

@@ -23,7 +23,6 @@ struct Migration {
     const char* description;
     std::vector<const char*> statements;
 };
-const std::vector<Migration>& Migrations();
 /// The version this program works with: the last step's.
 int LatestVersion();
 
