@@ -1,7 +1,5 @@
 #include "FocusRing.h"
 
-#include "kit/PictureButton.h"
-
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -14,6 +12,7 @@
 namespace {
 
 constexpr char RingProperty[] = "velmoraFocusRing";
+constexpr char DrawnByItselfProperty[] = "velmoraDrawsItsFocusRing";
 constexpr qreal RingRadius = 3;
 
 // A QFocusFrame, so assistive technology leaves it out of the window's
@@ -156,13 +155,18 @@ void Attach(QWidget* control, Show when)
     new RingFrame(control, when);
 }
 
+void SetDrawnByItself(QWidget* control, bool drawn)
+{
+    control->setProperty(DrawnByItselfProperty, drawn);
+}
+
 void AttachAll(QWidget* window)
 {
     const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* control : controls) {
         if (control->window() != window || control->focusPolicy() == Qt::NoFocus || control->focusProxy())
             continue;
-        if (auto* picture = qobject_cast<PictureButton*>(control); picture && picture->drawsFocusRing())
+        if (control->property(DrawnByItselfProperty).toBool())
             continue;
         // The part of a list or text box that scrolls is the box's own business.
         if (auto* area = qobject_cast<QAbstractScrollArea*>(control->parentWidget());

@@ -38,9 +38,13 @@ enum class Show {
 /// Does nothing for a window, or for a control that already has one.
 void Attach(QWidget* control, Show when);
 
+/// Marks a control that paints the ring inside itself (a picture button with
+/// a drawn face), so that AttachAll leaves it be.
+void SetDrawnByItself(QWidget* control, bool drawn);
+
 /// Attaches a ring to every control of window that takes the focus and draws
-/// no ring of its own (a picture button with a drawn face draws its own):
-/// buttons show it after the keyboard, everything else always.
+/// no ring of its own: buttons show it after the keyboard, everything else
+/// always.
 void AttachAll(QWidget* window);
 
 } // namespace FocusRing

@@ -29,6 +29,7 @@ void PictureButton::init(const QString& label)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    FocusRing::SetDrawnByItself(this, drawsFocusRing());
 }
 
 void PictureButton::setFace(const Face& face)

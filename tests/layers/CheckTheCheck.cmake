@@ -66,6 +66,15 @@ expect_fault("seam helper pulls another area into an area test" tests/support/Pr
 expect_fault("link line beyond the table" src/core/files/CMakeLists.txt
              "velmora_add_core(files Qt6::Core)=>velmora_add_core(files velmora_core_rows Qt6::Core)"
              "velmora_core_files links [velmora_core_rows]")
+expect_fault("two units of one folder include each other" src/kit/FocusRing.cpp "#include \"kit/PictureButton.h\""
+             "units include each other in a circle: src/kit/")
+file(STRINGS "${SCRATCH}/src/kit/FocusRing.cpp" lines)
+list(LENGTH lines count)
+math(EXPR next "${count} + 1")
+expect_fault("the circle named by its includes" src/kit/FocusRing.cpp "#include \"kit/PictureButton.h\""
+             "src/kit/FocusRing.cpp:${next}")
+expect_fault("a circle through three units" src/core/rows/RowList.h "#include \"core/rows/Rows.h\""
+             "units include each other in a circle")
 
 run_check(rc text)
 if(NOT rc EQUAL 0)
