@@ -1,12 +1,12 @@
 #include "SaveDialogue.h"
 
+#include "core/files/Clock.h"
 #include "core/files/Text.h"
 #include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
 #include "kit/ServerNotices.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -114,11 +114,11 @@ SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown, 
 {
     constexpr int Step = 250;
     const BusyWait busy;
-    QDeadlineTimer deadline(freedIn + 5000);
+    const qint64 deadline = Clock::MonotonicMilliseconds() + freedIn + 5000;
     options.waitMilliseconds = Step;
     for (;;) {
         SharedSave::Result result = list.save(shown, options);
-        if (result.outcome != SharedSave::Outcome::Busy || deadline.hasExpired())
+        if (result.outcome != SharedSave::Outcome::Busy || Clock::MonotonicMilliseconds() >= deadline)
             return result;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

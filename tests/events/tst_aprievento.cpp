@@ -1,5 +1,6 @@
 #include "support/DesktopCommands.h"
 #include "support/GuiFixture.h"
+#include "support/ClockStandIn.h"
 #include "support/PresenceMarks.h"
 
 #include "core/files/SaveLock.h"
@@ -400,6 +401,8 @@ void TestApriEvento::deletionWaitsForASave()
     QFETCH(QByteArray, lock);
     QFETCH(int, age);
     QFETCH(QString, warning);
+    // The wait for the lock takes no time.
+    const ClockStandIn clock;
     fx->writeFile(QStringLiteral("uno.eve"), "Posto 1\r\n");
     fx->writeFile(QStringLiteral("due.eve"), "Posto 2\r\n");
     openChooser();

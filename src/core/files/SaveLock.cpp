@@ -1,13 +1,12 @@
 #include "SaveLock.h"
 
+#include "core/files/Clock.h"
 #include "core/files/FileStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QSysInfo>
-#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -45,9 +44,7 @@ QString ownHost()
 // server sets) may disagree by minutes.
 qint64 monotonicNow()
 {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000 * NanosecondsPerMillisecond + qint64(now.tv_nsec);
+    return Clock::MonotonicNanoseconds();
 }
 
 qint64 millisecondsBetween(qint64 since, qint64 now)
@@ -280,7 +277,7 @@ bool SaveLock::tryLock(int waitMilliseconds)
     }
     m_line = OwnLine();
     m_sequence = 0;
-    QDeadlineTimer deadline(waitMilliseconds);
+    const qint64 deadline = Clock::MonotonicMilliseconds() + qMax(0, waitMilliseconds);
     m_firstLook = 0;
     for (;;) {
         Attempt result = Attempt::Again;
@@ -297,7 +294,7 @@ bool SaveLock::tryLock(int waitMilliseconds)
             m_holder.clear();
             m_abandoned = false;
             m_freedInMilliseconds = 0;
-            m_sinceRefresh.start();
+            m_refreshedAt = Clock::MonotonicMilliseconds();
             return true;
         case Attempt::Failed:
             m_error = Error::Failed;
@@ -310,9 +307,9 @@ bool SaveLock::tryLock(int waitMilliseconds)
             m_error = Error::Held;
             break;
         }
-        if (deadline.hasExpired())
+        if (Clock::MonotonicMilliseconds() >= deadline)
             return false;
-        QThread::msleep(WaitStepMilliseconds);
+        Clock::Sleep(WaitStepMilliseconds);
     }
 }
 
@@ -438,7 +435,7 @@ bool SaveLock::refresh()
             line.insert(line.size() - 1, QByteArray(m_line.size() - line.size(), ' '));
         if (writeFully(fd, line, 0))
             m_line = line;
-        m_sinceRefresh.start();
+        m_refreshedAt = Clock::MonotonicMilliseconds();
     }
     ::close(fd);
     return ours;
@@ -448,7 +445,7 @@ bool SaveLock::refreshIfDue()
 {
     if (!m_locked)
         return false;
-    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < m_staleMilliseconds / 3)
+    if (m_refreshedAt != 0 && Clock::MonotonicMilliseconds() - m_refreshedAt < m_staleMilliseconds / 3)
         return true;
     return refresh();
 }

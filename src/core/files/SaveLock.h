@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <sys/types.h>
@@ -112,7 +111,7 @@ private:
     QByteArray m_line;
     ino_t m_inode = 0;
     quint64 m_sequence = 0;
-    QElapsedTimer m_sinceRefresh;
+    qint64 m_refreshedAt = 0; // by Clock's monotonic milliseconds
     // What the last look at another's lock found, for the waiting message.
     qint64 m_firstLook = 0;
     bool m_abandoned = false;

@@ -1,5 +1,6 @@
 #include "Presence.h"
 
+#include "core/files/Clock.h"
 #include "core/files/FileStore.h"
 
 #include <QCoreApplication>
@@ -169,7 +170,7 @@ bool Mark::enter(const QString& dataPath)
     const QString file = MarkPath(dataPath);
     const Process self = Self();
     const QByteArray content = host().toUtf8() + '\n' + QByteArray::number(self.pid) + '\n' +
-                               QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + '\n' +
+                               Clock::Now().toString(Qt::ISODate).toLatin1() + '\n' +
                                self.boot + '\n' + QByteArray::number(self.started) + '\n';
     const int fd = FileStore::ReplaceHeld(file, content, FileStore::HeldSync::Never);
     if (fd < 0)
@@ -194,7 +195,7 @@ QList<Visitor> Others(const QString& dataPath)
 {
     const QString own = QFileInfo(MarkPath(dataPath)).fileName();
     const QFileInfo pattern(FileStore::SideFilePath(dataPath, u"-"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::Now();
     QList<Visitor> visitors;
     const QStringList names =
         QDir(pattern.path())

@@ -1,5 +1,6 @@
 #include "WorkingCopy.h"
 
+#include "core/files/Clock.h"
 #include "core/files/FileStore.h"
 #include "core/sharing/Presence.h"
 
@@ -649,7 +650,7 @@ CopyParts versionOfRecords(RowMerge::Identity identity, const QList<QByteArray>&
                            const QByteArray& loadedVersion)
 {
     CopyParts version;
-    version.header = headerBytes(Presence::HostName(), Presence::Self(), QDateTime::currentDateTimeUtc(),
+    version.header = headerBytes(Presence::HostName(), Presence::Self(), Clock::NowUtc(),
                                  loadedVersion, identity, int(records.size()));
     version.records = records;
     return version;

@@ -1,5 +1,6 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "support/ClockStandIn.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -256,6 +257,7 @@ void TestSaveLock::judgesTheLockItFinds()
     QFETCH(int, wait);
     QFETCH(bool, taken);
     QFETCH(QString, holder);
+    const ClockStandIn clock; // the wait, timed by the lock's own clock, takes no time
     QVERIFY(put(m_lock, content, fileAge));
     {
         SaveLock lock(m_lock, stale);
@@ -290,19 +292,20 @@ void TestSaveLock::sightingsLastAcrossCalls()
     QFETCH(QString, meanwhile);
     QFETCH(bool, taken);
     const QByteArray other = "4242 PC-CASSA velmora\n";
+    ClockStandIn clock;
     QVERIFY(put(m_lock, other));
     {
         SaveLock first(m_lock, StaleMilliseconds);
         QVERIFY(!first.tryLock());
     }
-    QTest::qSleep(StaleMilliseconds / 2);
+    clock.advance(StaleMilliseconds / 2);
     if (meanwhile == QLatin1String("touch"))
         QVERIFY(::utimensat(AT_FDCWD, native(m_lock).constData(), nullptr, 0) == 0);
     else if (meanwhile == QLatin1String("rewrite"))
         QVERIFY(put(m_lock, "4242 PC-CASSA velmora 1\n"));
     else if (meanwhile == QLatin1String("again"))
         QVERIFY(QFile::remove(m_lock) && put(m_lock, other));
-    QTest::qSleep(StaleMilliseconds / 2 + 50);
+    clock.advance(StaleMilliseconds / 2 + 50);
     SaveLock second(m_lock, StaleMilliseconds);
     QCOMPARE(second.tryLock(), taken);
 }
@@ -431,6 +434,7 @@ void TestSaveLock::helperFileOfATakeOver()
     const QByteArray stale = QByteArray::number(deadPid()) + ' ' + host() + " velmora\n";
     QVERIFY(put(m_lock, stale));
     const QString helper = SaveLock::HelperPath(m_lock);
+    const ClockStandIn clock;
     QVERIFY(put(helper, {}, helperAge));
     SaveLock lock(m_lock, StaleMilliseconds);
     QCOMPARE(lock.tryLock(wait), taken);
