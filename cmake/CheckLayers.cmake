@@ -15,6 +15,7 @@ set(VELMORA_LAYERS
   "core/files:"
   "core/rows: core/files"
   "core/seats: core/rows"
+  "core/plan: core/rows"
   "core/sharing: core/rows"
   "core/store: core/sharing"
   "core/access: core/files"
