@@ -21,7 +21,7 @@ set(VELMORA_LAYERS
   "core/access: core/files"
   "core/content:"
   "server: core/store core/access"
-  "kit: core/rows core/sharing core/store"
+  "kit: core/rows core/sharing core/store core/plan"
   "access: kit core/access"
   "print: kit core/content"
   "info: kit core/content"
