@@ -25,7 +25,7 @@ set(VELMORA_LAYERS
   "access: kit core/access"
   "print: kit core/content"
   "info: kit core/content"
-  "seats: kit core/seats print/PrintList.h info/Help.h"
+  "seats: kit core/seats core/plan print/PrintList.h info/Help.h"
   "events: kit core/store info/Help.h"
   "booking: kit core/seats print/PrintList.h info/Help.h"
   "app: access seats events booking print info server"

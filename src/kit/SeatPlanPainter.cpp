@@ -2,6 +2,7 @@
 
 #include "kit/FocusRing.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -18,18 +19,26 @@ const QColor Hatch{0xFF6A6A6Au};
 // Below this a cell is too small for words or marks: colours and frames only.
 constexpr double SmallestText = 6.0;
 
+// A mark's words shrink to fit their cell (down to the smallest size); a
+// seat's name keeps its size and is shortened in the middle.
 void paintText(QPainter& painter, const QRectF& rect, const QString& text, const QColor& ink, bool italic)
 {
-    const double size = std::min(rect.height() * 0.42, 15.0);
+    double size = std::min(rect.height() * 0.42, 15.0);
     if (size < SmallestText || text.isEmpty())
         return;
     QFont font = painter.font();
-    font.setPixelSize(int(size));
     font.setItalic(italic);
     font.setBold(!italic);
+    const QRectF room = rect.adjusted(2, 1, -2, -1);
+    font.setPixelSize(int(size));
+    if (italic) {
+        const double wide = QFontMetricsF(font).horizontalAdvance(text);
+        if (wide > room.width())
+            size = std::max(SmallestText, size * room.width() / wide);
+        font.setPixelSize(int(size));
+    }
     painter.setFont(font);
     painter.setPen(ink);
-    const QRectF room = rect.adjusted(3, 1, -3, -1);
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideMiddle, int(room.width()));
     painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }

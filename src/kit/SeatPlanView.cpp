@@ -78,11 +78,7 @@ void SeatPlanView::setGroup(const std::vector<int>& rows)
 
 SeatPlanView::Metrics SeatPlanView::metrics() const
 {
-    bool labelled = false;
-    const SeatPlan& plan = m_plan->plan();
-    for (int r = 0; r < plan.rowCount() && !labelled; ++r)
-        labelled = !plan.label(r).isEmpty();
-    return {Cell * m_zoom, Height * m_zoom, Gap * m_zoom, Margin * m_zoom, labelled ? Labels * m_zoom : 0};
+    return {Cell * m_zoom, Height * m_zoom, Gap * m_zoom, Margin * m_zoom, m_labelled ? Labels * m_zoom : 0};
 }
 
 int SeatPlanView::besideColumns() const
@@ -116,14 +112,20 @@ QSize SeatPlanView::contentSize() const
                  int(std::ceil(height - 1e-6)));
 }
 
+double SeatPlanView::originX() const
+{
+    return m_originX;
+}
+
 QRectF SeatPlanView::contentRect(const Place& place) const
 {
     const Metrics m = metrics();
+    const double left = originX() + m.margin + m.labels;
     if (!place.beside)
-        return QRectF(m.margin + m.labels + place.cell.column * m.stepX(),
-                      m.margin + place.cell.row * m.stepY(), m.cell, m.height);
+        return QRectF(left + place.cell.column * m.stepX(), m.margin + place.cell.row * m.stepY(), m.cell,
+                      m.height);
     const int columns = besideColumns();
-    return QRectF(m.margin + m.labels + (place.index % columns) * m.stepX(),
+    return QRectF(left + (place.index % columns) * m.stepX(),
                   besideTop() + (place.index / columns) * m.stepY(), m.cell, m.height);
 }
 
@@ -146,7 +148,7 @@ bool SeatPlanView::isValidPlace(const Place& place) const
 SeatPlanView::Place SeatPlanView::placeAt(const QPoint& point) const
 {
     const Metrics m = metrics();
-    const double x = point.x() + horizontalScrollBar()->value() - m.margin - m.labels;
+    const double x = point.x() + horizontalScrollBar()->value() - originX() - m.margin - m.labels;
     const double y = point.y() + verticalScrollBar()->value();
     if (x < 0)
         return {};
@@ -172,6 +174,8 @@ void SeatPlanView::updateScrollBars()
 {
     const QSize content = contentSize();
     const QSize view = viewport()->size();
+    // A plan narrower than the view stands in its middle.
+    m_originX = std::max(0.0, (view.width() - content.width()) / 2.0);
     horizontalScrollBar()->setRange(0, std::max(0, content.width() - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setSingleStep(std::max(1, int(metrics().stepX() / 2)));
@@ -378,6 +382,10 @@ QString SeatPlanView::toolTipOf(const Place& place) const
 void SeatPlanView::replaced()
 {
     ++m_generation;
+    const SeatPlan& plan = m_plan->plan();
+    m_labelled = false;
+    for (int r = 0; r < plan.rowCount() && !m_labelled; ++r)
+        m_labelled = !plan.label(r).isEmpty();
     if (m_fitted)
         zoomToFit();
     updateScrollBars();
@@ -466,7 +474,7 @@ SeatPlanView::Place SeatPlanView::nextPlace(const Place& from, int dRow, int dCo
         if (index >= 0 && index < besideCount())
             return {true, {}, index};
         if (index >= 0)
-            return {true, {}, besideCount() - 1};
+            return from;
         // Up from the band: the nearest stop of the last rows of the plan.
         return nextPlace(
             Place{false, {plan.rowCount(), std::min(from.index % columns, plan.columnCount() - 1)}, -1}, -1,
@@ -627,8 +635,13 @@ void SeatPlanView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End: {
         const bool home = event->key() == Qt::Key_Home;
         if (control || !isValidPlace(m_cursor)) {
-            const int last = seatCount() - 1;
-            moveCursorTo(seatPlace(home ? 0 : last), !m_editing);
+            const SeatPlan& plan = m_plan->plan();
+            if (m_editing && !plan.isEmpty())
+                moveCursorTo(home ? Place{false, {0, 0}, -1}
+                                  : Place{false, {plan.rowCount() - 1, plan.columnCount() - 1}, -1},
+                             false);
+            else
+                moveCursorTo(seatPlace(home ? 0 : seatCount() - 1), !m_editing);
         } else {
             Place edge = m_cursor;
             for (Place next = nextPlace(edge, 0, home ? -1 : 1); !(next == edge);
@@ -815,8 +828,8 @@ void SeatPlanView::paintEvent(QPaintEvent* event)
     };
     const auto [r0, r1] =
         range(exposed.top() + y0 - Gap, exposed.bottom() + y0 + Gap, m.margin, m.stepY(), plan.rowCount());
-    const auto [c0, c1] = range(exposed.left() + x0 - Gap, exposed.right() + x0 + Gap, m.margin + m.labels,
-                                m.stepX(), plan.columnCount());
+    const auto [c0, c1] = range(exposed.left() + x0 - Gap, exposed.right() + x0 + Gap,
+                                originX() + m.margin + m.labels, m.stepX(), plan.columnCount());
     painter.translate(-x0, -y0);
     painter.setFont(font());
     for (int r = r0; r <= r1; ++r) {
@@ -844,7 +857,8 @@ void SeatPlanView::paintLabels(QPainter& painter, const QRect& exposed)
     painter.setPen(QColor(0xFF3B5B7Au));
     const SeatPlan& plan = m_plan->plan();
     for (int r = 0; r < plan.rowCount(); ++r) {
-        const QRectF box(m.margin - x0, m.margin + r * m.stepY() - y0, m.labels - m.gap, m.height);
+        const QRectF box(originX() + m.margin - x0, m.margin + r * m.stepY() - y0, m.labels - m.gap,
+                         m.height);
         if (box.bottom() < exposed.top() || box.top() > exposed.bottom())
             continue;
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, plan.label(r));
@@ -860,7 +874,8 @@ void SeatPlanView::paintBeside(QPainter& painter, const QRect& exposed)
     const double x0 = horizontalScrollBar()->value();
     const double y0 = verticalScrollBar()->value();
     const double top = besideTop();
-    const QRectF caption(m.margin - x0, top - Caption * m_zoom - y0, 2000, Caption * m_zoom - m.gap);
+    const QRectF caption(originX() + m.margin - x0, top - Caption * m_zoom - y0, 2000,
+                         Caption * m_zoom - m.gap);
     if (caption.intersects(exposed) && caption.height() >= 8) {
         QFont font = this->font();
         font.setPixelSize(std::max(6, int(std::min(caption.height() * 0.55, 15.0))));

@@ -130,6 +130,7 @@ private:
     int besideCount() const;
     double besideTop() const;
     QSize contentSize() const;
+    double originX() const;
     QRectF contentRect(const Place& place) const;
     void updateScrollBars();
     void replaced();
@@ -153,6 +154,8 @@ private:
     States* m_states = nullptr;
     bool m_editing = false;
     double m_zoom = 1.0;
+    bool m_labelled = false; // some row has a label: room is kept for them
+    double m_originX = 0;
     int m_generation = 0;
     bool m_fitted = true; // zoom follows the size until zoomed by hand
     QString m_emptyText;
