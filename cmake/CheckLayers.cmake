@@ -27,7 +27,7 @@ set(VELMORA_LAYERS
   "info: kit core/content"
   "seats: kit core/seats core/plan print/PrintList.h info/Help.h"
   "events: kit core/store info/Help.h"
-  "booking: kit core/seats print/PrintList.h info/Help.h"
+  "booking: kit core/seats core/plan print/PrintList.h print/PrintPlan.h info/Help.h seats/EditPlan.h"
   "app: access seats events booking print info server"
   "main: app server"
 )

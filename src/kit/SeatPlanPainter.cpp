@@ -21,25 +21,29 @@ constexpr double SmallestText = 6.0;
 
 // A mark's words shrink to fit their cell (down to the smallest size); a
 // seat's name keeps its size and is shortened in the middle.
-void paintText(QPainter& painter, const QRectF& rect, const QString& text, const QColor& ink, bool italic)
+void paintText(QPainter& painter, const QRectF& rect, const QString& text, const QColor& ink, bool italic,
+               double unit)
 {
-    double size = std::min(rect.height() * 0.42, 15.0);
-    if (size < SmallestText || text.isEmpty())
+    double size = std::min(rect.height() * 0.42, 15.0 * unit);
+    if (size < SmallestText * unit || text.isEmpty())
         return;
     QFont font = painter.font();
     font.setItalic(italic);
     font.setBold(!italic);
-    const QRectF room = rect.adjusted(2, 1, -2, -1);
+    const QRectF room = rect.adjusted(2 * unit, unit, -2 * unit, -unit);
     font.setPixelSize(int(size));
     if (italic) {
-        const double wide = QFontMetricsF(font).horizontalAdvance(text);
-        if (wide > room.width())
-            size = std::max(SmallestText, size * room.width() / wide);
-        font.setPixelSize(int(size));
+        // Measured on the device painted on: a printer's pixels are not the screen's.
+        for (int pixels = int(size); pixels > int(SmallestText * unit); --pixels) {
+            font.setPixelSize(pixels);
+            if (QFontMetricsF(font, painter.device()).horizontalAdvance(text) <= room.width())
+                break;
+        }
     }
     painter.setFont(font);
     painter.setPen(ink);
-    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideMiddle, int(room.width()));
+    const QString shown =
+        QFontMetricsF(font, painter.device()).elidedText(text, Qt::ElideMiddle, room.width());
     painter.drawText(room, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
@@ -75,9 +79,9 @@ void paintStar(QPainter& painter, const QRectF& rect, const QColor& colour)
     }
 }
 
-void paintSeat(QPainter& painter, const QRectF& rect, const SeatLook& look)
+void paintSeat(QPainter& painter, const QRectF& rect, const SeatLook& look, double unit)
 {
-    const bool small = rect.height() < 12;
+    const bool small = rect.height() < 12 * unit;
     const QColor fill = look.booked ? BookedFill : FreeFill;
     const QColor ink = look.booked ? QColor(Qt::white) : Ink;
     painter.setPen(Qt::NoPen);
@@ -86,40 +90,40 @@ void paintSeat(QPainter& painter, const QRectF& rect, const SeatLook& look)
     if (look.held)
         paintHatch(painter, rect);
     // The border: thin and solid, or thick and dashed for a change not saved.
-    QPen border(look.changed ? Changed : Ink, look.changed ? std::max(2.0, rect.height() / 12) : 1.0);
+    QPen border(look.changed ? Changed : Ink, look.changed ? std::max(2.0 * unit, rect.height() / 12) : unit);
     if (look.changed)
         border.setStyle(Qt::DashLine);
     painter.setPen(border);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawRect(rect.adjusted(unit / 2, unit / 2, -unit / 2, -unit / 2));
     if (small)
         return;
     if (look.booked)
         paintDot(painter, rect, Qt::white);
     if (look.changed)
         paintStar(painter, rect, look.booked ? QColor(Qt::white) : Changed);
-    paintText(painter, rect, ShownName(look.text), ink, false);
+    paintText(painter, rect, ShownName(look.text), ink, false, unit);
 }
 
-void paintMissing(QPainter& painter, const QRectF& rect, const SeatLook& look)
+void paintMissing(QPainter& painter, const QRectF& rect, const SeatLook& look, double unit)
 {
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Hatch, 1.0, Qt::DotLine));
-    painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
-    paintText(painter, rect, QStringLiteral("? ") + ShownName(look.text), Hatch, true);
+    painter.setPen(QPen(Hatch, unit, Qt::DotLine));
+    painter.drawRect(rect.adjusted(unit / 2, unit / 2, -unit / 2, -unit / 2));
+    paintText(painter, rect, QStringLiteral("? ") + ShownName(look.text), Hatch, true, unit);
 }
 
-void paintMark(QPainter& painter, const QRectF& rect, const SeatLook& look)
+void paintMark(QPainter& painter, const QRectF& rect, const SeatLook& look, double unit)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(MarkFill);
     painter.drawRoundedRect(rect, rect.height() / 4, rect.height() / 4);
-    paintText(painter, rect, look.text, Ink, true);
+    paintText(painter, rect, look.text, Ink, true, unit);
 }
 
-void paintFrames(QPainter& painter, const QRectF& rect, const SeatLook& look)
+void paintFrames(QPainter& painter, const QRectF& rect, const SeatLook& look, double pixel)
 {
-    const double unit = std::max(1.0, rect.height() / 14);
+    const double unit = std::max(pixel, rect.height() / 14);
     if (look.grouped) {
         painter.fillRect(
             QRectF(rect.left() + unit, rect.bottom() - 2.5 * unit, rect.width() - 2 * unit, 2 * unit),
@@ -146,28 +150,28 @@ QString ShownName(const QString& seat)
     return match.hasMatch() ? match.captured(1) : seat;
 }
 
-void PaintCell(QPainter& painter, const QRectF& rect, const SeatLook& look, bool editing)
+void PaintCell(QPainter& painter, const QRectF& rect, const SeatLook& look, bool editing, double unit)
 {
     painter.save();
     switch (look.kind) {
     case SeatLook::Kind::Seat:
-        paintSeat(painter, rect, look);
+        paintSeat(painter, rect, look, unit);
         break;
     case SeatLook::Kind::Missing:
-        paintMissing(painter, rect, look);
+        paintMissing(painter, rect, look, unit);
         break;
     case SeatLook::Kind::Mark:
-        paintMark(painter, rect, look);
+        paintMark(painter, rect, look, unit);
         break;
     case SeatLook::Kind::Empty:
         if (editing) {
-            painter.setPen(QPen(QColor(0xFFB8C4D0u), 1.0, Qt::DotLine));
+            painter.setPen(QPen(QColor(0xFFB8C4D0u), unit, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
         }
         break;
     }
-    paintFrames(painter, rect, look);
+    paintFrames(painter, rect, look, unit);
     painter.restore();
 }
 

@@ -31,8 +31,11 @@ struct SeatLook {
 namespace SeatPlanPainter {
 
 /// Paints a cell in rect. editing also outlines empty cells, faintly, so
-/// the grid shows where seats may go.
-void PaintCell(QPainter& painter, const QRectF& rect, const SeatLook& look, bool editing = false);
+/// the grid shows where seats may go. unit is how many of the device's
+/// pixels make one pixel of the screen (a printer's are far smaller), for
+/// the thin lines and the largest words.
+void PaintCell(QPainter& painter, const QRectF& rect, const SeatLook& look, bool editing = false,
+               double unit = 1.0);
 
 /// What a cell shows of a seat's name: the number alone of a seat numbered
 /// "Posto N", the name otherwise.
