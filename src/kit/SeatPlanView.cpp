@@ -394,6 +394,7 @@ void SeatPlanView::replaced()
     if (!isValidPlace(m_picked))
         m_picked = {};
     const int selected = m_model->selectedIndex();
+    m_selected = selected;
     if (selected >= 0 && !m_editing)
         m_cursor = placeOf(selected);
     viewport()->update();
@@ -413,17 +414,22 @@ void SeatPlanView::rowRewritten(int row)
 void SeatPlanView::selectionMoved(int row)
 {
     // The seats selected before and now are drawn again; only those.
-    if (row >= 0 && !m_editing) {
-        const Place place = placeOf(row);
-        if (place.isValid() && !(place == m_cursor)) {
-            const Place before = m_cursor;
-            m_cursor = place;
-            viewport()->update(placeRect(before).adjusted(-8, -8, 8, 8));
-            ensureVisible(place);
-            tellFocus();
-        }
+    const auto redraw = [this](const Place& place) {
+        viewport()->update(placeRect(place).adjusted(-8, -8, 8, 8));
+    };
+    if (m_selected >= 0)
+        redraw(placeOf(m_selected));
+    m_selected = row;
+    if (row < 0)
+        return;
+    const Place place = placeOf(row);
+    redraw(place);
+    if (!m_editing && place.isValid() && !(place == m_cursor)) {
+        redraw(m_cursor);
+        m_cursor = place;
+        ensureVisible(place);
+        tellFocus();
     }
-    viewport()->update();
 }
 
 void SeatPlanView::tellFocus()

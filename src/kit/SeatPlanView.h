@@ -161,6 +161,7 @@ private:
     QString m_emptyText;
     QString m_besideCaption;
     Place m_cursor;
+    int m_selected = -1; // the row drawn selected
     Place m_picked;
     Place m_pressed;
     std::vector<int> m_group;
