@@ -192,7 +192,10 @@ QByteArray Write(const SeatPlan& plan)
         for (int c = 0; c < plan.columnCount(); ++c)
             line.append(QLatin1Char(' ') +
                         tokens[qsizetype(r) * plan.columnCount() + c].leftJustified(widths[size_t(c)]));
-        Cp1252::EncodeAppend(Text::Trim(line), bytes);
+        // Blanks at the end only: a row without a label keeps its place in the columns.
+        while (!line.isEmpty() && line.back().unicode() <= 0x20)
+            line.chop(1);
+        Cp1252::EncodeAppend(line, bytes);
         bytes.append("\r\n");
     }
     return bytes;

@@ -75,7 +75,7 @@ private slots:
                  Lines({"Pianta Velmora 1", "Palco | .               (Regia (audio))) . .",
                         "A     | [Poltrona [1]]] [Caff\xE8 \x80"
                         "2]       . [A.4]",
-                        "| []]]]]          .                . [Posto\t9]"}));
+                        "      | []]]]]          .                . [Posto\t9]"}));
         QCOMPARE(PlanFile::Write(SeatPlan()), QByteArray("Pianta Velmora 1\r\n"));
     }
 
