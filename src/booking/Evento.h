@@ -103,6 +103,7 @@ private:
     SeatTally m_tally;
     EventPlanPanel* m_plan = nullptr;
     View m_view = View::List;
+    bool m_showingView = false; // the switch's buttons are being set, not pressed
     // The view the operator chose for events with a plan, kept for the run.
     std::optional<View> m_chosenView;
 };

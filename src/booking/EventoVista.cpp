@@ -42,7 +42,10 @@ void TfrmEvento::buildPlan()
             "QPushButton { color: #1F3A56; background: #F4F7FA; border: 1px solid #7A8EA3; padding: 0; }"
             "QPushButton:checked { color: white; background: #1F3A56; border: 2px solid #0B1C2C; }"));
         button->setGeometry(x, 237, width, 32);
-        connect(button, &QAbstractButton::clicked, this, [this, view] {
+        // Toggled, not clicked: a screen reader's toggle action switches too.
+        connect(button, &QAbstractButton::toggled, this, [this, view](bool on) {
+            if (!on || m_showingView)
+                return;
             m_chosenView = view;
             ShowView(view);
         });
@@ -69,9 +72,11 @@ void TfrmEvento::buildPlan()
 void TfrmEvento::ShowView(View view)
 {
     m_view = view;
+    m_showingView = true;
     btnVistaElenco->setChecked(view == View::List);
     btnVistaPianta->setChecked(view == View::Plan);
     btnVistaEntrambi->setChecked(view == View::Both);
+    m_showingView = false;
     lstRecords->setVisible(view != View::Plan);
     m_plan->setVisible(view != View::List);
     switch (view) {

@@ -11,6 +11,7 @@
 #include "core/rows/Rows.h"
 #include "kit/SeatPlanView.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -207,6 +208,12 @@ private slots:
         QTest::mouseClick(screen->btnVistaElenco, Qt::LeftButton);
         QVERIFY(!Plan(screen)->isVisible());
         QCOMPARE(screen->lstRecords->width(), 974);
+        // A screen reader's own action switches as well.
+        QAccessibleInterface* both = QAccessible::queryAccessibleInterface(screen->btnVistaEntrambi);
+        both->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(screen->shownView(), TfrmEvento::View::Both);
+        QVERIFY(Plan(screen)->isVisible() && screen->lstRecords->isVisible());
+        QTest::mouseClick(screen->btnVistaElenco, Qt::LeftButton);
         screen->close();
         // The choice holds for the next event with a plan.
         OpenCoach(fx);

@@ -243,7 +243,7 @@ GuideChapter SeatPlan()
                           u"colloca con Modifica pianta. La pianta dell'evento si salva con Salva e chiudi, come "
                           u"l'elenco; chiudendo la finestra senza salvare, Velmora chiede se scartare le "
                           u"modifiche.")
-        << QStringLiteral(u"Nella schermata dell'evento i pulsanti Elenco, Pianta e Tutti e due, accanto a Cerca "
+        << QStringLiteral(u"Nella schermata dell'evento i pulsanti Elenco, Pianta ed Entrambi, accanto a Cerca "
                           u"in elenco, mostrano l'elenco, la pianta o entrambi affiancati; un evento con una "
                           u"pianta si apre con entrambi. Elenco e pianta hanno una sola selezione: il posto "
                           u"scelto nella pianta è selezionato anche nell'elenco, e il posto trovato con Cerca in "
