@@ -53,11 +53,11 @@ void TfrmEvento::buildPlan()
         return button;
     };
     btnVistaElenco = addView("btnVistaElenco", QStringLiteral("Elenco"),
-                             QStringLiteral("Mostra solo l'elenco"), 620, 48, View::List);
+                             QStringLiteral("Mostra solo l'elenco"), 616, 50, View::List);
     btnVistaPianta = addView("btnVistaPianta", QStringLiteral("Pianta"),
-                             QStringLiteral("Mostra solo la pianta"), 668, 48, View::Plan);
-    btnVistaEntrambi = addView("btnVistaEntrambi", QStringLiteral("Tutti e due"),
-                               QStringLiteral("Mostra l'elenco e la pianta affiancati"), 716, 56, View::Both);
+                             QStringLiteral("Mostra solo la pianta"), 666, 50, View::Plan);
+    btnVistaEntrambi = addView("btnVistaEntrambi", QStringLiteral("Entrambi"),
+                               QStringLiteral("Mostra l'elenco e la pianta affiancati"), 716, 62, View::Both);
     setTabOrder(btnTrova, btnVistaElenco);
     setTabOrder(btnVistaElenco, btnVistaPianta);
     setTabOrder(btnVistaPianta, btnVistaEntrambi);
