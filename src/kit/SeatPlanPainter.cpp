@@ -129,16 +129,18 @@ void paintFrames(QPainter& painter, const QRectF& rect, const SeatLook& look, do
             QRectF(rect.left() + unit, rect.bottom() - 2.5 * unit, rect.width() - 2 * unit, 2 * unit),
             Selection.darker(130));
     }
+    // Frames stay within half the gap between cells, so a neighbour never
+    // shows another's.
     if (look.selected || look.picked) {
-        // Two frames with white between: thick enough to read in grey too.
+        // A thick frame with a white line inside it: plain in grey too.
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Selection, 2 * unit, look.picked ? Qt::DashLine : Qt::SolidLine));
-        painter.drawRect(rect.adjusted(-2 * unit, -2 * unit, 2 * unit, 2 * unit));
-        painter.setPen(QPen(Qt::white, unit));
         painter.drawRect(rect.adjusted(-0.5 * unit, -0.5 * unit, 0.5 * unit, 0.5 * unit));
+        painter.setPen(QPen(Qt::white, unit));
+        painter.drawRect(rect.adjusted(1.5 * unit, 1.5 * unit, -1.5 * unit, -1.5 * unit));
     }
     if (look.cursor)
-        FocusRing::Paint(painter, rect.adjusted(-4 * unit, -4 * unit, 4 * unit, 4 * unit), 2 * unit);
+        FocusRing::Paint(painter, rect.adjusted(-unit, -unit, unit, unit), unit);
 }
 
 } // namespace

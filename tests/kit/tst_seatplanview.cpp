@@ -89,36 +89,40 @@ private slots:
     void initTestCase() { InstallSeatPlanAccessibility(); }
 
     // Every state reads apart from every other with the colour taken away.
+    // The seats all bear one name, so only their states tell them apart.
     void statesToldApartInGrey()
     {
-        Coach coach;
-        coach.model.select(1);
-        coach.model.replaceSelected(Booked(u"Posto 2"_s, u"Rossi"_s));
-        coach.states.changed = {2};
-        coach.states.held = {{3, u"PC-CASSA"_s}};
-        SeatPlan plan = coach.plan.plan();
-        plan.set({1, 4}, SeatPlan::Cell::Seat(u"Posto 99"_s)); // not in the list
-        coach.plan.setPlan(plan);
-        coach.view.setGroup({5});
-        coach.model.select(6);
+        RowListModel model;
+        model.setRows(QStringList(7, u"12"_s));
+        BoundPlan bound(&model);
+        SeatPlan plan(1, 8);
+        for (int c = 0; c < 8; ++c)
+            plan.set({0, c}, SeatPlan::Cell::Seat(u"12"_s)); // the eighth is not in the list
+        bound.setPlan(plan);
+        SeatPlanView view(&bound);
+        FixedStates states;
+        view.setStates(&states);
+        view.resize(900, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        model.select(1);
+        model.replaceSelected(Booked(u"12"_s, u"Rossi"_s));
+        states.changed = {2};
+        states.held = {{3, u"PC-CASSA"_s}};
+        view.setGroup({4});
+        model.select(5);
         QApplication::processEvents();
-        const QList<std::pair<QString, Place>> states = {
-            {u"free"_s, coach.view.placeOf(0)},     {u"booked"_s, coach.view.placeOf(1)},
-            {u"changed"_s, coach.view.placeOf(2)},  {u"held elsewhere"_s, coach.view.placeOf(3)},
-            {u"not in the list"_s, Cell(1, 4)},     {u"grouped"_s, coach.view.placeOf(5)},
-            {u"selected"_s, coach.view.placeOf(6)},
-        };
+        const QStringList names{u"free"_s,    u"booked"_s,   u"changed here"_s, u"held elsewhere"_s,
+                                u"grouped"_s, u"selected"_s, u"free (again)"_s, u"not in the list"_s};
         QList<QImage> grey;
-        for (const auto& [name, place] : states) {
-            coach.view.ensurePolished();
-            grey.append(GreyCell(coach.view, place));
-            QVERIFY2(!grey.last().isNull(), qPrintable(name));
-        }
-        for (int i = 0; i < states.size(); ++i)
-            for (int j = i + 1; j < states.size(); ++j)
-                QVERIFY2(
-                    Apart(grey[i], grey[j]) > 0.02,
-                    qPrintable(states[i].first + u" and "_s + states[j].first + u" look alike in grey"_s));
+        for (int c = 0; c < 8; ++c)
+            grey.append(GreyCell(view, Cell(0, c)));
+        QVERIFY(Apart(grey[0], grey[6]) < 0.001); // alike states look alike
+        for (int i = 0; i < 8; ++i)
+            for (int j = i + 1; j < 8; ++j)
+                if (!(i == 0 && j == 6))
+                    QVERIFY2(Apart(grey[i], grey[j]) > 0.03,
+                             qPrintable(names[i] + u" and "_s + names[j] + u" look alike in grey"_s));
     }
 
     void theArrowsGoFromSeatToSeat_data()
