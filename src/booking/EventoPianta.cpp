@@ -202,13 +202,7 @@ void EventPlanPanel::lookForHolds()
         return;
     }
     // The seats in view, a few at a time, from where the last look stopped.
-    std::vector<int> shown;
-    for (int i = 0; i < grdPianta->seatCount(); ++i) {
-        const SeatPlanView::Place place = grdPianta->seatPlace(i);
-        if (grdPianta->viewport()->rect().intersects(grdPianta->placeRect(place)) &&
-            grdPianta->rowAt(place) >= 0)
-            shown.push_back(grdPianta->rowAt(place));
-    }
+    const std::vector<int> shown = grdPianta->rowsInView();
     if (shown.empty())
         return;
     const RowList& rows = m_records->list();

@@ -288,6 +288,36 @@ int SeatPlanView::seatIndex(const Place& place) const
     return m_plan->binding().seatIndexOf(place.cell);
 }
 
+std::vector<int> SeatPlanView::rowsInView() const
+{
+    std::vector<int> rows;
+    const QRect view = viewport()->rect();
+    const SeatPlan& plan = m_plan->plan();
+    const Metrics m = metrics();
+    if (plan.isEmpty() || m.stepX() <= 0 || m.stepY() <= 0)
+        return rows;
+    const double x0 = horizontalScrollBar()->value() - originX() - m.margin - m.labels;
+    const double y0 = verticalScrollBar()->value() - m.margin;
+    const int firstColumn = std::max(0, int(x0 / m.stepX()));
+    const int lastColumn = std::min(plan.columnCount() - 1, int((x0 + view.width()) / m.stepX()));
+    const int firstRow = std::max(0, int(y0 / m.stepY()));
+    const int lastRow = std::min(plan.rowCount() - 1, int((y0 + view.height()) / m.stepY()));
+    for (int r = firstRow; r <= lastRow; ++r)
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            if (const int row = m_plan->binding().rowAt({r, c}); row >= 0)
+                rows.push_back(row);
+    const int count = besideCount();
+    if (count > 0) {
+        const double top = verticalScrollBar()->value() - besideTop();
+        const int columns = besideColumns();
+        const int first = std::max(0, int(top / m.stepY())) * columns;
+        const int last = std::min(count - 1, (int((top + view.height()) / m.stepY()) + 1) * columns - 1);
+        for (int index = first; index <= last; ++index)
+            rows.push_back(m_plan->binding().unplaced()[size_t(index)]);
+    }
+    return rows;
+}
+
 SeatLook SeatPlanView::lookOf(const Place& place) const
 {
     SeatLook look;

@@ -88,6 +88,8 @@ public:
     int seatCount() const;
     Place seatPlace(int index) const;
     int seatIndex(const Place& place) const;
+    /// The rows of the seats in view, the plan's first, then the band's.
+    std::vector<int> rowsInView() const;
     /// What a screen reader says of a seat: "Posto 12, prenotato a Mario Rossi".
     QString spokenName(const Place& place) const;
     /// What a pointer over it shows: name, person and phone.

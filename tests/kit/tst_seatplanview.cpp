@@ -196,6 +196,25 @@ private slots:
         QVERIFY(coach.view.viewport()->rect().contains(coach.view.placeRect(Beside(0))));
     }
 
+    // Only the seats in view: what the screen asks other desks about.
+    void rowsInView()
+    {
+        Coach coach;
+        std::vector<int> all = coach.view.rowsInView();
+        QCOMPARE(all.size(), size_t(23)); // fitted: every seat, the band's too
+        for (int i = 0; i < 6; ++i)
+            coach.view.zoomIn();
+        coach.view.verticalScrollBar()->setValue(0);
+        coach.view.horizontalScrollBar()->setValue(0);
+        const std::vector<int> shown = coach.view.rowsInView();
+        QVERIFY(!shown.empty());
+        QVERIFY(shown.size() < 23);
+        QCOMPARE(shown.front(), 0);
+        for (int row : shown)
+            QVERIFY2(coach.view.viewport()->rect().intersects(coach.view.placeRect(coach.view.placeOf(row))),
+                     qPrintable(QString::number(row)));
+    }
+
     void zoomToFitShowsTheWholeHall()
     {
         RowListModel model;
