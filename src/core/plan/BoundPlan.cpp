@@ -29,16 +29,26 @@ void BoundPlan::setPlan(SeatPlan plan)
     emit planReplaced();
 }
 
+// Without a plan there is nothing to follow: an event of a million rows
+// with none pays nothing for it. With one, it is bound again at once, so a
+// seat renamed next is still known by the cell it had.
 void BoundPlan::restructured()
 {
     m_stale = true;
+    if (m_plan.isEmpty())
+        return;
+    binding();
     emit planReplaced();
 }
 
 void BoundPlan::rowsChanged(int first, int last)
 {
-    if (m_stale || m_plan.isEmpty()) {
+    if (m_plan.isEmpty()) {
         m_stale = true;
+        return;
+    }
+    if (m_stale) {
+        // Never bound since the plan came: nothing was shown that could move.
         emit planReplaced();
         return;
     }

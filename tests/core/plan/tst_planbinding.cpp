@@ -162,6 +162,21 @@ private slots:
         model.removeAt(2);
         QCOMPARE(Bound(bound.plan(), bound.binding()), u"1 - . 2 | 0"_s);
         QCOMPARE(edited.size(), 1);
+        // Rows replaced whole (another desk's save taken in), then a rename:
+        // the seat keeps its cell, though nothing asked for the binding between.
+        model.setRows(QStringList{u"A1"_s, u"A2"_s, u"A3 bis"_s});
+        model.select(0);
+        model.replaceSelected(Rows::MakeSeatRow(u"Primo"_s));
+        QCOMPARE(bound.plan().at(0, 0).text, u"Primo"_s);
+        QCOMPARE(edited.size(), 2);
+
+        // Without a plan the rows are never looked at, nor anyone told.
+        BoundPlan none(&model);
+        QSignalSpy quiet(&none, &BoundPlan::planReplaced);
+        model.select(1);
+        model.replaceSelected(Rows::MakeSeatRow(u"Altro"_s));
+        model.append(u"X"_s);
+        QCOMPARE(quiet.size(), 0);
     }
 
     void changedSeats_data()
