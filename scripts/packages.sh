@@ -10,6 +10,10 @@ BUILD_PACKAGES="$BUILD_PACKAGES libqt6sql6-psql libpq-dev"
 TEST_PACKAGES="$TEST_PACKAGES postgresql-15"
 BENCH_PACKAGES="$BENCH_PACKAGES postgresql-15"
 
+# The seat plan read over AT-SPI as a screen reader reads it: an X server, a
+# private D-Bus session and the accessibility bus, and Python's AT-SPI client.
+TEST_PACKAGES="$TEST_PACKAGES xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi"
+
 install_missing() {
     local missing=()
     local pkg

@@ -2,6 +2,7 @@
 
 #include "booking/AggiungiPosto.h"
 #include "booking/BookingLook.h"
+#include "booking/EventoPianta.h"
 #include "booking/Prenota_Posto.h"
 #include "booking/Riepilogo_Posti.h"
 #include "core/seats/SeatSearch.h"
@@ -17,6 +18,7 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
+#include "kit/SaveDialogue.h"
 #include "kit/ServerNotices.h"
 #include "kit/SharedListLink.h"
 #include "print/PrintList.h"
@@ -52,6 +54,7 @@ TfrmEvento::TfrmEvento()
     m_link = new SharedListLink(this, m_records, lstRecords, SharingNotices::ListKind::Event);
     // Rows come in from another desk's save: the rows counted before go.
     connect(m_link, &SharedListLink::rowsReplaced, this, [this] { m_tally.forget(); });
+    buildPlan();
 }
 
 void TfrmEvento::connectCommands()
@@ -99,6 +102,7 @@ void TfrmEvento::FormShow()
         return;
     }
     lstRecords->setItemWidth(ItemWidth);
+    openPlan();
     txtTrova->clear();
     txtTrova->setFocus();
 }
@@ -115,6 +119,10 @@ void TfrmEvento::archiveUnreadable()
 
 bool TfrmEvento::FormCloseQuery()
 {
+    // One question for both: the rows' covers a plan changed with them.
+    const SharedList* list = m_link->list();
+    if (m_plan->hasUnsavedChanges() && !(list && list->hasUnsavedChanges(m_records->list())))
+        return AskConfirmation(SaveDialogue::CloseQuestion(SharingNotices::ListKind::Event));
     return m_link->mayClose();
 }
 
@@ -122,6 +130,7 @@ void TfrmEvento::FormClose()
 {
     m_tally.forget();
     m_link->closed();
+    m_plan->closed();
     emit leaving();
 }
 
@@ -138,6 +147,9 @@ void TfrmEvento::btnImportaClick()
     if (rows) {
         m_records->setRows(std::move(*rows));
         lstRecords->setItemWidth(ItemWidth);
+        m_plan->takeMasterPlan();
+        if (m_plan->hasPlan() && m_view == View::List)
+            ShowView(m_chosenView.value_or(View::Both));
     } else if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure()) {
         ShowWarning(ServerNotices::Describe(*failure));
     } else if (const FileStore::ReadFailure refused = ListStore::Installed().lastRefusal();
@@ -220,9 +232,10 @@ void TfrmEvento::btnStampaClick()
               m_records->list(), Rows::Trim(lblNome->text()));
 }
 
+// The plan is saved once the rows are.
 void TfrmEvento::btnSalva_e_ChiudiClick()
 {
-    if (m_link->save())
+    if (m_link->save() && m_plan->save())
         close();
 }
 

@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <optional>
+
+class EventPlanPanel;
 class HintLine;
 class PictureButton;
 class QLabel;
@@ -30,6 +33,13 @@ public:
     QString eventName() const;
 
     RowListModel* records() const { return m_records; }
+    /// The seat plan beside or instead of the list.
+    EventPlanPanel* planPanel() const { return m_plan; }
+
+    /// What the work section shows: the list, the plan, or both side by side.
+    enum class View { List, Plan, Both };
+    void ShowView(View view);
+    View shownView() const { return m_view; }
 
     PictureButton* btnGuida;
     PictureButton* btnImporta;
@@ -43,6 +53,10 @@ public:
     QPushButton* btnTrova;
     QPushButton* btnContaPosti;
     RowListView* lstRecords;
+    // The switch of the work section: the list, the plan, or both.
+    QPushButton* btnVistaElenco;
+    QPushButton* btnVistaPianta;
+    QPushButton* btnVistaEntrambi;
     QLabel* panInfo;
 
 protected:
@@ -71,6 +85,8 @@ private:
     void btnSalva_e_ChiudiClick();
     void btnGuidaClick();
     void archiveUnreadable();
+    void buildPlan();
+    void openPlan();
 
     // Hidden: the archive's path; shown: the event name.
     QLabel* lblFile;
@@ -85,4 +101,9 @@ private:
     TfrmPrenota_Posto* m_booking = nullptr;
     // The summary as seats are booked, the loaded rows counted once.
     SeatTally m_tally;
+    EventPlanPanel* m_plan = nullptr;
+    View m_view = View::List;
+    bool m_showingView = false; // the switch's buttons are being set, not pressed
+    // The view the operator chose for events with a plan, kept for the run.
+    std::optional<View> m_chosenView;
 };

@@ -1,5 +1,7 @@
 #include "ListReport.h"
 
+#include "print/PrintSetup.h"
+
 #include <QDate>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -44,35 +46,6 @@ void PaintBox(QPainter& painter, const QRectF& box, double points, const QString
     painter.setPen(Qt::white);
     painter.setFont(BandFont(points));
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
-}
-
-// Page selection of the dialog: all pages, the current one (the first, as no
-// preview is shown) or the listed pages.
-bool Wanted(const QPrinter& printer, int page)
-{
-    switch (printer.printRange()) {
-    case QPrinter::CurrentPage:
-        return page == 0;
-    case QPrinter::PageRange:
-        return printer.pageRanges().isEmpty() || printer.pageRanges().contains(page + 1);
-    default:
-        return true;
-    }
-}
-
-// Visits the pages in printed order, painting here the copies the printer
-// cannot make itself.
-template <class Visit> void ForEachPrintedPage(const QPrinter& printer, int pageCount, Visit visit)
-{
-    const int copies = printer.supportsMultipleCopies() ? 1 : qMax(1, printer.copyCount());
-    const bool collate = printer.collateCopies();
-    for (int outer = 0; outer < (collate ? copies : pageCount); ++outer) {
-        for (int inner = 0; inner < (collate ? pageCount : copies); ++inner) {
-            const int page = collate ? inner : outer;
-            if (Wanted(printer, page))
-                visit(page);
-        }
-    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "Configura_Posti.h"
 
 #include "seats/Aggiungi_Posto.h"
+#include "seats/EditPlan.h"
 #include "seats/Conta_Posti.h"
 #include "seats/Modifica_Posto.h"
 #include "seats/Numera_Posti.h"
 
+#include "core/plan/BoundPlan.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
@@ -13,8 +15,10 @@
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowListView.h"
+#include "kit/SaveDialogue.h"
 #include "kit/ServerNotices.h"
 #include "kit/SharedListLink.h"
+#include "kit/SharedPlanLink.h"
 #include "print/PrintList.h"
 
 #include <QFileInfo>
@@ -37,6 +41,11 @@ TfrmConfigura_Posti::TfrmConfigura_Posti()
     buildCommands();
     buildSidePanel();
     m_link = new SharedListLink(this, m_rows, lstRecords, SharingNotices::ListKind::SeatList);
+    m_plan = new BoundPlan(m_rows, this);
+    m_planLink = new SharedPlanLink(m_plan, SharingNotices::ListKind::SeatList, this);
+    // Another desk's save came in: so may its plan, unless it was changed here.
+    connect(m_link, &SharedListLink::rowsReplaced, m_planLink, &SharedPlanLink::reload);
+    buildPlanCommand();
 }
 
 TfrmConfigura_Posti::~TfrmConfigura_Posti() = default;
@@ -48,8 +57,10 @@ void TfrmConfigura_Posti::FormShow()
     switch (m_link->open(ListStore::Installed().seatList())) {
     case SharedList::Opened::Status::Loaded:
         lstRecords->setItemWidth(420);
+        m_planLink->open(ListStore::Installed().seatListPlan());
         break;
     case SharedList::Opened::Status::Missing:
+        m_planLink->open(ListStore::Installed().seatListPlan());
         break;
     case SharedList::Opened::Status::Unreadable:
         refuseUnreadableList();
@@ -75,12 +86,17 @@ void TfrmConfigura_Posti::refuseUnreadableList()
 
 bool TfrmConfigura_Posti::FormCloseQuery()
 {
+    // One question for both: the rows' covers a plan changed with them.
+    const SharedList* list = m_link->list();
+    if (m_planLink->hasUnsavedChanges() && !(list && list->hasUnsavedChanges(m_rows->list())))
+        return AskConfirmation(SaveDialogue::CloseQuestion(SharingNotices::ListKind::SeatList));
     return m_link->mayClose();
 }
 
 void TfrmConfigura_Posti::FormClose()
 {
     m_link->closed();
+    m_planLink->closed();
     emit leaving();
 }
 
@@ -145,11 +161,24 @@ void TfrmConfigura_Posti::btnContaPostiClick()
     Modal::Exec(dialog);
 }
 
-// A failed save keeps the screen open, so the rows are not lost.
+// A failed save keeps the screen open, so the rows are not lost; the plan
+// is saved once the rows are.
 void TfrmConfigura_Posti::btnChiudiClick()
 {
-    if (m_link->save())
+    if (m_link->save() && m_planLink->save())
         close();
+}
+
+void TfrmConfigura_Posti::btnPiantaClick()
+{
+    if (m_planLink->isUnreadable()) {
+        ShowWarning(m_planLink->openingNotice());
+        return;
+    }
+    std::optional<SeatPlan> edited =
+        EditPlan(this, m_plan->plan(), m_rows->list(), QStringLiteral("Pianta dei posti"));
+    if (edited && !(*edited == m_plan->plan()))
+        m_planLink->setPlan(std::move(*edited));
 }
 
 void TfrmConfigura_Posti::btnGuidaClick()

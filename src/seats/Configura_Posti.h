@@ -5,12 +5,14 @@
 
 #include <QStringList>
 
+class BoundPlan;
 class HintLine;
 class PictureButton;
 class QLabel;
 class RowListModel;
 class RowListView;
 class SharedListLink;
+class SharedPlanLink;
 
 /// The master seat list of the venue: loaded from "Elenco_Posti.lst" at each
 /// showing, edited in memory, written back only by "Salva e chiudi".
@@ -32,6 +34,7 @@ public:
     PictureButton* btnContaPosti;
     PictureButton* btnChiudi;
     PictureButton* btnGuida;
+    PictureButton* btnPianta;
     QLabel* panInfo;
 
     void btnNumeraClick();
@@ -43,6 +46,10 @@ public:
     void btnContaPostiClick();
     void btnChiudiClick();
     void btnGuidaClick();
+    void btnPiantaClick();
+
+    /// The plan of the venue, over the rows shown.
+    BoundPlan* plan() const { return m_plan; }
 
 protected:
     void FormShow() override;
@@ -55,10 +62,14 @@ private:
     void buildCommands();
     void buildSidePanel();
     void buildHintLine();
+    void buildPlanCommand();
     void refuseUnreadableList();
 
     RowListModel* m_rows;
     HintLine* m_hint = nullptr;
     // "Elenco_Posti.lst", shared with other workstations.
     SharedListLink* m_link;
+    // Its plan, kept beside it and saved with it.
+    BoundPlan* m_plan;
+    SharedPlanLink* m_planLink;
 };

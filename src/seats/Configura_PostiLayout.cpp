@@ -169,3 +169,19 @@ void TfrmConfigura_Posti::buildSidePanel()
     m_hint->addCommand(btnGuida, QStringLiteral("Visualizza la guida in linea."));
     setTabOrder(btnChiudi, btnGuida);
 }
+
+// "Pianta" stands in the side panel, under the instructions, apart from the
+// commands of the list itself.
+void TfrmConfigura_Posti::buildPlanCommand()
+{
+    PictureButton::Face face;
+    face.font = VelmoraFont(QStringLiteral("Tahoma"), 12, true);
+    btnPianta = new PictureButton(QStringLiteral("Pianta"), face, container());
+    btnPianta->setObjectName(QStringLiteral("btnPianta"));
+    btnPianta->setAccessibleName(QStringLiteral("Pianta dei posti"));
+    btnPianta->setGeometry(804, 588, 125, 32);
+    connect(btnPianta, &QAbstractButton::clicked, this, &TfrmConfigura_Posti::btnPiantaClick);
+    m_hint->addCommand(btnPianta,
+                       QStringLiteral("Disegna la pianta dei posti: un pullman, una sala o una disposizione libera."));
+    setTabOrder(btnGuida, btnPianta);
+}

@@ -110,6 +110,18 @@ const std::vector<Migration> migrations = {
          " changes bytea NOT NULL,"
          " PRIMARY KEY (list_id, host, pid))",
      }},
+    // The seat plan of a list, as the bytes of a plan file, beside the list
+    // and gone with it. version grows with every save; a plan taken away is
+    // kept as no bytes, so the version never goes back and a desk's save
+    // knows whether another desk saved since it loaded.
+    {3,
+     "piante dei posti",
+     {
+         "CREATE TABLE velmora.plans ("
+         " list_id bigint PRIMARY KEY REFERENCES velmora.lists (id) ON DELETE CASCADE,"
+         " version bigint NOT NULL CHECK (version > 0),"
+         " bytes bytea NOT NULL)",
+     }},
 };
 
 // Taken for the length of a migration, so desks starting together take turns.
@@ -170,6 +182,11 @@ QString missingSteps(int found)
 }
 
 } // namespace
+
+const std::vector<Migration>& Migrations()
+{
+    return migrations;
+}
 
 int LatestVersion()
 {

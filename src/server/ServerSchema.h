@@ -23,6 +23,8 @@ struct Migration {
     const char* description;
     std::vector<const char*> statements;
 };
+/// Every step, in order (a test lays tables of an earlier version with them).
+const std::vector<Migration>& Migrations();
 /// The version this program works with: the last step's.
 int LatestVersion();
 

@@ -3,6 +3,7 @@
 #include "core/rows/Rows.h"
 #include "server/Pg.h"
 #include "server/ServerList.h"
+#include "server/ServerPlan.h"
 #include "server/ServerLists.h"
 #include "server/ServerSession.h"
 #include "server/ServerSettings.h"
@@ -208,4 +209,14 @@ std::optional<RowList> ServerStore::seatListRows()
     if (seats->version == 0)
         return std::nullopt;
     return std::move(seats->rows);
+}
+
+std::unique_ptr<SharedPlan> ServerStore::eventPlan(const QString& path)
+{
+    return std::make_unique<ServerPlan>(m_session, Server::ListRef::Event(eventOf(path)));
+}
+
+std::unique_ptr<SharedPlan> ServerStore::seatListPlan()
+{
+    return std::make_unique<ServerPlan>(m_session, Server::ListRef::Seats());
 }

@@ -32,6 +32,9 @@ public:
     std::unique_ptr<SharedList> event(const QString& path) override;
     std::unique_ptr<SharedList> seatList() override;
     std::optional<RowList> seatListRows() override;
+    /// Plans on the server too, beside their lists (ServerPlan).
+    std::unique_ptr<SharedPlan> eventPlan(const QString& path) override;
+    std::unique_ptr<SharedPlan> seatListPlan() override;
     std::optional<StoreFailure> lastFailure() const override { return m_failure; }
 
     /// The connection of this store's lists, for tests that look underneath.

@@ -1,8 +1,11 @@
 #include "ServerTransfer.h"
 
-#include "core/store/EventArchives.h"
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
+#include "core/store/EventArchives.h"
+#include "core/store/SharedPlan.h"
+#include "server/Pg.h"
+#include "server/ServerConnection.h"
 #include "server/ServerLists.h"
 
 #include <QFile>
@@ -74,8 +77,57 @@ RowList storedForm(const RowList& loaded)
     return RowList::FromBytes(bytes.toByteArray(), std::move(spans), false);
 }
 
-void importOne(Lists& lists, const ListRef& list, const QString& path, const Progress& progress,
-               const Describe& describe, Summary& summary)
+// The plan beside a list file goes to the server with the list, as it stands.
+void importPlan(Connection& connection, const ListRef& list, const QString& path, const Progress& progress)
+{
+    const QString planPath = FolderPlan::PathFor(path);
+    if (!FileStore::Exists(planPath))
+        return;
+    const QString file = QFileInfo(planPath).fileName();
+    QString error;
+    const std::optional<QByteArray> bytes = FileStore::ReadAll(planPath, SharedPlan::MaxBytes, &error);
+    if (!bytes) {
+        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, error));
+        return;
+    }
+    const Pg::Result stored =
+        Pg::Exec(connection.pg(),
+                 "INSERT INTO velmora.plans (list_id, version, bytes) SELECT id, 1, $3 FROM velmora.lists"
+                 " WHERE kind = $1 AND name_key = $2 ON CONFLICT (list_id) DO NOTHING",
+                 {Pg::Int(Lists::KindOf(list)), Pg::Text(Lists::KeyOf(list)), Pg::Bytes(*bytes)});
+    if (!stored.ok())
+        progress(QStringLiteral("Attenzione: %1 non è stata importata: %2.").arg(file, stored.message()));
+    else
+        progress(QStringLiteral("Importata %1.").arg(file));
+}
+
+// The list's plan, when it has one, written beside the file just exported;
+// never over a file already there.
+void exportPlan(Connection& connection, const ListRef& list, const QString& path, const Progress& progress)
+{
+    const Pg::Result found =
+        Pg::Exec(connection.pg(),
+                 "SELECT p.bytes FROM velmora.plans p JOIN velmora.lists l ON l.id = p.list_id"
+                 " WHERE l.kind = $1 AND l.name_key = $2 AND length(p.bytes) > 0",
+                 {Pg::Int(Lists::KindOf(list)), Pg::Text(Lists::KeyOf(list))});
+    if (!found.ok() || found.rows() == 0) {
+        if (!found.ok())
+            progress(QStringLiteral("Attenzione: la pianta di %1 non è stata esportata: %2.")
+                         .arg(list.fileName(), found.message()));
+        return;
+    }
+    const QString planPath = FolderPlan::PathFor(path);
+    const QString file = QFileInfo(planPath).fileName();
+    QString error;
+    if (!FileStore::CreateNew(planPath, &error) || !FileStore::Replace(planPath, found.bytes(0, 0), &error)) {
+        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
+        return;
+    }
+    progress(QStringLiteral("Esportata %1.").arg(file));
+}
+
+void importOne(Connection& connection, Lists& lists, const ListRef& list, const QString& path,
+               const Progress& progress, const Describe& describe, Summary& summary)
 {
     const QString file = list.fileName();
     QString error;
@@ -91,6 +143,7 @@ void importOne(Lists& lists, const ListRef& list, const QString& path, const Pro
     case Lists::Imported::Imported:
         ++summary.done;
         progress(QStringLiteral("Importato %1: %2.").arg(file, rowCount(rows->count())));
+        importPlan(connection, list, path, progress);
         return;
     case Lists::Imported::AlreadyThere:
         ++summary.skipped;
@@ -103,14 +156,15 @@ void importOne(Lists& lists, const ListRef& list, const QString& path, const Pro
         return;
     case Lists::Imported::Failed:
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.").arg(file, causeOf(describe(failure))));
+        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.")
+                     .arg(file, causeOf(describe(failure))));
         return;
     }
 }
 
 // Writes rows to path, a new file this export has just made empty; takes
 // the file away again when the rows cannot be written.
-void exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
+bool exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
                Summary& summary)
 {
     QString error;
@@ -118,15 +172,17 @@ void exportOne(const QString& file, const QString& path, const RowList& rows, co
         QFile::remove(path);
         ++summary.failed;
         progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
-        return;
+        return false;
     }
     ++summary.done;
     progress(QStringLiteral("Esportato %1: %2.").arg(file, rowCount(rows.count())));
+    return true;
 }
 
 } // namespace
 
-Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
+Summary Import(Connection& connection, const QString& folder, const Progress& progress,
+               const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -139,14 +195,15 @@ Summary Import(Connection& connection, const QString& folder, const Progress& pr
     Lists lists(connection);
     const QString seatPath = base + SeatListFileName;
     if (FileStore::Exists(seatPath))
-        importOne(lists, ListRef::Seats(), seatPath, progress, describe, summary);
+        importOne(connection, lists, ListRef::Seats(), seatPath, progress, describe, summary);
     for (const QString& fileName : *archives)
-        importOne(lists, ListRef::Event(EventArchives::EventName(fileName)), base + fileName, progress,
-                  describe, summary);
+        importOne(connection, lists, ListRef::Event(EventArchives::EventName(fileName)), base + fileName,
+                  progress, describe, summary);
     return summary;
 }
 
-Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
+Summary Export(Connection& connection, const QString& folder, const Progress& progress,
+               const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -180,7 +237,8 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
             ++summary.skipped;
             progress(QStringLiteral("Saltato %1: il file è già nella cartella.").arg(SeatListFileName));
         } else {
-            exportOne(SeatListFileName, path, seats->rows, progress, summary);
+            if (exportOne(SeatListFileName, path, seats->rows, progress, summary))
+                exportPlan(connection, ListRef::Seats(), path, progress);
         }
     }
 
@@ -197,7 +255,8 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
         QString path;
         switch (EventArchives::CreateArchive(base, name, &path)) {
         case EventArchives::CreateResult::Created:
-            exportOne(file, path, event->rows, progress, summary);
+            if (exportOne(file, path, event->rows, progress, summary))
+                exportPlan(connection, list, path, progress);
             break;
         case EventArchives::CreateResult::AlreadyUsed:
             ++summary.skipped;

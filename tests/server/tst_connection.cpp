@@ -234,10 +234,10 @@ private slots:
                            "REVOKE ALL ON DATABASE least FROM PUBLIC;"
                            "GRANT CONNECT ON DATABASE least TO velmora_owner, velmora_desk, visitor;")));
         QVERIFY(m_cluster.psql(database, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;")));
-        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 2 (presente: 0; "
+        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 3 (presente: 0; "
                                                "mancano i passi 1 (elenchi, righe e versioni), 2 (postazioni, "
-                                               "copie di lavoro e righe eliminate)) e l'utente "
-                                               "velmora_desk non può crearle");
+                                               "copie di lavoro e righe eliminate), 3 (piante dei posti)) e "
+                                               "l'utente velmora_desk non può crearle");
         Server::Connection desk;
         StoreFailure failure;
         QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &failure),
@@ -290,6 +290,39 @@ private slots:
             qPrintable(Told(failure)));
     }
 
+    // Tables of the program before the seat plans: the upgrade adds the
+    // plans' table and leaves every list as it was.
+    void upgradeFromTheTablesBeforePlans()
+    {
+        const QString database = QStringLiteral("before_plans");
+        QVERIFY(m_cluster.createDatabase(database));
+        QStringList statements{QStringLiteral("CREATE SCHEMA velmora")};
+        for (const Server::Schema::Migration& migration : Server::Schema::Migrations())
+            if (migration.version <= 2)
+                for (const char* statement : migration.statements)
+                    statements.append(QString::fromUtf8(statement));
+        statements << QStringLiteral("UPDATE velmora.schema_version SET version = 2")
+                   << QStringLiteral("INSERT INTO velmora.lists (kind, name, name_key) VALUES (1, 'Gita', 'gita')")
+                   << QStringLiteral("INSERT INTO velmora.rows (list_id, sort_key, seat, occurrence, bytes, changed)"
+                                     " SELECT id, 1024, 'A1', 1, 'A1', 1 FROM velmora.lists");
+        QVERIFY(m_cluster.psql(database, statements.join(QStringLiteral(";\n"))));
+        Server::Connection connection;
+        StoreFailure failure;
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, database), &failure), qPrintable(Told(failure)));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &failure), std::optional<int>(2));
+        QVERIFY2(Server::Schema::Prepare(connection, &failure), qPrintable(Told(failure)));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &failure), std::optional<int>(3));
+        QCOMPARE(scalar(database, QStringLiteral("SELECT count(*) FROM velmora.plans")), QStringLiteral("0"));
+        const std::optional<Server::Snapshot> gita =
+            Server::Lists(connection).load(Server::ListRef::Event(QStringLiteral("Gita")), &failure);
+        QVERIFY(gita);
+        QCOMPARE(gita->rows.toStrings(), QStringList{QStringLiteral("A1")});
+        // The plan goes with its list.
+        QVERIFY(m_cluster.psql(database, QStringLiteral("INSERT INTO velmora.plans SELECT id, 1, 'x' FROM "
+                                                        "velmora.lists; DELETE FROM velmora.lists")));
+        QCOMPARE(scalar(database, QStringLiteral("SELECT count(*) FROM velmora.plans")), QStringLiteral("0"));
+    }
+
     void tablesOfANewerProgram()
     {
         QVERIFY(m_cluster.createDatabase(QStringLiteral("newer")));
@@ -300,7 +333,7 @@ private slots:
         QVERIFY(m_cluster.psql(QStringLiteral("newer"),
                                QStringLiteral("UPDATE velmora.schema_version SET version = 7")));
         QVERIFY(!Server::Schema::Prepare(connection, &failure));
-        QVERIFY2(Told(failure).contains(QStringLiteral("versione 7, più recente di questo programma (versione 2)")),
+        QVERIFY2(Told(failure).contains(QStringLiteral("versione 7, più recente di questo programma (versione 3)")),
                  qPrintable(Told(failure)));
     }
 };

@@ -110,6 +110,7 @@ private slots:
     void aLockedTableIsToldNotWaitedFor_data();
     void aLockedTableIsToldNotWaitedFor();
     void theSeatListStartsMissing();
+    void plansOnTheServer();
 };
 
 void TestServerStore::saveOutcomes_data()
@@ -503,6 +504,46 @@ void TestServerStore::theSeatListStartsMissing()
     const std::optional<RowList> saved = a->seatListRows();
     QVERIFY(saved);
     QVERIFY(SharedSave::SameRows(*saved, rows));
+}
+
+// Plans beside their lists: the second of two desks is told, a plan taken
+// away is no plan, the seat list may have one before it is saved, and an
+// event's plan goes with it.
+void TestServerStore::plansOnTheServer()
+{
+    std::unique_ptr<ServerStore> one = desk();
+    std::unique_ptr<ServerStore> two = desk();
+    const QString path = newEvent(*one, 3);
+    std::unique_ptr<SharedPlan> first = one->eventPlan(path);
+    std::unique_ptr<SharedPlan> second = two->eventPlan(path);
+    QCOMPARE(first->load().status, SharedPlan::Status::Missing);
+    QCOMPARE(second->load().status, SharedPlan::Status::Missing);
+    QCOMPARE(first->save("v1").outcome, SharedPlan::Outcome::Saved);
+    QCOMPARE(second->save("v2").outcome, SharedPlan::Outcome::ChangedElsewhere);
+    QCOMPARE(two->eventPlan(path)->load().bytes, QByteArray("v1"));
+    QCOMPARE(second->save("v2").outcome, SharedPlan::Outcome::Saved);
+    const SharedPlan::Opened read = one->eventPlan(path)->load();
+    QCOMPARE(read.status, SharedPlan::Status::Loaded);
+    QCOMPARE(read.bytes, QByteArray("v2"));
+    QCOMPARE(first->save("v3").outcome, SharedPlan::Outcome::ChangedElsewhere);
+    QCOMPARE(first->save({}).outcome, SharedPlan::Outcome::Saved);
+    QCOMPARE(two->eventPlan(path)->load().status, SharedPlan::Status::Missing);
+    // Taken away and made again: the desk that loaded before is still told.
+    QCOMPARE(second->save("v4").outcome, SharedPlan::Outcome::ChangedElsewhere);
+
+    std::unique_ptr<SharedPlan> seats = one->seatListPlan();
+    seats->load();
+    QCOMPARE(seats->save("posti").outcome, SharedPlan::Outcome::Saved);
+    QCOMPARE(two->seatListPlan()->load().bytes, QByteArray("posti"));
+    QCOMPARE(sql(u"SELECT count(*) FROM velmora.lists WHERE kind = 0"_s), u"1"_s);
+
+    QCOMPARE(one->deleteEvent(path, nullptr), EventArchives::DeleteResult::Deleted);
+    QCOMPARE(sql(u"SELECT count(*) FROM velmora.plans p JOIN velmora.lists l ON l.id = p.list_id WHERE l.kind = 1"_s),
+             u"0"_s);
+    const SharedPlan::Result gone = second->save("v5");
+    QCOMPARE(gone.outcome, SharedPlan::Outcome::Failed);
+    QVERIFY(gone.failure);
+    QCOMPARE(gone.failure->kind, StoreFailure::Kind::MissingEvent);
 }
 
 QTEST_GUILESS_MAIN(TestServerStore)

@@ -159,6 +159,9 @@ private slots:
             {QStringLiteral("Vuoto.eve"), QByteArray()},
             {QStringLiteral("Simboli.eve"), saved({QStringLiteral("Ωmega posto \u4E2D")})},
             {QStringLiteral(".nascosto.eve"), saved({QStringLiteral("N1")})},
+            // Seat plans go with their lists, as they stand.
+            {QStringLiteral("Elenco_Posti.lst.pianta"), "Pianta Velmora 1\r\n| [Fila A posto 1] . [Fila \xC0 posto 2]\r\n"},
+            {QStringLiteral("Festa.eve.pianta"), "Pianta Velmora 1\r\nA | A1 A2\r\n"},
         };
         for (const auto& [name, bytes] : source)
             WriteFile(m_source.filePath(name), bytes);
@@ -177,6 +180,7 @@ private slots:
                  qPrintable(imported.output));
         QVERIFY(imported.output.contains(QStringLiteral("Importato Città di Castello.eve: 2 righe.\n")));
         QVERIFY(imported.output.contains(QStringLiteral("Importato Vuoto.eve: 0 righe.\n")));
+        QVERIFY(imported.output.contains(QStringLiteral("Importata Festa.eve.pianta.\n")));
         QVERIFY(imported.output.contains(
             QStringLiteral("Saltato festa.eve: sul server c'è già un elenco con questo nome.\n")));
         QVERIFY2(imported.output.endsWith(QStringLiteral(
@@ -187,6 +191,7 @@ private slots:
         const Run exported = run({QStringLiteral("--server-export"), target.path()});
         QVERIFY2(exported.exitCode == 0, qPrintable(exported.output));
         QVERIFY(exported.output.contains(QStringLiteral("Esportato Festa.eve: 2 righe.\n")));
+        QVERIFY(exported.output.contains(QStringLiteral("Esportata Elenco_Posti.lst.pianta.\n")));
         Files expected = source;
         // Files left by hand come back with the program's line ends, and in
         // its code page.

@@ -20,6 +20,7 @@
 #include "core/sharing/Presence.h"
 #include "core/sharing/SharedSave.h"
 #include "core/store/FolderList.h"
+#include "core/store/SharedPlan.h"
 #include "support/DeskEdits.h"
 
 #include <QCoreApplication>
@@ -305,6 +306,17 @@ int main(int argc, char** argv)
         shown.append(Rows::MakeSeatRow(args[2]));
         return save({args[1], *loaded, true, shown, false, RowMerge::Identity::WholeRow});
     }
+    if (args.size() == 3 && args[0] == QLatin1String("plan")) {
+        // Another desk saves the plan of a list: the bytes of a plan file.
+        FolderPlan plan(args[1]);
+        if (plan.load().status == SharedPlan::Status::Unreadable)
+            return 2;
+        QFile bytes(args[2]);
+        if (!bytes.open(QIODevice::ReadOnly))
+            return 2;
+        std::printf("%s\n", plan.save(bytes.readAll()).outcome == SharedPlan::Outcome::Saved ? "saved" : "not saved");
+        return 0;
+    }
     if (args.size() == 7 && args[0] == QLatin1String("desk"))
         return Desk(args).run();
     if (args.size() == 3 && args[0] == QLatin1String("alternate")) {
@@ -326,6 +338,6 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-    std::fprintf(stderr, "usage: share_driver book|add|alternate|present|unprivileged|once|clock ...\n");
+    std::fprintf(stderr, "usage: share_driver book|add|alternate|present|unprivileged|once|clock|plan ...\n");
     return 64;
 }

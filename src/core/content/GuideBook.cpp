@@ -283,6 +283,101 @@ GuideChapter OnAServer()
     return chapter;
 }
 
+// For the organiser who lays out the venue and the desk operators who book
+// on it. The commands, states and messages are named in the program's words.
+GuideChapter SeatPlan()
+{
+    GuideChapter chapter{QStringLiteral("La pianta dei posti"), {}};
+    chapter.paragraphs
+        << QStringLiteral(u"La pianta mostra dove si trova ogni posto: le file di una sala, i sedili di un "
+                          u"pullman. È una griglia in cui ogni cella contiene un posto dell'elenco oppure resta "
+                          u"vuota (un corridoio, uno spazio) o porta un segno, come l'autista o la porta; ogni "
+                          u"fila può avere un nome, mostrato alla sua sinistra. La pianta si disegna nella "
+                          u"configurazione dei posti con il pulsante Pianta. I posti dell'elenco che non sono "
+                          u"nella pianta restano nell'elenco come sono, e la pianta non cambia mai l'elenco dei "
+                          u"posti né il suo file.")
+        << QStringLiteral(u"Per cominciare si sceglie uno schema pronto. Pullman: davanti l'autista e la porta, "
+                          u"poi file di due posti, il corridoio e altri due posti, e in fondo una fila da cinque; "
+                          u"con 12 file da quattro si ottengono i 53 posti di un pullman da 53. Sala: file indicate "
+                          u"con le lettere A, B, C (dopo la Z vengono AA, AB...), un numero di posti per fila e "
+                          u"uno o più corridoi che dividono le file in blocchi di uguale larghezza. Griglia vuota: "
+                          u"file e colonne di celle vuote per una disposizione libera. Lo schema prende i posti "
+                          u"dell'elenco nell'ordine dell'elenco, dalla prima fila a sinistra; per un pullman o "
+                          u"una sala conviene quindi creare prima l'elenco con Numera da 1. I posti in più restano "
+                          u"sotto la pianta, i posti dello schema senza un posto dell'elenco restano vuoti.")
+        << QStringLiteral(u"Nella finestra della pianta un clic su un posto (o il tasto Invio) lo prende e un "
+                          u"clic (o Invio) su un'altra cella lo mette lì; se la cella contiene già un posto, i "
+                          u"due si scambiano. I posti non ancora collocati sono elencati sotto la pianta, sotto "
+                          u"«Posti da collocare»: si prendono da lì allo stesso modo, e un posto portato lì esce "
+                          u"dalla pianta. Il tasto Canc toglie dalla pianta il posto o il segno della cella "
+                          u"scelta, Ctrl con una freccia lo sposta di una cella, Esc lascia il posto preso. Si "
+                          u"può anche trascinare un posto con il mouse. Segno mette sulla cella scelta delle "
+                          u"parole come Porta, Uscita o Palco; Nome fila dà un nome alla fila scelta; Aggiungi "
+                          u"fila, Elimina fila, Aggiungi colonna ed Elimina colonna cambiano la griglia; Nessuna "
+                          u"pianta la toglie del tutto. Adatta, + e − cambiano la grandezza. Applica e chiudi "
+                          u"porta la pianta nella schermata, che la salva insieme all'elenco con Salva e chiudi; "
+                          u"Annulla lascia la pianta com'era.")
+        << QStringLiteral(u"Una cella indica un posto con il suo nome, come compare nell'elenco (per un evento, "
+                          u"il nome del posto senza la persona). Se l'elenco contiene due volte lo stesso nome, "
+                          u"le celle con quel nome prendono le righe in ordine: la prima cella della pianta, "
+                          u"leggendo dalla prima fila e da sinistra, la prima riga con quel nome, e così via. Se "
+                          u"si rinomina un posto con Modifica posto, o dalla finestra Prenota / Disdici, il posto "
+                          u"resta nella sua cella con il nuovo nome.")
+        << QStringLiteral(u"Ogni evento ha la sua pianta. Importa posti porta nell'evento, insieme all'elenco "
+                          u"dei posti, anche la pianta della configurazione; un posto aggiunto all'evento con "
+                          u"Aggiungi posto compare sotto la pianta, fra i «Posti fuori pianta», finché non lo si "
+                          u"colloca con Modifica pianta. La pianta dell'evento si salva con Salva e chiudi, come "
+                          u"l'elenco; chiudendo la finestra senza salvare, Velmora chiede se scartare le "
+                          u"modifiche.")
+        << QStringLiteral(u"Nella schermata dell'evento i pulsanti Elenco, Pianta ed Entrambi, accanto a Cerca "
+                          u"in elenco, mostrano l'elenco, la pianta o entrambi affiancati; un evento con una "
+                          u"pianta si apre con entrambi. Elenco e pianta hanno una sola selezione: il posto "
+                          u"scelto nella pianta è selezionato anche nell'elenco, e il posto trovato con Cerca in "
+                          u"elenco viene mostrato nella pianta. Un clic sceglie un posto, un doppio clic o il tasto "
+                          u"Invio (o la barra spaziatrice) apre Prenota / Disdici su quel posto; le frecce "
+                          u"portano da un posto all'altro, Home e Fine al primo e all'ultimo della fila. Fermando "
+                          u"il puntatore su un posto si leggono la persona e il telefono. Adatta mostra tutta la "
+                          u"pianta, + e − (o Ctrl con la rotella del mouse) la ingrandiscono e la riducono. Le "
+                          u"prenotazioni salvate da un'altra postazione compaiono nella pianta come nell'elenco.")
+        << QStringLiteral(u"Ogni stato di un posto si riconosce anche senza i colori, per esempio su una stampa "
+                          u"in bianco e nero: libero, bianco; prenotato, scuro con un pallino; modificato qui e "
+                          u"non ancora salvato, con il bordo tratteggiato e un asterisco; in modifica su "
+                          u"un'altra postazione, con righe oblique; un posto della pianta che non è nell'elenco, "
+                          u"con un bordo punteggiato e un punto di domanda. Il posto selezionato ha una cornice "
+                          u"rossa spessa e doppia, quello su cui si trova la tastiera l'anello arancione e nero "
+                          u"della tastiera. Con un lettore di schermo ogni posto viene letto con il suo stato, "
+                          u"per esempio «Posto 12, prenotato a Mario Rossi».")
+        << QStringLiteral(u"Posti vicini cerca posti per un gruppo: indicato quanti posti servono, seleziona i "
+                          u"primi posti liberi uno accanto all'altro in una stessa fila, dalla prima fila in poi, "
+                          u"senza attraversare un corridoio a meno di scegliere «Anche oltre un corridoio». I posti "
+                          u"trovati sono segnati da una barra in basso e il primo è selezionato: lo si prenota "
+                          u"come sempre, e dopo ogni prenotazione viene selezionato il successivo del gruppo. Se "
+                          u"nessuna fila ha abbastanza posti liberi vicini, un messaggio lo dice.")
+        << QStringLiteral(u"Stampa pianta stampa su un foglio A4 orizzontale, con la stessa finestra di stampa "
+                          u"degli elenchi, la pianta con la sua legenda e, nelle pagine seguenti, chi siede dove: "
+                          u"ogni posto prenotato con la sua fila, la persona e il telefono, nell'ordine della "
+                          u"pianta.")
+        << QStringLiteral(u"Se due postazioni cambiano insieme la pianta dello stesso elenco, la seconda che salva "
+                          u"riceve il messaggio «nel frattempo un'altra postazione ha salvato una pianta "
+                          u"diversa»: l'elenco è salvato, la pianta no, e sullo schermo resta la pianta di questa "
+                          u"postazione. Premendo di nuovo Salva e chiudi la si salva al posto dell'altra; "
+                          u"chiudendo senza salvare e riaprendo si vede quella dell'altra postazione. Con gli "
+                          u"elenchi su un server PostgreSQL anche le piante sono sul server.")
+        << QStringLiteral(u"Nella cartella del programma la pianta è un file accanto all'elenco, con lo stesso "
+                          u"nome seguito da .pianta: Elenco_Posti.lst.pianta per la configurazione, Gita.eve.pianta "
+                          u"per l'evento Gita, che viene eliminato insieme all'evento. È un file di testo che si "
+                          u"può leggere e correggere a mano: la prima riga è «Pianta Velmora 1», poi una riga per "
+                          u"ogni fila, dalla prima: il nome della fila, una barra verticale e le celle separate da "
+                          u"spazi, cioè un posto tra parentesi quadre, un segno tra parentesi tonde o un punto per "
+                          u"una cella vuota. Per esempio:")
+        << QStringLiteral(u"A | [Posto 1] [Posto 2] . [Posto 3] [Posto 4]")
+        << QStringLiteral(u"Un nome che contiene una parentesi quadra chiusa la scrive due volte (]]); un nome "
+                          u"senza spazi si può scrivere anche senza parentesi. Se il file contiene righe che non "
+                          u"si possono leggere, o posti che non sono nell'elenco, la pianta si apre con ciò che si "
+                          u"può collocare e un messaggio indica, riga per riga, che cosa non è stato letto.");
+    return chapter;
+}
+
 // A help topic's paragraphs, with what only the printed guide adds after
 // the paragraph it belongs to (at the end without one).
 GuideChapter FromTopic(const QString& title, HelpTopic topic, const QStringList& notes = {}, int after = -1)
@@ -316,6 +411,7 @@ QList<GuideChapter> Chapters()
         FromTopic(QStringLiteral("Configurazione posti"), HelpTopic::ConfigurazionePosti, SeatScreenNotes(), 1),
         FromTopic(QStringLiteral("Creazione evento"), HelpTopic::CreazioneEvento),
         FromTopic(QStringLiteral("Assegnazione posti a sedere"), HelpTopic::AssegnazionePosti, PrintingNotes()),
+        SeatPlan(),
         {QStringLiteral("Rete locale, chiavetta USB e backup"), Numbered({18, 20})},
         SeveralDesks(),
         OnAServer(),

@@ -3,6 +3,7 @@
 #include "core/rows/Rows.h"
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "core/store/SharedPlan.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -152,9 +153,21 @@ DeleteResult DeleteArchive(const QString& path, QString* holder)
             *holder = lock.holder();
         return DeleteResult::Busy;
     }
+    // The event's seat plan goes with it, so a new event of the same name
+    // never finds an old plan; nobody may be saving the plan meanwhile.
+    const QString plan = FolderPlan::PathFor(path);
+    SaveLock planLock(SaveLock::PathFor(plan), SaveLock::DefaultStaleMilliseconds);
+    if (FileStore::Exists(plan) && !planLock.tryLock(SaveLock::DefaultWaitMilliseconds) &&
+        planLock.error() == SaveLock::Error::Held) {
+        if (holder)
+            *holder = planLock.holder();
+        return DeleteResult::Busy;
+    }
     QFile file(path);
-    if (file.remove())
+    if (file.remove()) {
+        QFile::remove(plan);
         return DeleteResult::Deleted;
+    }
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return DeleteResult::AlreadyGone;

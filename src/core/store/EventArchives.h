@@ -57,7 +57,8 @@ QString EventName(const QString& fileName);
 /// Failed: a store on a server could not reach it (never for a folder).
 enum class DeleteResult { Deleted, AlreadyGone, ReadOnly, InUse, Busy, Failed };
 
-/// Deletes the archive at path and says why when it could not. The deletion
+/// Deletes the archive at path, and its seat plan beside it, and says why
+/// when it could not. The deletion
 /// takes the lock a save takes, waiting as long as a save would: while another
 /// workstation saves the archive it is not deleted (Busy), and holder, when
 /// given, receives that workstation's name (empty when its lock does not say).

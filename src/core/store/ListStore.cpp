@@ -24,6 +24,16 @@ void ListStore::Install(std::unique_ptr<ListStore> store)
     installed() = std::move(store);
 }
 
+std::unique_ptr<SharedPlan> ListStore::eventPlan(const QString& path)
+{
+    return std::make_unique<FolderPlan>(path);
+}
+
+std::unique_ptr<SharedPlan> ListStore::seatListPlan()
+{
+    return std::make_unique<FolderPlan>(Rows::ProgramFolder() + FolderStore::SeatListName());
+}
+
 std::optional<QStringList> FolderStore::events()
 {
     return EventArchives::ListArchives(Rows::ProgramFolder());

@@ -6,6 +6,7 @@
 #include "core/sharing/StoreFailure.h"
 #include "core/store/EventArchives.h"
 #include "core/store/SharedList.h"
+#include "core/store/SharedPlan.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +58,12 @@ public:
     /// The master seat list as saved, for an event to import; nothing when it
     /// cannot be read.
     virtual std::optional<RowList> seatListRows() = 0;
+
+    /// The seat plan of the event at path, or of the master seat list, kept
+    /// with the list: a file beside the list's file unless the store keeps
+    /// its lists elsewhere.
+    virtual std::unique_ptr<SharedPlan> eventPlan(const QString& path);
+    virtual std::unique_ptr<SharedPlan> seatListPlan();
 
     /// Why the last call failed when the store could not reach its server
     /// or the server refused (events() without a list, createEvent() or
