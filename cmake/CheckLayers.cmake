@@ -39,6 +39,8 @@ set(VELMORA_LAYERS_EXTRA
   # The server's tests read failures as the kit words them, and drive the
   # screens against a server.
   "tests/server: app"
+  # A list's session on both stores: a folder's and a server's.
+  "tests/session: server"
   "bench/core: core/seats core/store"
 )
 

@@ -2,7 +2,7 @@
 #include "app/Program.h"
 #include "app/RuntimeFolder.h"
 #include "app/WindowSet.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "server/ServerCommand.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
     // window, on machines without a display too.
     if (Server::Command::Requested(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return Server::Command::Main(QCoreApplication::arguments(), &ServerNotices::Describe);
+        return Server::Command::Main(QCoreApplication::arguments(), &StoreNotices::Describe);
     }
     if (const std::optional<int> refused = CommandLine::RefuseWithoutDisplay(argc, argv, stderr))
         return *refused;

@@ -16,7 +16,9 @@
 #include "core/plan/PlanLayouts.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "core/store/ListStore.h"
+#include "core/store/FolderBackend.h"
+#include "core/store/ListSession.h"
+#include "core/store/SharedPlan.h"
 #include "kit/RowListView.h"
 #include "kit/SeatPlanView.h"
 #include "kit/SharedListLink.h"
@@ -83,10 +85,11 @@ struct Screen {
     // As the screen's FormShow: the list, then (now) its plan.
     void open(const QString& path)
     {
-        link->open(ListStore::Installed().event(path));
+        link->open(std::make_unique<ListSession>(
+            ListRef::Event(QStringLiteral("Sala")), std::make_unique<FolderBackend>(path, QStringLiteral("Sala"), false)));
         list->setItemWidth(900);
         if (plan) {
-            plan->open(ListStore::Installed().eventPlan(path), QStringLiteral("Sala"));
+            plan->open(std::make_unique<FolderPlan>(path), QStringLiteral("Sala"));
             // The screen shows a plan only when the event has one.
             plan->setVisible(plan->hasPlan());
         }

@@ -11,7 +11,8 @@
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/WorkingCopy.h"
-#include "core/store/FolderList.h"
+#include "core/store/FolderBackend.h"
+#include "core/store/ListSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,7 +66,8 @@ void BookingWithWorkingCopy(benchmark::State& state)
     const int count = int(state.range(0));
     const int pending = int(state.range(1));
     const QString path = writeEvent(QStringLiteral("Copia_%1_%2").arg(count).arg(pending), count);
-    FolderList list(SharedList::Kind::Event, path);
+    ListSession list(ListRef::Event(QStringLiteral("Bench")),
+                     std::make_unique<FolderBackend>(path, QStringLiteral("Bench"), false));
     RowList shown = list.open().rows;
     // A booking made and taken back: the seats are indexed, as a screen has
     // them once its first booking is made (BM_FirstBooking times that).
@@ -127,7 +129,8 @@ void BookingWithWorkingCopy(benchmark::State& state)
 void LookNothingChanged(benchmark::State& state)
 {
     const QString path = writeEvent(QStringLiteral("Guarda"), int(state.range(0)));
-    FolderList list(SharedList::Kind::Event, path);
+    ListSession list(ListRef::Event(QStringLiteral("Bench")),
+                     std::make_unique<FolderBackend>(path, QStringLiteral("Bench"), false));
     RowList shown = list.open().rows;
     book(shown, 3, QStringLiteral("Qui"));
     for (auto _ : state)
@@ -147,7 +150,8 @@ void TakeInAnotherDesksSave(benchmark::State& state)
         state.PauseTiming();
         QFile::remove(path);
         QFile::copy(writeEvent(QStringLiteral("Altra"), count), path);
-        FolderList list(SharedList::Kind::Event, path);
+        ListSession list(ListRef::Event(QStringLiteral("Bench")),
+                     std::make_unique<FolderBackend>(path, QStringLiteral("Bench"), false));
         RowList shown = list.open().rows;
         book(shown, 10, QStringLiteral("Qui 1"));
         book(shown, count / 2, QStringLiteral("Qui 2"));
@@ -160,7 +164,7 @@ void TakeInAnotherDesksSave(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        const std::optional<SharedList::Update> update = list.takeInChanges(shown);
+        const std::optional<ListSession::Update> update = list.takeInChanges(shown);
         takeIn += double(timer.nsecsElapsed());
         if (!update || update->rows.count() != count)
             state.SkipWithError("the save was not taken in");

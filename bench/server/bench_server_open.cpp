@@ -60,7 +60,7 @@ struct Context {
             qFatal("%s", qPrintable(failure.cause));
         Server::Lists lists(connection);
         if (lists.createEvent(EventName) != Server::Lists::Created::Created ||
-            !lists.write(Server::ListRef::Event(EventName), eventRows(), &failure))
+            !lists.write(ListRef::Event(EventName), eventRows(), &failure))
             qFatal("cannot write the benchmark event: %s", qPrintable(failure.cause));
         cluster.psql(Database, QStringLiteral("VACUUM ANALYZE velmora.rows"));
         cluster.psql(Database, QStringLiteral("SELECT id FROM velmora.lists WHERE kind = 1"), &listId);
@@ -96,7 +96,7 @@ void OpenEvent(benchmark::State& state)
     Server::Lists lists(context->connection);
     for (auto _ : state) {
         StoreFailure failure;
-        std::optional<Server::Snapshot> list = lists.load(Server::ListRef::Event(EventName), &failure);
+        std::optional<Server::Snapshot> list = lists.load(ListRef::Event(EventName), &failure);
         if (!list || list->rows.count() != EventRows)
             state.SkipWithError(qPrintable(failure.cause));
         benchmark::DoNotOptimize(list);
@@ -118,7 +118,7 @@ void WriteEvent(benchmark::State& state)
             state.SkipWithError("cannot create the event");
         state.ResumeTiming();
         StoreFailure failure;
-        if (!lists.write(Server::ListRef::Event(name), rows, &failure))
+        if (!lists.write(ListRef::Event(name), rows, &failure))
             state.SkipWithError(qPrintable(failure.cause));
         state.PauseTiming();
         lists.deleteEvent(name);

@@ -4,7 +4,9 @@
 // the list and tells the other desks. And the time from a commit on one desk
 // to the rows shown on another desk that has the event open.
 #include "common/BenchMain.h"
+#include "support/StoreCalls.h"
 #include "core/rows/Rows.h"
+#include "core/sharing/SharedSave.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
 #include "server/ServerLists.h"
@@ -50,8 +52,8 @@ struct Context {
     qint64 listId = 0;
     std::unique_ptr<ServerStore> deskA;
     std::unique_ptr<ServerStore> deskB;
-    std::unique_ptr<SharedList> listA;
-    std::unique_ptr<SharedList> listB;
+    std::unique_ptr<ListSession> listA;
+    std::unique_ptr<ListSession> listB;
     RowList shownB;
     int bookings = 0;
 
@@ -70,7 +72,7 @@ struct Context {
             qFatal("%s", qPrintable(failure.cause));
         Server::Lists lists(bare);
         if (lists.createEvent(EventName) != Server::Lists::Created::Created ||
-            !lists.write(Server::ListRef::Event(EventName), eventRows(), &failure))
+            !lists.write(ListRef::Event(EventName), eventRows(), &failure))
             qFatal("cannot write the benchmark event: %s", qPrintable(failure.cause));
         cluster.psql(Database, QStringLiteral("VACUUM ANALYZE velmora.rows"));
         QString id;
@@ -80,12 +82,12 @@ struct Context {
         const QString path = QStringLiteral("/server/") + EventName + QStringLiteral(".eve");
         deskA = std::make_unique<ServerStore>(settings);
         deskB = std::make_unique<ServerStore>(settings);
-        listA = deskA->event(path);
-        listB = deskB->event(path);
-        if (listA->open().status != SharedList::Opened::Status::Loaded)
+        listA = deskA->open(EventOf(path));
+        listB = deskB->open(EventOf(path));
+        if (listA->open().status != ListSession::Opened::Status::Loaded)
             qFatal("desk A cannot open the event");
-        const SharedList::Opened opened = listB->open();
-        if (opened.status != SharedList::Opened::Status::Loaded)
+        const ListSession::Opened opened = listB->open();
+        if (opened.status != ListSession::Opened::Status::Loaded)
             qFatal("desk B cannot open the event");
         shownB = opened.rows;
     }
@@ -116,8 +118,8 @@ void SaveOneBooking(benchmark::State& state)
         state.PauseTiming();
         const RowList shown = context->booked();
         state.ResumeTiming();
-        const SharedSave::Result result = context->listA->save(shown, {});
-        if (result.outcome != SharedSave::Outcome::Saved)
+        const ListSession::Saved result = context->listA->save(shown, {});
+        if (result.outcome != ListSession::Outcome::Saved)
             state.SkipWithError("the booking was not saved");
     }
 }
@@ -162,17 +164,17 @@ BENCHMARK(BareOneRowTransaction)->Apply(setUp);
 // notification, and B taking the changed row in.
 void CommitShownElsewhere(benchmark::State& state)
 {
-    QSignalSpy told(context->listB.get(), &SharedList::savedElsewhere);
+    QSignalSpy told(context->listB.get(), &ListSession::savedElsewhere);
     for (auto _ : state) {
         const RowList shown = context->booked();
         const int before = int(told.count());
         QElapsedTimer timer;
         timer.start();
-        if (context->listA->save(shown, {}).outcome != SharedSave::Outcome::Saved)
+        if (context->listA->save(shown, {}).outcome != ListSession::Outcome::Saved)
             state.SkipWithError("the booking was not saved");
         while (told.count() == before && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        std::optional<SharedList::Update> update = context->listB->takeInChanges(context->shownB);
+        std::optional<ListSession::Update> update = context->listB->takeInChanges(context->shownB);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         if (!update)
             state.SkipWithError(told.count() == before ? "desk B was not told" : "desk B took nothing in");

@@ -108,8 +108,8 @@ void WindowSet::connectScreens()
                          [this, screen] { Navigate(screen, m_avvio.get()); });
     }
     QObject::connect(m_apriEvento.get(), &TfrmApriEvento::eventChosen, m_apriEvento.get(),
-                     [this](const QString& path, const QString& name) {
-                         m_evento->SetEvent(path, name);
+                     [this](const QString& path, const ListRef& event) {
+                         m_evento->SetEvent(path, event);
                          Navigate(m_apriEvento.get(), m_evento.get());
                      });
 }

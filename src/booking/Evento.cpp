@@ -12,14 +12,13 @@
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
 #include "info/Help.h"
-#include "kit/FileNotices.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
 #include "kit/SaveDialogue.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "kit/SharedListLink.h"
 #include "print/PrintList.h"
 
@@ -74,10 +73,11 @@ void TfrmEvento::connectCommands()
 
 TfrmEvento::~TfrmEvento() = default;
 
-void TfrmEvento::SetEvent(const QString& path, const QString& name)
+void TfrmEvento::SetEvent(const QString& path, const ListRef& event)
 {
+    m_event = event;
     lblFile->setText(path);
-    lblNome->setText(name);
+    lblNome->setText(event.name);
 }
 
 QString TfrmEvento::archivePath() const
@@ -92,13 +92,14 @@ QString TfrmEvento::eventName() const
 
 void TfrmEvento::FormShow()
 {
-    // The archive's own name, spaces at either end included: it is what the
-    // chooser listed.
-    const auto status = m_link->open(ListStore::Installed().event(lblFile->text()));
-    if (status == SharedList::Opened::Status::Unreadable) {
+    // The event as the chooser listed it, spaces at either end included.
+    const ListSession::Opened opened =
+        m_link->open(ListStore::Installed().open(m_event));
+    if (opened.status == ListSession::Opened::Status::Unreadable) {
         // Never leave an earlier event's rows where they could pass for this one's.
         m_records->clear();
-        QMetaObject::invokeMethod(this, &TfrmEvento::archiveUnreadable, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, failure = opened.failure] { archiveUnreadable(failure); }, Qt::QueuedConnection);
         return;
     }
     lstRecords->setItemWidth(ItemWidth);
@@ -107,20 +108,16 @@ void TfrmEvento::FormShow()
     txtTrova->setFocus();
 }
 
-void TfrmEvento::archiveUnreadable()
+void TfrmEvento::archiveUnreadable(const std::optional<StoreFailure>& failure)
 {
-    if (const std::optional<StoreFailure>& failure = m_link->openFailure())
-        ShowWarning(ServerNotices::Describe(*failure));
-    else
-        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::Event,
-                                            QFileInfo(lblFile->text()).fileName(), m_link->openRefusal()));
+    ShowWarning(StoreNotices::Describe(failure.value_or(StoreFailure::Refusal(m_event.name, {}, m_event.shownName()))));
     close();
 }
 
 bool TfrmEvento::FormCloseQuery()
 {
     // One question for both: the rows' covers a plan changed with them.
-    const SharedList* list = m_link->list();
+    const ListSession* list = m_link->list();
     if (m_plan->hasUnsavedChanges() && !(list && list->hasUnsavedChanges(m_records->list())))
         return AskConfirmation(SaveDialogue::CloseQuestion(SharingNotices::ListKind::Event));
     return m_link->mayClose();
@@ -143,20 +140,16 @@ void TfrmEvento::btnImportaClick()
             "posti. Si ricorda che i dati cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
             "l'importazione dell'elenco dei posti?")))
         return;
-    std::optional<RowList> rows = ListStore::Installed().seatListRows();
-    if (rows) {
-        m_records->setRows(std::move(*rows));
+    ListStore::SeatRows seats = ListStore::Installed().seatListRows();
+    if (seats.rows) {
+        m_records->setRows(std::move(*seats.rows));
         lstRecords->setItemWidth(ItemWidth);
         m_plan->takeMasterPlan();
         if (m_plan->hasPlan() && m_view == View::List)
             ShowView(m_chosenView.value_or(View::Both));
-    } else if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure()) {
-        ShowWarning(ServerNotices::Describe(*failure));
-    } else if (const FileStore::ReadFailure refused = ListStore::Installed().lastRefusal();
-               refused.failed() && refused.cause != FileStore::ReadFailure::Cause::Missing) {
-        // A seat list that exists but was refused is told; one nobody saved yet is not.
-        ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList, FolderStore::SeatListName(),
-                                            refused));
+    } else if (seats.failure) {
+        // A seat list that exists but cannot be read is told; one nobody saved yet is not.
+        ShowWarning(StoreNotices::Describe(*seats.failure));
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/seats/SeatSummary.h"
+#include "core/store/ListRef.h"
+#include "core/store/StoreFailure.h"
 #include "kit/ScreenWindow.h"
 
 #include <QStringList>
@@ -26,9 +28,13 @@ public:
     TfrmEvento();
     ~TfrmEvento() override;
 
-    /// The event to show next: the archive's full path and the event name
-    /// shown in the title band. Set before the screen is shown.
-    void SetEvent(const QString& path, const QString& name);
+    /// The event to show next, as the chooser listed it, and where its store
+    /// keeps it (for a folder, the archive's full path); its name is shown in
+    /// the title band. Set before the screen is shown.
+    void SetEvent(const QString& path, const ListRef& event);
+    /// The event of that name, as its store finds it by name.
+    void SetEvent(const QString& path, const QString& name) { SetEvent(path, ListRef::Event(name)); }
+    const ListRef& event() const { return m_event; }
     QString archivePath() const;
     QString eventName() const;
 
@@ -84,13 +90,14 @@ private:
     void btnStampaClick();
     void btnSalva_e_ChiudiClick();
     void btnGuidaClick();
-    void archiveUnreadable();
+    void archiveUnreadable(const std::optional<StoreFailure>& failure);
     void buildPlan();
     void openPlan();
 
     // Hidden: the archive's path; shown: the event name.
     QLabel* lblFile;
     QLabel* lblNome;
+    ListRef m_event = ListRef::Event(QString());
     RowListModel* m_records;
     HintLine* m_hint = nullptr;
     QList<QWidget*> m_backgrounds;

@@ -13,7 +13,7 @@
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 #include "kit/SeatPlanAccessible.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "kit/SharedListLink.h"
 #include "kit/SharedPlanLink.h"
 #include "kit/VelmoraFont.h"
@@ -112,7 +112,7 @@ void EventPlanPanel::open(std::unique_ptr<SharedPlan> stored, const QString& eve
 
 void EventPlanPanel::takeMasterPlan()
 {
-    const std::unique_ptr<SharedPlan> master = ListStore::Installed().seatListPlan();
+    const std::unique_ptr<SharedPlan> master = ListStore::Installed().plan(ListRef::SeatList());
     const SharedPlan::Opened opened = master->load();
     switch (opened.status) {
     case SharedPlan::Status::Loaded:
@@ -125,7 +125,7 @@ void EventPlanPanel::takeMasterPlan()
     case SharedPlan::Status::Unreadable:
         // The event keeps its own plan: the master's cannot be read.
         ShowWarning(opened.failure
-                        ? ServerNotices::Describe(*opened.failure)
+                        ? StoreNotices::Describe(*opened.failure)
                         : QStringLiteral("Attenzione: non è stato possibile leggere la pianta dei posti "
                                          "(") +
                               opened.reason + QStringLiteral("); l'evento mantiene la sua."));
@@ -158,7 +158,7 @@ void EventPlanPanel::rowsTakenIn()
 
 bool EventPlanPanel::changedHere(int row)
 {
-    const SharedList* list = m_link->list();
+    const ListSession* list = m_link->list();
     return list && m_changed.isChanged(list->loaded(), m_records->list(), row);
 }
 
@@ -191,7 +191,7 @@ void EventPlanPanel::rowRewritten(int row)
 
 void EventPlanPanel::lookForHolds()
 {
-    SharedList* list = m_link->list();
+    ListSession* list = m_link->list();
     if (!list || !isVisible() || !hasPlan())
         return;
     if (list->others().isEmpty()) {
@@ -208,7 +208,7 @@ void EventPlanPanel::lookForHolds()
     const RowList& rows = m_records->list();
     for (int n = 0; n < std::min<int>(HoldsPerLook, int(shown.size())); ++n) {
         const int row = shown[size_t(m_holdCursor++ % int(shown.size()))];
-        const std::optional<SharedList::Hold> hold = list->heldElsewhere(rows, row);
+        const std::optional<ListSession::Hold> hold = list->heldElsewhere(rows, row);
         if (hold)
             m_held.insert(row, hold->thisWorkstation
                                    ? QStringLiteral("un'altra finestra di questa postazione")

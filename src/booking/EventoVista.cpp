@@ -98,7 +98,7 @@ void TfrmEvento::ShowView(View view)
 // at first); one without shows the list.
 void TfrmEvento::openPlan()
 {
-    m_plan->open(ListStore::Installed().eventPlan(Rows::Trim(lblFile->text())), Rows::Trim(lblNome->text()));
+    m_plan->open(ListStore::Installed().plan(m_event), m_event.name);
     ShowView(m_plan->hasPlan() ? m_chosenView.value_or(View::Both) : View::List);
     if (m_chosenView == View::List)
         ShowView(View::List);

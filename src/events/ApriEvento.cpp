@@ -2,18 +2,16 @@
 
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
-#include "core/sharing/Presence.h"
 #include "core/store/EventArchives.h"
 #include "core/store/ListStore.h"
 #include "events/EventListModel.h"
 #include "events/InstructionPanel.h"
 #include "info/Help.h"
-#include "kit/FileNotices.h"
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "kit/Shape.h"
 #include "kit/SharingNotices.h"
 #include "kit/VelmoraFont.h"
@@ -53,7 +51,7 @@ QString confirmDeletionText()
 
 // Whoever has the event open learns of the deletion only when saving: the
 // operator hears of them before choosing.
-QString confirmDeletionText(const QList<Presence::Visitor>& others)
+QString confirmDeletionText(const QList<ListTypes::Visitor>& others)
 {
     if (others.isEmpty())
         return confirmDeletionText();
@@ -65,23 +63,23 @@ QString deletedText()
     return QStringLiteral("L'evento selezionato è stato eliminato con successo.");
 }
 
-QString deletionFailedText(EventArchives::DeleteResult result, const QString& holder)
+QString deletionFailedText(ListStore::Deleted result, const QString& holder)
 {
     const QString lead = QStringLiteral("Attenzione: non è stato possibile eliminare l'evento selezionato ");
     switch (result) {
-    case EventArchives::DeleteResult::AlreadyGone:
+    case ListStore::Deleted::AlreadyGone:
         return lead + QStringLiteral("perché il suo file di archivio non esiste più: potrebbe essere stato "
                                      "eliminato da un'altra postazione.");
-    case EventArchives::DeleteResult::ReadOnly:
+    case ListStore::Deleted::ReadOnly:
         return lead + QStringLiteral("perché il suo file di archivio, o la cartella del programma, è di sola "
                                      "lettura.");
-    case EventArchives::DeleteResult::Busy:
+    case ListStore::Deleted::Busy:
         return lead + QStringLiteral("perché il suo file di archivio è in uso da %1, che lo sta salvando in "
                                      "questo momento. Riprovare tra poco.")
                           .arg(SharingNotices::Holder(holder));
-    case EventArchives::DeleteResult::InUse:
-    case EventArchives::DeleteResult::Deleted:
-    case EventArchives::DeleteResult::Failed:
+    case ListStore::Deleted::InUse:
+    case ListStore::Deleted::Deleted:
+    case ListStore::Deleted::Failed:
         break;
     }
     return lead + QStringLiteral("perché il suo file di archivio è in uso da parte di un altro programma. "
@@ -207,15 +205,23 @@ void TfrmApriEvento::buildButtons()
 void TfrmApriEvento::listArchives()
 {
     files->setFileNames({});
-    const auto names = ListStore::Installed().events();
-    if (!names) {
+    m_listed.clear();
+    const ListStore::Listing listing = ListStore::Installed().events();
+    if (!listing.events) {
         // Told once the window is up.
-        if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure())
+        if (listing.failure)
             QMetaObject::invokeMethod(
-                this, [text = ServerNotices::Describe(*failure)] { ShowWarning(text); }, Qt::QueuedConnection);
+                this, [text = StoreNotices::Describe(*listing.failure)] { ShowWarning(text); },
+                Qt::QueuedConnection);
         return;
     }
-    files->setFileNames(*names);
+    QStringList fileNames;
+    fileNames.reserve(listing.events->size());
+    for (const ListRef& event : *listing.events) {
+        fileNames.append(event.shownName());
+        m_listed.insert(fileNames.last(), event);
+    }
+    files->setFileNames(fileNames);
     lblCreati->setText(countText(files->count()));
 }
 
@@ -246,19 +252,26 @@ QString TfrmApriEvento::selectedName() const
     return files->index(files->selectedIndex()).data(EventListModel::FileNameRole).toString();
 }
 
+// The event behind the item, as the store listed it.
+ListRef TfrmApriEvento::selectedEvent() const
+{
+    const QString shown = selectedName();
+    return m_listed.value(shown, ListRef::Event(EventArchives::EventName(shown)));
+}
+
 QString TfrmApriEvento::selectedPath() const
 {
-    return Rows::ProgramFolder() + selectedName();
+    return ListStore::Installed().placeOf(selectedEvent());
 }
 
 // An archive the event screen could not read is told here, where the
 // operator can choose another; the list then shows the folder as it is.
 bool TfrmApriEvento::refusedSelected()
 {
-    const FileStore::ReadFailure refused = ListStore::Installed().refusedEvent(selectedPath());
-    if (!refused.failed())
+    const std::optional<StoreFailure> refused = ListStore::Installed().refused(selectedEvent());
+    if (!refused)
         return false;
-    ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::Event, selectedName(), refused));
+    ShowWarning(StoreNotices::Describe(*refused));
     listArchives();
     return true;
 }
@@ -278,18 +291,17 @@ void TfrmApriEvento::btnEliminaClick()
 {
     if (!checkSelection(noEventToDeleteText()))
         return;
-    if (!AskConfirmation(confirmDeletionText(ListStore::Installed().openedBy(selectedPath()))))
+    ListStore& store = ListStore::Installed();
+    if (!AskConfirmation(confirmDeletionText(store.openedBy(selectedEvent()))))
         return;
     lblFile->setText(selectedPath());
-    QString holder;
-    const auto result = ListStore::Installed().deleteEvent(lblFile->text(), &holder);
-    const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure();
-    if (result == EventArchives::DeleteResult::Deleted)
+    const ListStore::Deletion deletion = store.deleteEvent(selectedEvent());
+    if (deletion.result == ListStore::Deleted::Deleted)
         ShowInformation(deletedText());
-    else if (result == EventArchives::DeleteResult::Failed && failure)
-        ShowWarning(ServerNotices::Describe(*failure));
+    else if (deletion.result == ListStore::Deleted::Failed && deletion.failure)
+        ShowWarning(StoreNotices::Describe(*deletion.failure));
     else
-        ShowWarning(deletionFailedText(result, holder));
+        ShowWarning(deletionFailedText(deletion.result, deletion.holder));
     lblMemory->setText(ModeAvvio);
     lblFile->clear();
     listArchives();
@@ -308,7 +320,7 @@ void TfrmApriEvento::imgGuidaClick()
 void TfrmApriEvento::openSelected()
 {
     lblFile->setText(selectedPath());
-    emit eventChosen(lblFile->text(), EventArchives::EventName(selectedName()));
+    emit eventChosen(lblFile->text(), selectedEvent());
 }
 
 void TfrmApriEvento::FormClose()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/store/ListRef.h"
 #include "kit/ScreenWindow.h"
+
+#include <QHash>
 
 class QLabel;
 class PictureButton;
@@ -33,8 +36,9 @@ public:
     PictureButton* imgGuida;
 
 signals:
-    /// Apri evento closed the chooser on this archive (full path) and event.
-    void eventChosen(const QString& path, const QString& name);
+    /// Apri evento closed the chooser on this event, kept there (for a
+    /// folder, the archive's full path).
+    void eventChosen(const QString& path, const ListRef& event);
 
 protected:
     void FormShow() override;
@@ -48,6 +52,10 @@ private:
     bool checkSelection(const QString& noSelectionText);
     QString selectedName() const;
     QString selectedPath() const;
+    ListRef selectedEvent() const;
     bool refusedSelected();
     void openSelected();
+
+    // The events as the store listed them, by the name shown.
+    QHash<QString, ListRef> m_listed;
 };

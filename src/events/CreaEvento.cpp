@@ -9,7 +9,7 @@
 #include "kit/MessageBox.h"
 #include "kit/Picture.h"
 #include "kit/PictureButton.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "kit/Shape.h"
 #include "kit/VelmoraFont.h"
 
@@ -182,23 +182,25 @@ void TfrmCreaEvento::btnApplicaClick()
         txtFile->setFocus();
         return;
     }
-    QString path;
-    const auto result = ListStore::Installed().createEvent(name, &path);
-    lblFile->setText(path);
-    switch (result) {
-    case EventArchives::CreateResult::AlreadyUsed:
+    ListStore& store = ListStore::Installed();
+    const ListStore::Creation creation = store.createEvent(name);
+    // Where the new archive is, once its name is known to be a plain one.
+    if (creation.result != ListStore::Created::Refused)
+        lblFile->setText(store.placeOf(ListRef::Event(name)));
+    switch (creation.result) {
+    case ListStore::Created::AlreadyUsed:
         ShowWarning(alreadyUsedText());
         return;
-    case EventArchives::CreateResult::Refused:
+    case ListStore::Created::Refused:
         ShowWarning(specialCharactersText());
         return;
-    case EventArchives::CreateResult::Created:
+    case ListStore::Created::Created:
         ShowInformation(createdText());
         close();
         return;
-    case EventArchives::CreateResult::Failed:
-        if (const std::optional<StoreFailure> failure = ListStore::Installed().lastFailure())
-            ShowWarning(ServerNotices::Describe(*failure));
+    case ListStore::Created::Failed:
+        if (creation.failure)
+            ShowWarning(StoreNotices::Describe(*creation.failure));
         return;
     }
 }

@@ -4,10 +4,9 @@
 #include "core/files/Text.h"
 #include "core/rows/Rows.h"
 #include "kit/MessageBox.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -109,7 +108,7 @@ public:
     BusyWait& operator=(const BusyWait&) = delete;
 };
 
-SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown, SharedList::SaveOptions options,
+ListSession::Saved waitForAbandonedLock(ListSession& list, const RowList& shown, ListSession::SaveOptions options,
                                         int freedIn)
 {
     constexpr int Step = 250;
@@ -117,8 +116,8 @@ SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown, 
     const qint64 deadline = Clock::MonotonicMilliseconds() + freedIn + 5000;
     options.waitMilliseconds = Step;
     for (;;) {
-        SharedSave::Result result = list.save(shown, options);
-        if (result.outcome != SharedSave::Outcome::Busy || Clock::MonotonicMilliseconds() >= deadline)
+        ListSession::Saved result = list.save(shown, options);
+        if (result.outcome != ListSession::Outcome::Busy || Clock::MonotonicMilliseconds() >= deadline)
             return result;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
@@ -128,27 +127,27 @@ SharedSave::Result waitForAbandonedLock(SharedList& list, const RowList& shown, 
 
 namespace SaveDialogue {
 
-Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party)
+Outcome Run(ListSession& list, const RowList& shown, ListKind kind, Party party)
 {
     const SaveTexts texts = textsFor(kind, party);
-    SharedList::SaveOptions options;
+    ListSession::SaveOptions options;
     bool toldAbandoned = false;
-    SharedSave::Result result = list.save(shown, options);
+    ListSession::Saved result = list.save(shown, options);
     for (;;) {
         switch (result.outcome) {
-        case SharedSave::Outcome::Saved:
+        case ListSession::Outcome::Saved:
             return {true, std::nullopt};
-        case SharedSave::Outcome::Merged:
+        case ListSession::Outcome::Merged:
             ShowInformation(texts.merged);
             return {true, result.rows};
-        case SharedSave::Outcome::Contested:
+        case ListSession::Outcome::Contested:
             // The first save wins: the list now holds the other desk's version
             // of each contested seat, and every other change of both.
             ShowWarning(texts.contested + QStringLiteral("\r\n\r\n") +
                         DescribeContests(result.contested, kind, party) + QStringLiteral("\r\n\r\n") +
                         texts.contestedEnd);
             return {false, result.rows};
-        case SharedSave::Outcome::Gone:
+        case ListSession::Outcome::Gone:
             if (!AskConfirmation(texts.gone)) {
                 ShowInformation(texts.goneKept);
                 return {false, std::nullopt};
@@ -156,7 +155,7 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party)
             options.recreate = true;
             result = list.save(shown, options);
             continue;
-        case SharedSave::Outcome::Busy:
+        case ListSession::Outcome::Busy:
             if (result.abandoned && !toldAbandoned) {
                 toldAbandoned = true;
                 ShowInformation(Abandoned(kind, result.holder, result.freedInMilliseconds));
@@ -167,29 +166,16 @@ Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party)
                 return {false, std::nullopt};
             result = list.save(shown, options);
             continue;
-        case SharedSave::Outcome::Failed:
+        case ListSession::Outcome::Failed:
             break;
         }
         // The screen stays open with its rows, so the work can be saved again.
         if (result.failure)
-            ShowWarning(ServerNotices::Describe(*result.failure));
-        else if (result.lockObstacle != SaveLock::Obstacle::None)
-            ShowWarning(LockObstructed(result.lockObstacle, result.lockPath));
+            ShowWarning(StoreNotices::Describe(*result.failure));
         else
             ShowPlainMessage(texts.failed);
         return {false, std::nullopt};
     }
-}
-
-QString LockObstructed(SaveLock::Obstacle obstacle, const QString& lockPath)
-{
-    const QString what = obstacle == SaveLock::Obstacle::Folder ? QStringLiteral("una cartella")
-                         : obstacle == SaveLock::Obstacle::Link ? QStringLiteral("un collegamento")
-                                                                : QStringLiteral("un file speciale");
-    return QStringLiteral("Attenzione: il sistema non permette di salvare i dati, perché al posto del file di blocco "
-                          "\u00AB%1\u00BB, nella cartella del programma, c'è %2.\r\n\r\nRimuoverlo quando "
-                          "nessuna postazione usa Velmora, poi salvare di nuovo.")
-        .arg(QFileInfo(lockPath).fileName(), what);
 }
 
 QString Abandoned(ListKind kind, const QString& holder, int freedInMilliseconds)
@@ -288,7 +274,7 @@ QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind ki
                           "recuperate sono nell'elenco, non ancora salvate.");
 }
 
-QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind)
+QString RecoveryQuestion(const ListSession::Recovery& recovery, ListKind kind)
 {
     const QString what = isEvent(kind) ? QStringLiteral("di questo evento") : QStringLiteral("dell'elenco dei posti");
     const QString rows = recovery.changedRows == 1 ? QStringLiteral("1 riga modificata")
@@ -308,7 +294,7 @@ QString CloseQuestion(ListKind kind)
                                           "salvate.\r\n\r\nChiudere la finestra e scartarle?");
 }
 
-QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold)
+QString HeldElsewhere(const QString& seat, const ListSession::Hold& hold)
 {
     const QString where =
         SharingNotices::Where(hold.thisWorkstation ? Party::OtherWindow : Party::OtherWorkstation, hold.host);

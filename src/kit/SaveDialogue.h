@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/sharing/RowMerge.h"
-#include "core/store/SharedList.h"
+#include "core/store/ListSession.h"
 #include "kit/SharingNotices.h"
 
 #include <QList>
@@ -31,17 +31,13 @@ struct Outcome {
 /// half-way), names the contested seats, and reports a failure (naming the
 /// server and the cause when the list is kept on one). party is whoever may
 /// have saved meanwhile, as the screen can tell.
-Outcome Run(SharedList& list, const RowList& shown, ListKind kind, Party party = Party::OtherWorkstation);
+Outcome Run(ListSession& list, const RowList& shown, ListKind kind, Party party = Party::OtherWorkstation);
 
 /// A line per contested seat with both versions: bookings ("prenotato a
 /// ...", "libero", "eliminato", and the new name of a seat renamed) for an
 /// event, named by the seat as loaded; names for the seat list.
 QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kind,
                          Party party = Party::OtherWorkstation);
-
-/// The warning of a save that could not take its lock because something
-/// else stands where the lock goes (at lockPath): what, and what to do.
-QString LockObstructed(SaveLock::Obstacle obstacle, const QString& lockPath);
 
 /// The warning for seats changed here that another desk has just saved
 /// differently (changes taken in while the screen is open).
@@ -57,13 +53,13 @@ QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind ki
 QString Abandoned(ListKind kind, const QString& holder, int freedInMilliseconds);
 
 /// The question offering changes left by a program that stopped.
-QString RecoveryQuestion(const SharedList::Recovery& recovery, ListKind kind);
+QString RecoveryQuestion(const ListSession::Recovery& recovery, ListKind kind);
 
 /// The question of the close box when changes are not saved.
 QString CloseQuestion(ListKind kind);
 
 /// The notice before a seat another desk is changing is changed here too.
-QString HeldElsewhere(const QString& seat, const SharedList::Hold& hold);
+QString HeldElsewhere(const QString& seat, const ListSession::Hold& hold);
 /// The warning before a seat another desk has saved differently since it
 /// was loaded here is changed here too (booked, freed or deleted there).
 QString ChangedElsewhere(const QString& seat, const RowMerge::Contest& elsewhere,

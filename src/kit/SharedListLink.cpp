@@ -26,32 +26,30 @@ SharedListLink::SharedListLink(QWidget* screen, RowListModel* model, RowListView
 
 SharedListLink::~SharedListLink() = default;
 
-SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list)
+ListSession::Opened SharedListLink::open(std::unique_ptr<ListSession> list)
 {
     closed();
     m_quiet = true;
-    SharedList::Opened opened = list->open();
-    m_openFailure = opened.failure;
-    m_openRefusal = opened.refused;
+    ListSession::Opened opened = list->open();
     switch (opened.status) {
-    case SharedList::Opened::Status::Unreadable:
+    case ListSession::Opened::Status::Unreadable:
         m_quiet = false;
-        return opened.status;
-    case SharedList::Opened::Status::Loaded:
-        showRows(std::move(opened.rows));
+        return opened;
+    case ListSession::Opened::Status::Loaded:
+        showRows(opened.rows);
         break;
-    case SharedList::Opened::Status::Missing:
+    case ListSession::Opened::Status::Missing:
         // A list nobody has saved yet: the rows already shown stay.
         break;
     }
     m_list = std::move(list);
     m_quiet = false;
     rowsChanged();
-    connect(m_list.get(), &SharedList::savedElsewhere, this, &SharedListLink::look);
+    connect(m_list.get(), &ListSession::savedElsewhere, this, &SharedListLink::look);
     m_timer.start();
     m_sawWindowHere = m_sawOtherWorkstation = false;
     m_looks = 0;
-    const QList<Presence::Visitor> others = m_list->others();
+    const QList<ListSession::Visitor> others = m_list->others();
     noteOthers(others);
     const QString notice = SharingNotices::OpenedElsewhere(m_kind, others);
     if (!notice.isEmpty())
@@ -59,7 +57,7 @@ SharedList::Opened::Status SharedListLink::open(std::unique_ptr<SharedList> list
             this, [notice] { ShowInformation(notice); }, Qt::QueuedConnection);
     if (!m_list->recoverable().isEmpty())
         QMetaObject::invokeMethod(this, &SharedListLink::offerRecovery, Qt::QueuedConnection);
-    return opened.status;
+    return opened;
 }
 
 void SharedListLink::rowsChanged()
@@ -72,9 +70,7 @@ void SharedListLink::rowsChanged()
 // each followed to the row that stands for it now.
 void SharedListLink::showRows(RowList rows)
 {
-    const RowMerge::Identity identity = m_kind == SharingNotices::ListKind::Event
-                                            ? RowMerge::Identity::SeatField
-                                            : RowMerge::Identity::WholeRow;
+    const RowMerge::Identity identity = IdentityOf(m_kind);
     const std::vector<int> followed = RowMerge::Follow(
         m_model->list(), rows, {m_model->selectedIndex(), m_view->indexAt(QPoint(0, 0)).row()}, identity);
     m_model->setRows(std::move(rows));
@@ -85,9 +81,9 @@ void SharedListLink::showRows(RowList rows)
     emit rowsReplaced();
 }
 
-void SharedListLink::noteOthers(const QList<Presence::Visitor>& others)
+void SharedListLink::noteOthers(const QList<ListSession::Visitor>& others)
 {
-    for (const Presence::Visitor& visitor : others)
+    for (const ListSession::Visitor& visitor : others)
         (visitor.thisWorkstation ? m_sawWindowHere : m_sawOtherWorkstation) = true;
 }
 
@@ -102,12 +98,12 @@ void SharedListLink::offerRecovery()
 {
     if (!m_list)
         return;
-    for (const SharedList::Recovery& recovery : m_list->recoverable()) {
+    for (const ListSession::Recovery& recovery : m_list->recoverable()) {
         if (!AskConfirmation(SaveDialogue::RecoveryQuestion(recovery, m_kind))) {
             m_list->discard(recovery);
             continue;
         }
-        SharedList::Update update = m_list->recover(recovery, m_model->list());
+        ListSession::Update update = m_list->recover(recovery, m_model->list());
         showRows(std::move(update.rows));
         if (!update.contested.isEmpty())
             ShowWarning(SaveDialogue::ContestsRecovered(update.contested, m_kind, party()));
@@ -123,7 +119,7 @@ void SharedListLink::look()
     // once is gone by the time its save is taken in here.
     if (++m_looks % OthersEveryLooks == 0)
         noteOthers(m_list->others());
-    std::optional<SharedList::Update> update = m_list->takeInChanges(m_model->list());
+    std::optional<ListSession::Update> update = m_list->takeInChanges(m_model->list());
     if (!update)
         return;
     showRows(std::move(update->rows));
@@ -137,7 +133,7 @@ void SharedListLink::beforeChanging(int position)
         return;
     const RowList& shown = m_model->list();
     const QString seat = Rows::SplitBookingRow(shown.at(position)).seat;
-    if (const std::optional<SharedList::Hold> hold = m_list->heldElsewhere(shown, position))
+    if (const std::optional<ListSession::Hold> hold = m_list->heldElsewhere(shown, position))
         ShowWarning(SaveDialogue::HeldElsewhere(seat, *hold));
     if (const std::optional<RowMerge::Contest> elsewhere = m_list->changedElsewhere(shown, position))
         ShowWarning(SaveDialogue::ChangedElsewhere(seat, *elsewhere, party()));

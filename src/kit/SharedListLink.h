@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/store/SharedList.h"
+#include "core/store/ListSession.h"
 #include "kit/SharingNotices.h"
 
 #include <QObject>
@@ -32,14 +32,11 @@ public:
     /// Every so many looks the link also notes who else has the list open.
     static constexpr int OthersEveryLooks = 5;
 
-    /// Opens list for the screen. An unreadable list leaves the model as it
-    /// is and is not held: nothing can be saved over it.
-    SharedList::Opened::Status open(std::unique_ptr<SharedList> list);
-    /// Why the last open() found the list unreadable, when its server said.
-    const std::optional<StoreFailure>& openFailure() const { return m_openFailure; }
-    /// Why the last open() found a list file unreadable (in a folder).
-    const FileStore::ReadFailure& openRefusal() const { return m_openRefusal; }
-    SharedList* list() const { return m_list.get(); }
+    /// Opens list for the screen, and says what came of it (why, when it
+    /// could not be read). An unreadable list leaves the model as it is and
+    /// is not held: nothing can be saved over it.
+    ListSession::Opened open(std::unique_ptr<ListSession> list);
+    ListSession* list() const { return m_list.get(); }
 
     /// Before the operator changes the seat at position: what other desks
     /// are doing with it (an unsaved change there, or a save since).
@@ -66,7 +63,7 @@ private:
     void rowsChanged();
     void showRows(RowList rows);
     void offerRecovery();
-    void noteOthers(const QList<Presence::Visitor>& others);
+    void noteOthers(const QList<ListSession::Visitor>& others);
     /// Who may have saved since the list was opened here.
     SharingNotices::Party party();
 
@@ -74,9 +71,7 @@ private:
     RowListModel* m_model;
     RowListView* m_view;
     SharingNotices::ListKind m_kind;
-    std::unique_ptr<SharedList> m_list;
-    std::optional<StoreFailure> m_openFailure;
-    FileStore::ReadFailure m_openRefusal;
+    std::unique_ptr<ListSession> m_list;
     QTimer m_timer;
     bool m_quiet = false;
     // Who else had the list open while this screen had it: a save from

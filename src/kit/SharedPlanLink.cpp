@@ -2,7 +2,7 @@
 
 #include "core/plan/BoundPlan.h"
 #include "kit/MessageBox.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void SharedPlanLink::read(bool tell)
         m_unreadable = true;
         m_plan->setPlan(SeatPlan());
         if (opened.failure)
-            m_notice = ServerNotices::Describe(*opened.failure);
+            m_notice = StoreNotices::Describe(*opened.failure);
         else
             m_notice = QStringLiteral("Attenzione: non è stato possibile leggere ") + whose(m_kind) +
                        QStringLiteral(" (") + opened.reason +
@@ -156,7 +156,7 @@ bool SharedPlanLink::saveOnce(bool* retry)
         break;
     }
     if (result.failure)
-        ShowWarning(ServerNotices::Describe(*result.failure));
+        ShowWarning(StoreNotices::Describe(*result.failure));
     else
         ShowPlainMessage(QStringLiteral("Attenzione: il sistema non permette di salvare ") + whose(m_kind) +
                          QStringLiteral(".\n\r\n\rAccertarsi che il file non sia già aperto."));

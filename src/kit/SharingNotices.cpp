@@ -1,6 +1,8 @@
 #include "SharingNotices.h"
 
-#include "kit/MessageBox.h"
+#include "core/files/Workstation.h"
+#include "core/sharing/Presence.h"
+
 
 #include <QMetaObject>
 #include <QObject>
@@ -10,7 +12,7 @@
 
 namespace {
 
-QString since(const Presence::Visitor& visitor)
+QString since(const ListTypes::Visitor& visitor)
 {
     return QStringLiteral("dalle %1 del %2")
         .arg(visitor.since.toString(QStringLiteral("H:mm")),
@@ -61,7 +63,7 @@ Party PartyOf(bool sawWindowHere, bool sawOtherWorkstation)
 
 Party HolderParty(const QString& host)
 {
-    return !host.isEmpty() && host == Presence::HostName() ? Party::OtherWindow : Party::OtherWorkstation;
+    return !host.isEmpty() && host == Workstation::HostName() ? Party::OtherWindow : Party::OtherWorkstation;
 }
 
 QString Holder(const QString& host)
@@ -69,11 +71,11 @@ QString Holder(const QString& host)
     return Someone(HolderParty(host), host);
 }
 
-QString WhereElse(const QList<Presence::Visitor>& others)
+QString WhereElse(const QList<ListTypes::Visitor>& others)
 {
     QStringList windows;
     QStringList workstations;
-    for (const Presence::Visitor& visitor : others) {
+    for (const ListTypes::Visitor& visitor : others) {
         if (visitor.thisWorkstation)
             windows.append(since(visitor));
         else
@@ -91,12 +93,12 @@ QString WhereElse(const QList<Presence::Visitor>& others)
     return places.join(QStringLiteral(" e "));
 }
 
-QString OpenedElsewhere(ListKind kind, const QList<Presence::Visitor>& others)
+QString OpenedElsewhere(ListKind kind, const QList<ListTypes::Visitor>& others)
 {
     if (others.isEmpty())
         return {};
     const bool otherWorkstation = std::any_of(others.begin(), others.end(),
-                                              [](const Presence::Visitor& v) { return !v.thisWorkstation; });
+                                              [](const ListTypes::Visitor& v) { return !v.thisWorkstation; });
     const QString lead = kind == ListKind::Event ? QStringLiteral("Questo evento è aperto anche ")
                                                  : QStringLiteral("L'elenco dei posti è aperto anche ");
     const QString merging =
@@ -108,7 +110,7 @@ QString OpenedElsewhere(ListKind kind, const QList<Presence::Visitor>& others)
     return lead + WhereElse(others) + QStringLiteral(".\r\n\r\n") + merging;
 }
 
-QString OpenWhileDeleting(const QList<Presence::Visitor>& others)
+QString OpenWhileDeleting(const QList<ListTypes::Visitor>& others)
 {
     if (others.isEmpty())
         return {};

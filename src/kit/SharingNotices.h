@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/sharing/Presence.h"
+#include "core/store/ListRef.h"
+#include "core/store/ListTypes.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,8 @@ class QObject;
 /// this workstation or on others.
 namespace SharingNotices {
 
-enum class ListKind { Event, SeatList };
+using ListKind = ::ListKind;
+using Visitor = ListTypes::Visitor;
 
 /// Who else changed or holds a list, as far as a screen can tell: another
 /// window of Velmora on this workstation, or another workstation. Every
@@ -44,13 +46,13 @@ QString Holder(const QString& host);
 /// windows of this workstation first, then the other workstations by name,
 /// e.g. "su un'altra postazione: PC-CASSA (dalle 9:30 del 14/12/2026)".
 /// Empty when nobody else has it open.
-QString WhereElse(const QList<Presence::Visitor>& others);
+QString WhereElse(const QList<Visitor>& others);
 
 /// The warning opening the confirmation of deleting an event that others
 /// have open, ending with a paragraph break; empty when nobody has.
-QString OpenWhileDeleting(const QList<Presence::Visitor>& others);
+QString OpenWhileDeleting(const QList<Visitor>& others);
 
 /// The notice on opening a list that others have open; empty when nobody has.
-QString OpenedElsewhere(ListKind kind, const QList<Presence::Visitor>& others);
+QString OpenedElsewhere(ListKind kind, const QList<Visitor>& others);
 
 } // namespace SharingNotices

@@ -11,12 +11,11 @@
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
 #include "info/Help.h"
-#include "kit/FileNotices.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/RowListView.h"
 #include "kit/SaveDialogue.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "kit/SharedListLink.h"
 #include "kit/SharedPlanLink.h"
 #include "print/PrintList.h"
@@ -54,30 +53,28 @@ TfrmConfigura_Posti::~TfrmConfigura_Posti() = default;
 // cannot be read must not be replaced by them on the next save.
 void TfrmConfigura_Posti::FormShow()
 {
-    switch (m_link->open(ListStore::Installed().seatList())) {
-    case SharedList::Opened::Status::Loaded:
+    ListStore& store = ListStore::Installed();
+    const ListSession::Opened opened = m_link->open(store.open(ListRef::SeatList()));
+    switch (opened.status) {
+    case ListSession::Opened::Status::Loaded:
         lstRecords->setItemWidth(420);
-        m_planLink->open(ListStore::Installed().seatListPlan());
+        m_planLink->open(store.plan(ListRef::SeatList()));
         break;
-    case SharedList::Opened::Status::Missing:
-        m_planLink->open(ListStore::Installed().seatListPlan());
+    case ListSession::Opened::Status::Missing:
+        m_planLink->open(store.plan(ListRef::SeatList()));
         break;
-    case SharedList::Opened::Status::Unreadable:
-        refuseUnreadableList();
+    case ListSession::Opened::Status::Unreadable:
+        refuseUnreadableList(opened.failure);
         break;
     }
 }
 
 // Runs once the showing is over: a window cannot be hidden while it shows.
-void TfrmConfigura_Posti::refuseUnreadableList()
+void TfrmConfigura_Posti::refuseUnreadableList(const std::optional<StoreFailure>& failure)
 {
     container()->setEnabled(false);
-    QTimer::singleShot(0, this, [this, failure = m_link->openFailure(), refused = m_link->openRefusal()] {
-        if (failure)
-            ShowWarning(ServerNotices::Describe(*failure));
-        else
-            ShowWarning(FileNotices::Unreadable(SharingNotices::ListKind::SeatList,
-                                                FolderStore::SeatListName(), refused));
+    QTimer::singleShot(0, this, [this, failure] {
+        ShowWarning(StoreNotices::Describe(failure.value_or(StoreFailure::Refusal(QString(), {}))));
         container()->setEnabled(true);
         if (isVisible())
             emit leaving();
@@ -87,7 +84,7 @@ void TfrmConfigura_Posti::refuseUnreadableList()
 bool TfrmConfigura_Posti::FormCloseQuery()
 {
     // One question for both: the rows' covers a plan changed with them.
-    const SharedList* list = m_link->list();
+    const ListSession* list = m_link->list();
     if (m_planLink->hasUnsavedChanges() && !(list && list->hasUnsavedChanges(m_rows->list())))
         return AskConfirmation(SaveDialogue::CloseQuestion(SharingNotices::ListKind::SeatList));
     return m_link->mayClose();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/store/StoreFailure.h"
 #include "kit/ScreenWindow.h"
 
 
 #include <QStringList>
+
+#include <optional>
 
 class BoundPlan;
 class HintLine;
@@ -63,7 +66,7 @@ private:
     void buildSidePanel();
     void buildHintLine();
     void buildPlanCommand();
-    void refuseUnreadableList();
+    void refuseUnreadableList(const std::optional<StoreFailure>& failure);
 
     RowListModel* m_rows;
     HintLine* m_hint = nullptr;

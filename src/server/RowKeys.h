@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/rows/RowList.h"
+#include "core/store/ListRef.h"
 
 #include <QByteArrayView>
 #include <QLatin1StringView>
@@ -8,12 +9,6 @@
 #include <vector>
 
 namespace Server {
-
-/// The seat list of the venue, or one event.
-enum class ListKind { Seats = 0, Event = 1 };
-
-/// The seat list's file name, as an export writes it.
-inline constexpr QLatin1StringView SeatListFileName("Elenco_Posti.lst");
 
 /// The name a row is known by, taken from the row as the loader reads it
 /// (trimmed): its characters 1-50, trimmed, for an event; the whole row for

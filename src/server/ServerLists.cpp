@@ -343,10 +343,6 @@ bool WriteWhole(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const 
 
 } // namespace Table
 
-QString ListRef::fileName() const
-{
-    return kind == ListKind::Seats ? QString(SeatListFileName) : name + EventArchives::Extension;
-}
 
 QString NameKey(const QString& name)
 {
@@ -355,7 +351,7 @@ QString NameKey(const QString& name)
 
 QString Lists::KeyOf(const ListRef& list)
 {
-    return list.kind == ListKind::Seats ? QString() : NameKey(list.name);
+    return list.kind == ListKind::SeatList ? QString() : NameKey(list.name);
 }
 
 StoreFailure Lists::refused(const QString& cause) const
@@ -428,7 +424,7 @@ std::optional<Snapshot> Lists::read(const ListRef& list, bool stored, StoreFailu
     if (!found.ok())
         return failed(found.message());
     if (found.rows() == 0) {
-        if (list.kind == ListKind::Seats) {
+        if (list.kind == ListKind::SeatList) {
             Snapshot empty;
             empty.keys = std::make_shared<const SortKeys>();
             return empty;
@@ -458,7 +454,7 @@ std::optional<Snapshot> Lists::read(const ListRef& list, bool stored, StoreFailu
     std::optional<Snapshot> loaded = Table::Checked(std::move(*rows), &reason);
     if (!loaded) {
         StoreFailure facts = m_connection.failure(StoreFailure::Kind::Unreadable, reason);
-        facts.name = list.kind == ListKind::Seats ? QString() : list.name;
+        facts.name = list.kind == ListKind::SeatList ? QString() : list.name;
         fail(failure, facts);
         return std::nullopt;
     }
@@ -486,12 +482,12 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
     QString reason;
     if (!transaction.begun(&reason))
         return failed(reason);
-    if (list.kind == ListKind::Seats) {
+    if (list.kind == ListKind::SeatList) {
         const Pg::Result made =
             Pg::Exec(pg,
                      "INSERT INTO velmora.lists (kind, name, name_key, version) VALUES ($1, '', '', 0)"
                      " ON CONFLICT (kind, name_key) DO NOTHING",
-                     {Pg::Int(int(ListKind::Seats))});
+                     {Pg::Int(int(ListKind::SeatList))});
         if (!made.ok())
             return failed(made.message());
     }

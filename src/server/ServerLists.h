@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/rows/RowList.h"
-#include "core/sharing/StoreFailure.h"
+#include "core/store/StoreFailure.h"
 #include "server/RowKeys.h"
 #include "server/SortKeys.h"
 
@@ -16,17 +16,6 @@
 namespace Server {
 
 class Connection;
-
-/// A list on the server: the seat list, or an event by name.
-struct ListRef {
-    ListKind kind = ListKind::Seats;
-    QString name; // empty for the seat list
-
-    static ListRef Seats() { return {ListKind::Seats, QString()}; }
-    static ListRef Event(const QString& name) { return {ListKind::Event, name}; }
-    /// The file an export writes: "Elenco_Posti.lst" or "<name>.eve".
-    QString fileName() const;
-};
 
 /// The key that makes names differing only in letter case one name, as
 /// they are one archive on the workstations and sticks a folder travels to.

@@ -20,7 +20,7 @@ constexpr char WritePlan[] =
 
 } // namespace
 
-ServerPlan::ServerPlan(std::shared_ptr<Server::Session> session, Server::ListRef list)
+ServerPlan::ServerPlan(std::shared_ptr<Server::Session> session, ListRef list)
     : m_session(std::move(session)), m_list(std::move(list))
 {
 }
@@ -85,7 +85,7 @@ SharedPlan::Result ServerPlan::save(const QByteArray& bytes)
         Pg::Exec(pg, "SELECT set_config('lock_timeout', $1, true)", {Pg::Int(WaitMilliseconds)});
     if (!wait.ok())
         return failed(wait);
-    if (m_list.kind == Server::ListKind::Seats) {
+    if (m_list.kind == ListKind::SeatList) {
         // The seat list's row may not be there yet: a plan before any save.
         const Pg::Result made = Pg::Exec(pg,
                                          "INSERT INTO velmora.lists (kind, name, name_key, version)"

@@ -16,13 +16,13 @@ class Session;
 /// loaded: of two desks changing the plan at once, the second is told.
 class ServerPlan : public SharedPlan {
 public:
-    ServerPlan(std::shared_ptr<Server::Session> session, Server::ListRef list);
+    ServerPlan(std::shared_ptr<Server::Session> session, ListRef list);
 
     Opened load() override;
     Result save(const QByteArray& bytes) override;
 
 private:
     std::shared_ptr<Server::Session> m_session;
-    Server::ListRef m_list;
+    ListRef m_list;
     qint64 m_loadedVersion = 0; // 0: no plan was ever saved
 };

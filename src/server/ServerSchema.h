@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sharing/StoreFailure.h"
+#include "core/store/StoreFailure.h"
 
 #include <QString>
 

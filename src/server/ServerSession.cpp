@@ -1,5 +1,6 @@
 #include "ServerSession.h"
 
+#include "core/files/Workstation.h"
 #include "core/sharing/Presence.h"
 #include "server/Pg.h"
 #include "server/ServerSchema.h"
@@ -112,7 +113,7 @@ bool Session::establish(StoreFailure* failure)
         return false;
     PGconn* pg = m_connection.pg();
     const Pg::Result desk =
-        Pg::Exec(pg, Register, {Pg::Text(Presence::HostName()), Pg::Int(QCoreApplication::applicationPid())});
+        Pg::Exec(pg, Register, {Pg::Text(Workstation::HostName()), Pg::Int(QCoreApplication::applicationPid())});
     if (!desk.ok() || desk.rows() != 1) {
         *failure = refused(desk.message());
         return false;

@@ -1,8 +1,10 @@
 #include "ServerStore.h"
 
 #include "core/rows/Rows.h"
+#include "core/sharing/SharedSave.h"
+#include "core/store/EventArchives.h"
 #include "server/Pg.h"
-#include "server/ServerList.h"
+#include "server/ServerBackend.h"
 #include "server/ServerPlan.h"
 #include "server/ServerLists.h"
 #include "server/ServerSession.h"
@@ -13,12 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// The event an archive path names: the folder's way of naming an event.
-QString eventOf(const QString& path)
-{
-    return EventArchives::EventName(QFileInfo(path).fileName());
-}
 
 bool lessByName(const QString& a, const QString& b)
 {
@@ -62,75 +58,70 @@ std::unique_ptr<ServerStore> ServerStore::FromSettingsFile()
     return std::make_unique<ServerStore>(unusable);
 }
 
-std::optional<QStringList> ServerStore::events()
+ListStore::Listing ServerStore::events()
 {
-    m_failure.reset();
+    Listing listing;
     StoreFailure failure;
     if (!m_session->ready(&failure)) {
-        m_failure = failure;
-        return std::nullopt;
+        listing.failure = failure;
+        return listing;
     }
     std::optional<QStringList> names = Server::Lists(m_session->connection()).events(&failure);
     m_session->delivered();
     if (!names) {
-        m_failure = failure;
-        return std::nullopt;
+        listing.failure = failure;
+        return listing;
     }
-    // Listed as the folder lists its archives: by file name.
-    QStringList files;
-    files.reserve(names->size());
+    // In the order a folder lists its archives: by file name.
+    std::sort(names->begin(), names->end(), [](const QString& a, const QString& b) {
+        return lessByName(a + EventArchives::Extension, b + EventArchives::Extension);
+    });
+    QList<ListRef> events;
+    events.reserve(names->size());
     for (const QString& name : *names)
-        files.append(name + EventArchives::Extension);
-    std::sort(files.begin(), files.end(), lessByName);
-    return files;
+        events.append(ListRef::Event(name));
+    listing.events = std::move(events);
+    return listing;
 }
 
-EventArchives::CreateResult ServerStore::createEvent(const QString& name, QString* path)
+ListStore::Creation ServerStore::createEvent(const QString& name)
 {
-    m_failure.reset();
-    if (!EventArchives::IsPlainName(name))
-        return EventArchives::CreateResult::Refused;
-    const QString archive = EventArchives::ArchivePath(Rows::ProgramFolder(), name);
-    if (path)
-        *path = archive;
     // The same names as a folder takes: the lists may go back to one.
-    if (archive.size() > Rows::MaxPathLength)
-        return EventArchives::CreateResult::Refused;
+    if (!EventArchives::IsPlainName(name) ||
+        EventArchives::ArchivePath(Rows::ProgramFolder(), name).size() > Rows::MaxPathLength)
+        return {Created::Refused, std::nullopt};
     StoreFailure failure;
-    if (!m_session->ready(&failure)) {
-        m_failure = failure;
-        return EventArchives::CreateResult::Failed;
-    }
+    if (!m_session->ready(&failure))
+        return {Created::Failed, failure};
     const Server::Lists::Created created = Server::Lists(m_session->connection()).createEvent(name, &failure);
     m_session->delivered();
     switch (created) {
     case Server::Lists::Created::Created:
-        return EventArchives::CreateResult::Created;
+        return {Created::Created, std::nullopt};
     case Server::Lists::Created::AlreadyUsed:
-        return EventArchives::CreateResult::AlreadyUsed;
+        return {Created::AlreadyUsed, std::nullopt};
     case Server::Lists::Created::Refused:
-        return EventArchives::CreateResult::Refused;
+        return {Created::Refused, std::nullopt};
     case Server::Lists::Created::Failed:
         break;
     }
-    m_failure = failure;
-    return EventArchives::CreateResult::Failed;
+    return {Created::Failed, failure};
 }
 
-EventArchives::DeleteResult ServerStore::deleteEvent(const QString& path, QString* holder)
+ListStore::Deletion ServerStore::deleteEvent(const ListRef& event)
 {
+    const QString& name = event.name;
     namespace Pg = Server::Pg;
-    m_failure.reset();
+    Deletion deletion;
     StoreFailure failure;
     PGconn* pg = m_session->ready(&failure);
     if (!pg) {
-        m_failure = failure;
-        return EventArchives::DeleteResult::Failed;
+        deletion.failure = failure;
+        return deletion;
     }
-    const QString key = Server::NameKey(eventOf(path));
-    const qint64 kind = qint64(Server::ListKind::Event);
+    const QString key = Server::NameKey(name);
+    const qint64 kind = qint64(ListKind::Event);
     bool busy = false;
-    EventArchives::DeleteResult result = EventArchives::DeleteResult::Failed;
     {
         // Waits for a save under way, as long as a save waits for another.
         Pg::Transaction transaction(pg);
@@ -138,10 +129,10 @@ EventArchives::DeleteResult ServerStore::deleteEvent(const QString& path, QStrin
         const auto refused = [&](const Pg::Result& answer) {
             busy = answer.sqlState() == Pg::LockNotAvailable;
             if (!busy)
-                m_failure = m_session->failed(answer.message());
+                deletion.failure = m_session->failed(answer.message());
         };
         if (!transaction.begun(&reason)) {
-            m_failure = m_session->failed(reason);
+            deletion.failure = m_session->failed(reason);
         } else if (const Pg::Result wait = Pg::Exec(pg, "SELECT set_config('lock_timeout', $1, true)",
                                                     {Pg::Int(lockWait(m_session->settings()))});
                    !wait.ok()) {
@@ -154,69 +145,62 @@ EventArchives::DeleteResult ServerStore::deleteEvent(const QString& path, QStrin
                    !found.ok()) {
             refused(found);
         } else if (found.rows() == 0) {
-            result = EventArchives::DeleteResult::AlreadyGone;
+            deletion.result = Deleted::AlreadyGone;
         } else if (const Pg::Result gone = Pg::Exec(pg, "DELETE FROM velmora.lists WHERE id = $1",
                                                     {Pg::Int(found.integer(0, 0))});
                    !gone.ok()) {
             refused(gone);
         } else if (!transaction.commit(&reason)) {
-            m_failure = m_session->failed(reason);
+            deletion.failure = m_session->failed(reason);
         } else {
-            result = EventArchives::DeleteResult::Deleted;
+            deletion.result = Deleted::Deleted;
         }
     }
     if (busy) {
-        result = EventArchives::DeleteResult::Busy;
-        if (holder)
-            *holder = m_session->holderOf(kind, key);
+        deletion.result = Deleted::Busy;
+        deletion.holder = m_session->holderOf(kind, key);
     }
     m_session->delivered();
-    return result;
+    return deletion;
 }
 
-QList<Presence::Visitor> ServerStore::openedBy(const QString& path)
+QList<ListTypes::Visitor> ServerStore::openedBy(const ListRef& list)
 {
-    m_failure.reset();
-    return ServerList::Visitors(*m_session, Server::ListKind::Event, Server::NameKey(eventOf(path)));
+    return ServerBackend::Visitors(*m_session, list.kind, Server::Lists::KeyOf(list));
 }
 
-std::unique_ptr<SharedList> ServerStore::event(const QString& path)
+std::optional<StoreFailure> ServerStore::refused(const ListRef&)
 {
-    return std::make_unique<ServerList>(SharedList::Kind::Event, eventOf(path), m_session);
+    // Rows on a server are checked as they are read.
+    return std::nullopt;
 }
 
-std::unique_ptr<SharedList> ServerStore::seatList()
+std::unique_ptr<ListBackend> ServerStore::backend(const ListRef& list)
 {
-    return std::make_unique<ServerList>(SharedList::Kind::SeatList, QString(), m_session);
+    return std::make_unique<ServerBackend>(list, m_session);
 }
 
-std::optional<RowList> ServerStore::seatListRows()
+std::unique_ptr<SharedPlan> ServerStore::plan(const ListRef& list)
 {
-    m_failure.reset();
+    return std::make_unique<ServerPlan>(m_session, list);
+}
+
+ListStore::SeatRows ServerStore::seatListRows()
+{
+    SeatRows read;
     StoreFailure failure;
     if (!m_session->ready(&failure)) {
-        m_failure = failure;
-        return std::nullopt;
+        read.failure = failure;
+        return read;
     }
-    std::optional<Server::Snapshot> seats =
-        Server::Lists(m_session->connection()).load(Server::ListRef::Seats(), &failure);
+    std::optional<Server::Snapshot> seats = Server::Lists(m_session->connection()).load(ListRef::SeatList(), &failure);
     m_session->delivered();
     if (!seats) {
-        m_failure = failure;
-        return std::nullopt;
+        read.failure = failure;
+        return read;
     }
     // A seat list nobody saved is no list, as a missing file is none.
-    if (seats->version == 0)
-        return std::nullopt;
-    return std::move(seats->rows);
-}
-
-std::unique_ptr<SharedPlan> ServerStore::eventPlan(const QString& path)
-{
-    return std::make_unique<ServerPlan>(m_session, Server::ListRef::Event(eventOf(path)));
-}
-
-std::unique_ptr<SharedPlan> ServerStore::seatListPlan()
-{
-    return std::make_unique<ServerPlan>(m_session, Server::ListRef::Seats());
+    if (seats->version > 0)
+        read.rows = std::move(seats->rows);
+    return read;
 }

@@ -13,8 +13,8 @@ struct Settings;
 /// The lists of an installation kept on a PostgreSQL server: the master
 /// seat list and every event, as the folder's files are to FolderStore,
 /// with the same names and rules. The connection opens on first use; every
-/// failure to reach the server or of a statement is kept as the facts a
-/// window tells (lastFailure()).
+/// failure to reach the server or of a statement comes back as the facts a
+/// window tells.
 class ServerStore : public ListStore {
 public:
     explicit ServerStore(const Server::Settings& settings);
@@ -25,22 +25,23 @@ public:
     /// The store of the settings file in the program folder.
     static std::unique_ptr<ServerStore> FromSettingsFile();
 
-    std::optional<QStringList> events() override;
-    EventArchives::CreateResult createEvent(const QString& name, QString* path) override;
-    EventArchives::DeleteResult deleteEvent(const QString& path, QString* holder) override;
-    QList<Presence::Visitor> openedBy(const QString& path) override;
-    std::unique_ptr<SharedList> event(const QString& path) override;
-    std::unique_ptr<SharedList> seatList() override;
-    std::optional<RowList> seatListRows() override;
+    Listing events() override;
+    Creation createEvent(const QString& name) override;
+    Deletion deleteEvent(const ListRef& event) override;
+    QList<ListTypes::Visitor> openedBy(const ListRef& list) override;
+    std::optional<StoreFailure> refused(const ListRef& list) override;
+    /// A list on a server is known by its name: the file it would be in a folder.
+    QString placeOf(const ListRef& list) const override { return list.fileName(); }
     /// Plans on the server too, beside their lists (ServerPlan).
-    std::unique_ptr<SharedPlan> eventPlan(const QString& path) override;
-    std::unique_ptr<SharedPlan> seatListPlan() override;
-    std::optional<StoreFailure> lastFailure() const override { return m_failure; }
+    std::unique_ptr<SharedPlan> plan(const ListRef& list) override;
+    SeatRows seatListRows() override;
 
     /// The connection of this store's lists, for tests that look underneath.
     Server::Session& session() { return *m_session; }
 
+protected:
+    std::unique_ptr<ListBackend> backend(const ListRef& list) override;
+
 private:
     std::shared_ptr<Server::Session> m_session;
-    std::optional<StoreFailure> m_failure;
 };

@@ -193,9 +193,9 @@ Summary Import(Connection& connection, const QString& folder, const Progress& pr
         return summary;
     }
     Lists lists(connection);
-    const QString seatPath = base + SeatListFileName;
+    const QString seatPath = base + ListRef::SeatList().fileName();
     if (FileStore::Exists(seatPath))
-        importOne(connection, lists, ListRef::Seats(), seatPath, progress, describe, summary);
+        importOne(connection, lists, ListRef::SeatList(), seatPath, progress, describe, summary);
     for (const QString& fileName : *archives)
         importOne(connection, lists, ListRef::Event(EventArchives::EventName(fileName)), base + fileName,
                   progress, describe, summary);
@@ -222,23 +222,23 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
     }
 
     // The rows as stored: saved, they make the very file that was imported.
-    const std::optional<Snapshot> seats = lists.loadStored(ListRef::Seats(), &failure);
+    const std::optional<Snapshot> seats = lists.loadStored(ListRef::SeatList(), &failure);
     if (!seats) {
         ++summary.failed;
         progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.")
-                     .arg(SeatListFileName, causeOf(describe(failure))));
+                     .arg(ListRef::SeatList().fileName(), causeOf(describe(failure))));
     } else if (seats->version == 0) {
         progress(QStringLiteral("Sul server non c'è l'elenco dei posti: %1 non è stato scritto.")
-                     .arg(SeatListFileName));
+                     .arg(ListRef::SeatList().fileName()));
     } else {
-        const QString path = base + SeatListFileName;
+        const QString path = base + ListRef::SeatList().fileName();
         // Made new first, so a file that appears meanwhile is never replaced.
         if (FileStore::Exists(path) || !Rows::CreateNewEmptyFile(path)) {
             ++summary.skipped;
-            progress(QStringLiteral("Saltato %1: il file è già nella cartella.").arg(SeatListFileName));
+            progress(QStringLiteral("Saltato %1: il file è già nella cartella.").arg(ListRef::SeatList().fileName()));
         } else {
-            if (exportOne(SeatListFileName, path, seats->rows, progress, summary))
-                exportPlan(connection, ListRef::Seats(), path, progress);
+            if (exportOne(ListRef::SeatList().fileName(), path, seats->rows, progress, summary))
+                exportPlan(connection, ListRef::SeatList(), path, progress);
         }
     }
 

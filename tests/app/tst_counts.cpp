@@ -1,3 +1,4 @@
+#include "core/files/Workstation.h"
 #include "core/rows/Rows.h"
 #include "kit/SaveDialogue.h"
 #include "kit/SharingNotices.h"
@@ -40,11 +41,11 @@ QList<RowMerge::Contest> contests(int count)
     return made;
 }
 
-QList<Presence::Visitor> windowsHere(int count)
+QList<ListTypes::Visitor> windowsHere(int count)
 {
-    QList<Presence::Visitor> made;
+    QList<ListTypes::Visitor> made;
     for (int i = 0; i < count; ++i)
-        made.append({Presence::HostName(), QDateTime(QDate(2026, 12, 14), QTime(9, 30)), true});
+        made.append({Workstation::HostName(), QDateTime(QDate(2026, 12, 14), QTime(9, 30)), true});
     return made;
 }
 

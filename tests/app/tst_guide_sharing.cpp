@@ -1,7 +1,8 @@
 #include "core/content/GuideBook.h"
+#include "core/files/Workstation.h"
 #include "core/rows/Rows.h"
 #include "kit/SaveDialogue.h"
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "kit/SharingNotices.h"
 #include "server/ServerSettings.h"
 
@@ -49,10 +50,10 @@ QString settingsMessage(const QByteArray& bytes)
     failure.kind = StoreFailure::Kind::Settings;
     if (Server::ReadSettings(path, &failure.cause))
         return {};
-    return ServerNotices::Describe(failure);
+    return StoreNotices::Describe(failure);
 }
 
-Presence::Visitor visitor(bool here)
+ListTypes::Visitor visitor(bool here)
 {
     return {u"PC-CASSA"_s, QDateTime(QDate(2026, 12, 14), QTime(9, 30)), here};
 }
@@ -77,10 +78,10 @@ void TestGuideSharing::everySharingMessageIsExplained_data()
     const QString rossi = Rows::MakeBookingRow(u"A1"_s, u"Rossi"_s, {});
     const QString bianchi = Rows::MakeBookingRow(u"A1"_s, u"Bianchi"_s, {});
     const QList<RowMerge::Contest> contests{contest(rossi, bianchi)};
-    SharedList::Hold hold;
+    ListSession::Hold hold;
     hold.host = u"PC-CASSA"_s;
     hold.row = bianchi;
-    SharedList::Recovery recovery{QDateTime(QDate(2026, 12, 14), QTime(9, 30)), 3, 0};
+    ListSession::Recovery recovery{QDateTime(QDate(2026, 12, 14), QTime(9, 30)), 3, 0};
 
     for (const ListKind kind : {ListKind::Event, ListKind::SeatList}) {
         const bool event = kind == ListKind::Event;
@@ -129,7 +130,7 @@ void TestGuideSharing::everySharingMessageIsExplained_data()
         QTest::addRow("%s: the seats contested with a window here", list)
             << SaveDialogue::DescribeContests(contests, kind, window) << u"nell'altra finestra"_s << 12;
         QTest::addRow("%s: being saved by a window here", list)
-            << SaveDialogue::TextsFor(kind).busy.arg(SharingNotices::Holder(Presence::HostName()))
+            << SaveDialogue::TextsFor(kind).busy.arg(SharingNotices::Holder(Workstation::HostName()))
             << u"in uso da un'altra finestra di Velmora su questa postazione"_s << 12;
         QTest::addRow("%s: being saved by a named workstation", list)
             << SaveDialogue::TextsFor(kind).busy.arg(SharingNotices::Holder(u"PC-CASSA"_s))
@@ -174,7 +175,7 @@ void TestGuideSharing::everyServerMessageIsExplained_data()
         f.found = 1;
         f.latest = 2;
         f.steps = u"2 (elenchi condivisi)"_s;
-        return ServerNotices::Describe(f);
+        return StoreNotices::Describe(f);
     };
     QTest::newRow("unreachable") << failure(StoreFailure::Kind::Unreachable)
                                  << u"non è stato possibile collegarsi al server PostgreSQL"_s << 8;

@@ -178,7 +178,7 @@ void TestNavigation::chosenEventOpensTheEventScreenAndComesBack()
 
     ShowHideLog log;
     emit Windows()->apriEvento()->eventChosen(fx.path(QStringLiteral("Gala d'autunno.eve")),
-                                              QStringLiteral("Gala d'autunno"));
+                                              ListRef::Event(QStringLiteral("Gala d'autunno")));
     QCOMPARE(ProgramFixture::visibleWindows(), QStringList{QStringLiteral("frmEvento")});
     QCOMPARE(log.events,
              (QStringList{QStringLiteral("show frmEvento"), QStringLiteral("hide frmApriEvento")}));

@@ -164,7 +164,7 @@ void TestRefusedFiles::refusedFileIsToldByItsCause()
     case Opening::Import: {
         fx.writeFile(Archive, {});
         QVERIFY(put(fx, file, obstacle, outside));
-        emit openChooser()->eventChosen(fx.path(Archive), u"Gala"_s);
+        emit openChooser()->eventChosen(fx.path(Archive), ListRef::Event(u"Gala"_s));
         QCOMPARE(ProgramFixture::visibleWindows(), QStringList{u"frmEvento"_s});
         QTest::mouseClick(Windows()->evento()->btnImporta, Qt::LeftButton);
         QVERIFY(Windows()->evento()->records()->isEmpty());
@@ -185,7 +185,7 @@ void TestRefusedFiles::refusedFileIsToldByItsCause()
     }
     case Opening::EventScreen:
         QVERIFY(put(fx, file, obstacle, outside));
-        emit openChooser()->eventChosen(fx.path(file), u"Gala"_s);
+        emit openChooser()->eventChosen(fx.path(file), ListRef::Event(u"Gala"_s));
         break;
     }
 

@@ -283,7 +283,7 @@ void TestEvento::unreadableArchiveReturnsToStart()
 {
     TfrmEvento* screen = m_fx->openEvent(u"Primo"_s, "A1\r\nA2\r\n");
     screen->close();
-    screen->SetEvent(m_fx->path(u"Secondo.eve"_s), screen->eventName());
+    screen->SetEvent(m_fx->path(u"Secondo.eve"_s), u"Secondo"_s);
     m_fx->open();
 
     QVERIFY(m_fx->shownRows().isEmpty());

@@ -465,7 +465,8 @@ void TestApriEvento::opensTheChosenEvent()
     ClickRow(lstFiles, 0);
     click("btnApri");
     QCOMPARE(fx->chosen.count(), 1);
-    QCOMPARE(fx->chosen.constFirst(), (QVariantList{fx->path(fileName), eventName}));
+    QCOMPARE(fx->chosen.constFirst().at(0).toString(), fx->path(fileName));
+    QCOMPARE(fx->chosen.constFirst().at(1).value<ListRef>().name, eventName);
     QCOMPARE(fx->leavings(), 0);
     QVERIFY(ScreenFixture::visibleWindows().isEmpty());
 }
@@ -493,7 +494,8 @@ void TestApriEvento::namesWithSpacesAtTheEndsOpenAndDelete()
     ClickRow(lstFiles, row);
     click("btnApri");
     QCOMPARE(fx->chosen.count(), 1);
-    QCOMPARE(fx->chosen.constFirst(), (QVariantList{fx->path(fileName), fileName.chopped(4)}));
+    QCOMPARE(fx->chosen.constFirst().at(0).toString(), fx->path(fileName));
+    QCOMPARE(fx->chosen.constFirst().at(1).value<ListRef>().name, fileName.chopped(4));
     QVERIFY(fx->messages().isEmpty());
 
     openChooser();
@@ -551,7 +553,7 @@ void TestApriEvento::listKeysAndDoubleClickOpen()
     }
     QVERIFY(ScreenFixture::visibleWindows().isEmpty());
     QCOMPARE(fx->chosen.count(), 1);
-    QCOMPARE(fx->chosen.constFirst().at(1).toString(), opened);
+    QCOMPARE(fx->chosen.constFirst().at(1).value<ListRef>().name, opened);
     QCOMPARE(fx->leavings(), 0);
     QVERIFY(ScreenFixture::messages().isEmpty());
 }

@@ -3,13 +3,13 @@
 #include <QTest>
 
 using SharingNotices::ListKind;
-using Visitors = QList<Presence::Visitor>;
+using Visitors = QList<ListTypes::Visitor>;
 
 Q_DECLARE_METATYPE(ListKind)
 
 namespace {
 
-Presence::Visitor At(const char* host, int hour, int minute, bool thisWorkstation)
+ListTypes::Visitor At(const char* host, int hour, int minute, bool thisWorkstation)
 {
     return {QString::fromLatin1(host), QDateTime(QDate(2026, 12, 14), QTime(hour, minute)), thisWorkstation};
 }

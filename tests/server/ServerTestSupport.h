@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/ServerNotices.h"
+#include "kit/StoreNotices.h"
 #include "server/ServerConnection.h"
 #include "server/ServerSettings.h"
 #include "support/PgCluster.h"
@@ -22,7 +22,7 @@ inline Server::Settings ClusterSettings(const PgCluster& cluster, const QString&
 /// A failure of the server as the program tells it.
 inline QString Told(const StoreFailure& failure)
 {
-    return ServerNotices::Describe(failure);
+    return StoreNotices::Describe(failure);
 }
 
 /// Starts the cluster and makes the database, or fails the test with the

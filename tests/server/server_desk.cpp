@@ -17,7 +17,7 @@
 // holds the desk's own seats as it last saved them.
 
 #include "core/rows/Rows.h"
-#include "core/store/SharedList.h"
+#include "core/store/ListSession.h"
 #include "server/ServerSettings.h"
 #include "server/ServerStore.h"
 #include "support/DeskEdits.h"
@@ -50,11 +50,11 @@ public:
     int run()
     {
         ServerStore store(m_settings);
-        std::unique_ptr<SharedList> list =
-            m_seatList ? store.seatList()
-                       : store.event(QStringLiteral("/server/") + m_name + QStringLiteral(".eve"));
-        const SharedList::Opened opened = list->open();
-        if (opened.status == SharedList::Opened::Status::Unreadable)
+        std::unique_ptr<ListSession> list =
+            m_seatList ? store.open(ListRef::SeatList())
+                       : store.open(ListRef::Event(m_name));
+        const ListSession::Opened opened = list->open();
+        if (opened.status == ListSession::Opened::Status::Unreadable)
             return fail("unreadable list");
         RowList shown = opened.rows;
         for (int save = 0; save < m_saves || !m_lastWrote; ++save) {
@@ -62,7 +62,7 @@ public:
                 return fail("never saved after a contest");
             // What other desks committed comes in now and then, as on a screen.
             if (m_random.bounded(3) == 0) {
-                if (std::optional<SharedList::Update> update = list->takeInChanges(shown)) {
+                if (std::optional<ListSession::Update> update = list->takeInChanges(shown)) {
                     if (!checkContests(update->contested, update->rows))
                         return 3;
                     shown = std::move(update->rows);
@@ -74,17 +74,17 @@ public:
             list->changed(shown);
             QThread::usleep(m_random.bounded(3000));
             const RowList loaded = list->loaded();
-            SharedSave::Result result;
+            ListSession::Saved result;
             for (;;) {
                 result = list->save(shown, {});
-                if (result.outcome != SharedSave::Outcome::Busy)
+                if (result.outcome != ListSession::Outcome::Busy)
                     break;
                 ++m_busy;
             }
             switch (result.outcome) {
-            case SharedSave::Outcome::Saved:
-            case SharedSave::Outcome::Merged:
-                ++(result.outcome == SharedSave::Outcome::Saved ? m_saved : m_merged);
+            case ListSession::Outcome::Saved:
+            case ListSession::Outcome::Merged:
+                ++(result.outcome == ListSession::Outcome::Saved ? m_saved : m_merged);
                 if (const QString twice = doubled(result.rows); !twice.isEmpty())
                     return fail(qPrintable(QStringLiteral("seat written twice: ") + twice));
                 if (list->hasUnsavedChanges(result.rows))
@@ -93,7 +93,7 @@ public:
                 m_lastWrote = true;
                 shown = result.rows;
                 break;
-            case SharedSave::Outcome::Contested:
+            case ListSession::Outcome::Contested:
                 ++m_contested;
                 if (result.contested.isEmpty())
                     return fail("a contest that names no seat");
@@ -106,7 +106,7 @@ public:
                 m_lastWrote = false;
                 break;
             default:
-                return fail(qPrintable(QStringLiteral("save failed: ") + result.error));
+                return fail(qPrintable(QStringLiteral("save failed: ") + (result.failure ? result.failure->cause : QString())));
             }
         }
         list->close();
@@ -154,11 +154,11 @@ int bookOneByOne(const QStringList& args)
     settings.user = QStringLiteral("postgres");
     settings.connectTimeoutSeconds = 2;
     ServerStore store(settings);
-    std::unique_ptr<SharedList> list =
-        store.event(QStringLiteral("/server/") + args[4] + QStringLiteral(".eve"));
+    std::unique_ptr<ListSession> list =
+        store.open(ListRef::Event(args[4]));
     QDeadlineTimer deadline(120000);
-    SharedList::Opened opened;
-    while ((opened = list->open()).status != SharedList::Opened::Status::Loaded) {
+    ListSession::Opened opened;
+    while ((opened = list->open()).status != ListSession::Opened::Status::Loaded) {
         if (deadline.hasExpired())
             return 3;
         QThread::msleep(50);
@@ -179,19 +179,19 @@ int bookOneByOne(const QStringList& args)
                                                            QStringLiteral("555")));
             }
         for (;;) {
-            const SharedSave::Result result = list->save(shown, {});
-            if (result.outcome == SharedSave::Outcome::Saved ||
-                result.outcome == SharedSave::Outcome::Merged) {
+            const ListSession::Saved result = list->save(shown, {});
+            if (result.outcome == ListSession::Outcome::Saved ||
+                result.outcome == ListSession::Outcome::Merged) {
                 shown = result.rows;
                 break;
             }
-            if (result.outcome != SharedSave::Outcome::Failed &&
-                result.outcome != SharedSave::Outcome::Busy) {
+            if (result.outcome != ListSession::Outcome::Failed &&
+                result.outcome != ListSession::Outcome::Busy) {
                 std::printf("unexpected outcome %d\n", int(result.outcome));
                 return 3;
             }
             // The desk is told and keeps its rows: the booking is still shown.
-            if (!result.failure && result.outcome == SharedSave::Outcome::Failed) {
+            if (!result.failure && result.outcome == ListSession::Outcome::Failed) {
                 std::printf("failed without saying why\n");
                 return 3;
             }

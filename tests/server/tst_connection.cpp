@@ -269,14 +269,14 @@ private slots:
         // The desk's rights are enough for everything a desk does.
         Server::Lists lists(desk);
         QCOMPARE(lists.createEvent(QStringLiteral("Festa"), &failure), Server::Lists::Created::Created);
-        QVERIFY2(lists.write(Server::ListRef::Event(QStringLiteral("Festa")),
+        QVERIFY2(lists.write(ListRef::Event(QStringLiteral("Festa")),
                              RowList(QStringList{QStringLiteral("A1")}), &failure),
                  qPrintable(Told(failure)));
-        QVERIFY2(lists.write(Server::ListRef::Seats(), RowList(QStringList{QStringLiteral("A1")}), &failure),
+        QVERIFY2(lists.write(ListRef::SeatList(), RowList(QStringList{QStringLiteral("A1")}), &failure),
                  qPrintable(Told(failure)));
-        QCOMPARE(lists.import(Server::ListRef::Event(QStringLiteral("Gita")), RowList(), &failure),
+        QCOMPARE(lists.import(ListRef::Event(QStringLiteral("Gita")), RowList(), &failure),
                  Server::Lists::Imported::Imported);
-        QCOMPARE(lists.load(Server::ListRef::Event(QStringLiteral("Festa")), &failure)->rows.count(), 1);
+        QCOMPARE(lists.load(ListRef::Event(QStringLiteral("Festa")), &failure)->rows.count(), 1);
         QCOMPARE(lists.deleteEvent(QStringLiteral("Gita"), &failure), Server::Lists::Deleted::Deleted);
         QVERIFY(!Server::Pg::Exec(desk.pg(), "DROP TABLE velmora.rows").ok());
 
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(Server::Schema::FoundVersion(connection, &failure), std::optional<int>(3));
         QCOMPARE(scalar(database, QStringLiteral("SELECT count(*) FROM velmora.plans")), QStringLiteral("0"));
         const std::optional<Server::Snapshot> gita =
-            Server::Lists(connection).load(Server::ListRef::Event(QStringLiteral("Gita")), &failure);
+            Server::Lists(connection).load(ListRef::Event(QStringLiteral("Gita")), &failure);
         QVERIFY(gita);
         QCOMPARE(gita->rows.toStrings(), QStringList{QStringLiteral("A1")});
         // The plan goes with its list.

@@ -10,11 +10,9 @@
 
 #include <QTemporaryDir>
 
-using Server::ListKind;
-using Server::ListRef;
 using Server::Lists;
 
-Q_DECLARE_METATYPE(Server::ListKind)
+Q_DECLARE_METATYPE(ListKind)
 Q_DECLARE_METATYPE(Lists::Created)
 
 namespace {
@@ -98,7 +96,7 @@ private slots:
             << ListKind::Event << QStringList{QString(60, QLatin1Char('x')), QString(55, QLatin1Char('x'))}
             << QStringList{QString(50, QLatin1Char('x')), QString(50, QLatin1Char('x'))} << QList<int>{1, 2};
         QTest::newRow("seat list rows whole")
-            << ListKind::Seats
+            << ListKind::SeatList
             << QStringList{QString(60, QLatin1Char('x')), QString(55, QLatin1Char('x')), QString()}
             << QStringList{QString(60, QLatin1Char('x')), QString(55, QLatin1Char('x')), QString()}
             << QList<int>{1, 1, 1};
@@ -106,7 +104,7 @@ private slots:
             << ListKind::Event << QStringList{QString(), QString(), QStringLiteral("B")}
             << QStringList{QString(), QString(), QStringLiteral("B")} << QList<int>{1, 2, 1};
         QTest::newRow("letter case tells seats apart")
-            << ListKind::Seats << QStringList{QStringLiteral("a1"), QStringLiteral("A1")}
+            << ListKind::SeatList << QStringList{QStringLiteral("a1"), QStringLiteral("A1")}
             << QStringList{QStringLiteral("a1"), QStringLiteral("A1")} << QList<int>{1, 1};
     }
 
@@ -197,7 +195,7 @@ private slots:
         Server::Connection other;
         QVERIFY(other.open(ClusterSettings(m_cluster, QStringLiteral("no_seats")), &failure));
         QVERIFY(Server::Schema::Prepare(other, &failure));
-        const std::optional<Server::Snapshot> seats = Lists(other).load(ListRef::Seats(), &failure);
+        const std::optional<Server::Snapshot> seats = Lists(other).load(ListRef::SeatList(), &failure);
         QVERIFY2(seats, qPrintable(Told(failure)));
         QVERIFY(seats->rows.isEmpty());
         QCOMPARE(seats->version, 0);
@@ -210,8 +208,8 @@ private slots:
         QTest::addColumn<ListKind>("kind");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("empty event") << ListKind::Event << QStringList();
-        QTest::newRow("empty seat list") << ListKind::Seats << QStringList();
-        QTest::newRow("seat list") << ListKind::Seats
+        QTest::newRow("empty seat list") << ListKind::SeatList << QStringList();
+        QTest::newRow("seat list") << ListKind::SeatList
                                    << QStringList{Rows::MakeSeatRow(QStringLiteral("A1")),
                                                   Rows::MakeSeatRow(QStringLiteral("A2"))};
         QTest::newRow("bookings")
@@ -225,12 +223,12 @@ private slots:
         QTest::newRow("character outside the code page")
             << ListKind::Event << QStringList{QStringLiteral("Ωmega \U0001F600 posto")};
         QTest::newRow("blank rows between")
-            << ListKind::Seats << QStringList{QStringLiteral("A"), QString(), QString(), QStringLiteral("B")};
-        QTest::newRow("row like a byte-order mark") << ListKind::Seats
+            << ListKind::SeatList << QStringList{QStringLiteral("A"), QString(), QString(), QStringLiteral("B")};
+        QTest::newRow("row like a byte-order mark") << ListKind::SeatList
                                                     << QStringList{Cp1252::Decode(QByteArray("\xEF\xBB\xBF"
                                                                                              "A1"))};
         QTest::newRow("over-long seat list row")
-            << ListKind::Seats << QStringList{QString(10000, QLatin1Char('s')), QStringLiteral("x")};
+            << ListKind::SeatList << QStringList{QString(10000, QLatin1Char('s')), QStringLiteral("x")};
     }
 
     void rowsRoundTrip()
@@ -238,7 +236,7 @@ private slots:
         QFETCH(ListKind, kind);
         QFETCH(QStringList, rows);
         const QString name = QStringLiteral("Giro %1").arg(QString::fromLatin1(QTest::currentDataTag()));
-        const ListRef list = kind == ListKind::Seats ? ListRef::Seats() : ListRef::Event(name);
+        const ListRef list = kind == ListKind::SeatList ? ListRef::SeatList() : ListRef::Event(name);
         Lists lists(m_connection);
         if (kind == ListKind::Event)
             QCOMPARE(lists.createEvent(name), Lists::Created::Created);

@@ -1,4 +1,5 @@
 #include "ServerTestSupport.h"
+#include "support/StoreCalls.h"
 
 #include "support/TestSupport.h"
 
@@ -54,7 +55,7 @@ private:
     void openChooser();
     void click(QWidget* window, const char* button);
     std::unique_ptr<ServerStore> otherDesk();
-    std::unique_ptr<SharedList> savedByTheOtherDesk(ServerStore& other, const QString& name,
+    std::unique_ptr<ListSession> savedByTheOtherDesk(ServerStore& other, const QString& name,
                                                     const QStringList& rows, QString* path);
     TfrmEvento* openFirstEvent();
     QString sql(const QString& text);
@@ -105,14 +106,14 @@ std::unique_ptr<ServerStore> TestServerScreens::otherDesk()
 }
 
 // An event the other desk made and saved with rows, its list left open there.
-std::unique_ptr<SharedList> TestServerScreens::savedByTheOtherDesk(ServerStore& other, const QString& name,
+std::unique_ptr<ListSession> TestServerScreens::savedByTheOtherDesk(ServerStore& other, const QString& name,
                                                                    const QStringList& rows, QString* path)
 {
-    [&] { QCOMPARE(other.createEvent(name, path), EventArchives::CreateResult::Created); }();
-    std::unique_ptr<SharedList> theirs = other.event(*path);
+    [&] { QCOMPARE(CreateEvent(other, name, path), ListStore::Created::Created); }();
+    std::unique_ptr<ListSession> theirs = other.open(EventOf(*path));
     [&] {
-        QCOMPARE(theirs->open().status, SharedList::Opened::Status::Loaded);
-        QCOMPARE(theirs->save(RowList(rows), {}).outcome, SharedSave::Outcome::Saved);
+        QCOMPARE(theirs->open().status, ListSession::Opened::Status::Loaded);
+        QCOMPARE(theirs->save(RowList(rows), {}).outcome, ListSession::Outcome::Saved);
     }();
     return theirs;
 }
@@ -143,7 +144,7 @@ void TestServerScreens::chooserListsCreatesAndDeletesOnTheServer()
     QVERIFY(dynamic_cast<ServerStore*>(&ListStore::Installed()));
     std::unique_ptr<ServerStore> other = otherDesk();
     QString alfa;
-    QCOMPARE(other->createEvent(u"alfa"_s, &alfa), EventArchives::CreateResult::Created);
+    QCOMPARE(CreateEvent(*other, u"alfa"_s, &alfa), ListStore::Created::Created);
 
     // Created from the window, on the server and not in the folder.
     Windows()->avvio()->ShowWindow();
@@ -152,7 +153,7 @@ void TestServerScreens::chooserListsCreatesAndDeletesOnTheServer()
     click(Windows()->creaEvento(), "btnApplica");
     QCOMPARE(m_fx->messages().size(), 1);
     QCOMPARE(m_fx->messages().first().kind, Messages::Kind::Information);
-    QCOMPARE(*other->events(), (QStringList{u"alfa.eve"_s, u"Gala.eve"_s}));
+    QCOMPARE(*EventFiles(*other), (QStringList{u"alfa.eve"_s, u"Gala.eve"_s}));
     QVERIFY(!QFileInfo::exists(m_fx->path(u"Gala.eve"_s)));
     // The same name rules as files.
     Messages::Seam::clearShown();
@@ -173,8 +174,8 @@ void TestServerScreens::chooserListsCreatesAndDeletesOnTheServer()
     QCOMPARE(child<QLabel>(Windows()->apriEvento(), "lblCreati")->text(), u"Sono stati creati 2 eventi."_s);
 
     // The other desk has alfa open: the confirmation says so.
-    std::unique_ptr<SharedList> open = other->event(alfa);
-    QCOMPARE(open->open().status, SharedList::Opened::Status::Loaded);
+    std::unique_ptr<ListSession> open = other->open(EventOf(alfa));
+    QCOMPARE(open->open().status, ListSession::Opened::Status::Loaded);
     ClickRow(files, 0);
     Messages::Seam::queueAnswer(true);
     click(Windows()->apriEvento(), "btnElimina");
@@ -184,7 +185,7 @@ void TestServerScreens::chooserListsCreatesAndDeletesOnTheServer()
              qPrintable(m_fx->messages()[0].text));
     QCOMPARE(m_fx->messages()[1].kind, Messages::Kind::Information);
     QCOMPARE(m_fx->messages()[1].text, u"L'evento selezionato è stato eliminato con successo."_s);
-    QCOMPARE(*other->events(), QStringList{u"Gala.eve"_s});
+    QCOMPARE(*EventFiles(*other), QStringList{u"Gala.eve"_s});
     QCOMPARE(files->rowModel()->list().toStrings(), QStringList{u"Gala.eve"_s});
     open->close();
 
@@ -207,7 +208,7 @@ void TestServerScreens::namesWithSpacesAtTheEndsOpenAndDelete()
     QVERIFY(Server::Schema::Prepare(connection, &failure));
     Server::Lists lists(connection);
     QCOMPARE(
-        lists.import(Server::ListRef::Event(u" Spazio "_s), RowList(QStringList{u"A1"_s, u"A2"_s}), &failure),
+        lists.import(ListRef::Event(u" Spazio "_s), RowList(QStringList{u"A1"_s, u"A2"_s}), &failure),
         Server::Lists::Imported::Imported);
 
     TfrmEvento* screen = openFirstEvent();
@@ -225,14 +226,14 @@ void TestServerScreens::namesWithSpacesAtTheEndsOpenAndDelete()
     click(Windows()->apriEvento(), "btnElimina");
     QCOMPARE(m_fx->lastMessage(), u"L'evento selezionato è stato eliminato con successo."_s);
     QVERIFY(files->rowModel()->isEmpty());
-    QCOMPARE(*otherDesk()->events(), QStringList());
+    QCOMPARE(*EventFiles(*otherDesk()), QStringList());
 }
 
 void TestServerScreens::eventScreenBooksSavesAndTakesIn()
 {
     std::unique_ptr<ServerStore> other = otherDesk();
     QString path;
-    std::unique_ptr<SharedList> theirs =
+    std::unique_ptr<ListSession> theirs =
         savedByTheOtherDesk(*other, u"Congresso"_s, {u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s}, &path);
     QVERIFY(!QTest::currentTestFailed());
 
@@ -258,7 +259,7 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
     RowList rows = theirs->loaded();
     rows.select(0);
     rows.replaceSelected(Rows::MakeBookingRow(u"A1"_s, u"Bianchi"_s, u"555"_s));
-    QCOMPARE(theirs->save(rows, {}).outcome, SharedSave::Outcome::Saved);
+    QCOMPARE(theirs->save(rows, {}).outcome, ListSession::Outcome::Saved);
     QTRY_COMPARE_WITH_TIMEOUT(person(0), u"Bianchi"_s, 5000);
     QCOMPARE(person(1), u"Rossi"_s);
     QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
@@ -292,8 +293,8 @@ void TestServerScreens::eventScreenBooksSavesAndTakesIn()
     Messages::Seam::clearShown();
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
-    std::unique_ptr<SharedList> reread = otherDesk()->event(path);
-    const SharedList::Opened saved = reread->open();
+    std::unique_ptr<ListSession> reread = otherDesk()->open(EventOf(path));
+    const ListSession::Opened saved = reread->open();
     QCOMPARE(saved.rows.toStrings(),
              (QStringList{Rows::Trim(Rows::MakeBookingRow(u"A1"_s, u"Bianchi"_s, u"555"_s)),
                           Rows::Trim(Rows::MakeBookingRow(u"A2"_s, u"Rossi"_s, QString())),
@@ -320,7 +321,7 @@ void TestServerScreens::seatListIsKeptAndImportedFromTheServer()
     }
     click(seats, "btnChiudi");
     QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
-    const std::optional<RowList> onServer = other->seatListRows();
+    const std::optional<RowList> onServer = other->seatListRows().rows;
     QVERIFY(onServer);
     QCOMPARE(onServer->count(), 2);
     QVERIFY(onServer->at(0).startsWith(u"Palco 1"_s));
@@ -328,14 +329,14 @@ void TestServerScreens::seatListIsKeptAndImportedFromTheServer()
     QVERIFY(!QFileInfo::exists(m_fx->path(u"Elenco_Posti.lst"_s)));
 
     QString path;
-    QCOMPARE(other->createEvent(u"Gita"_s, &path), EventArchives::CreateResult::Created);
+    QCOMPARE(CreateEvent(*other, u"Gita"_s, &path), ListStore::Created::Created);
     TfrmEvento* screen = openFirstEvent();
     QVERIFY(screen->records()->list().toStrings().isEmpty());
     QTest::mouseClick(screen->btnImporta, Qt::LeftButton);
     QCOMPARE(screen->records()->list().toStrings(), onServer->toStrings());
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
-    std::unique_ptr<SharedList> saved = otherDesk()->event(path);
+    std::unique_ptr<ListSession> saved = otherDesk()->open(EventOf(path));
     QCOMPARE(saved->open().rows.toStrings(), onServer->toStrings());
     QVERIFY(!QFileInfo::exists(m_fx->path(u"Gita.eve"_s)));
 }
@@ -346,7 +347,7 @@ void TestServerScreens::aKilledConnectionIsMadeAgainUnderAnOpenScreen()
 {
     std::unique_ptr<ServerStore> other = otherDesk();
     QString path;
-    std::unique_ptr<SharedList> theirs = savedByTheOtherDesk(*other, u"Assemblea"_s, {u"B1"_s, u"B2"_s}, &path);
+    std::unique_ptr<ListSession> theirs = savedByTheOtherDesk(*other, u"Assemblea"_s, {u"B1"_s, u"B2"_s}, &path);
     QVERIFY(!QTest::currentTestFailed());
     theirs->close();
 
@@ -360,11 +361,11 @@ void TestServerScreens::aKilledConnectionIsMadeAgainUnderAnOpenScreen()
                  store->session().deskId())),
              u"1"_s);
 
-    QCOMPARE(theirs->open().status, SharedList::Opened::Status::Loaded);
+    QCOMPARE(theirs->open().status, ListSession::Opened::Status::Loaded);
     RowList rows = theirs->loaded();
     rows.select(0);
     rows.replaceSelected(Rows::MakeBookingRow(u"B1"_s, u"Bianchi"_s, QString()));
-    QCOMPARE(theirs->save(rows, {}).outcome, SharedSave::Outcome::Saved);
+    QCOMPARE(theirs->save(rows, {}).outcome, ListSession::Outcome::Saved);
     theirs->close();
     QTRY_COMPARE_WITH_TIMEOUT(Rows::SplitBookingRow(screen->records()->at(0)).person, u"Bianchi"_s, 20000);
     QCOMPARE(Rows::SplitBookingRow(screen->records()->at(1)).person, u"Rossi"_s);
@@ -372,7 +373,7 @@ void TestServerScreens::aKilledConnectionIsMadeAgainUnderAnOpenScreen()
     Messages::Seam::clearShown();
     QTest::mouseClick(screen->btnSalva_e_Chiudi, Qt::LeftButton);
     QVERIFY2(m_fx->messages().isEmpty(), qPrintable(ShownMessages()));
-    std::unique_ptr<SharedList> reread = otherDesk()->event(path);
+    std::unique_ptr<ListSession> reread = otherDesk()->open(EventOf(path));
     QCOMPARE(reread->open().rows.toStrings(),
              (QStringList{Rows::Trim(Rows::MakeBookingRow(u"B1"_s, u"Bianchi"_s, QString())),
                           Rows::Trim(Rows::MakeBookingRow(u"B2"_s, u"Rossi"_s, QString()))}));

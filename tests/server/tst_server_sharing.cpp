@@ -1,4 +1,5 @@
 #include "ServerTestSupport.h"
+#include "support/StoreCalls.h"
 
 #include "core/rows/Rows.h"
 #include "server/ServerStore.h"
@@ -58,15 +59,15 @@ void TestServerSharing::threeDesksKeepEveryChangeTheySaved()
     ServerStore store(ClusterSettings(m_cluster, m_database));
     const QString name = u"Fiera %1"_s.arg(++m_lists);
     QString path;
-    std::unique_ptr<SharedList> list;
+    std::unique_ptr<ListSession> list;
     if (seatList) {
-        list = store.seatList();
+        list = store.open(ListRef::SeatList());
     } else {
-        QCOMPARE(store.createEvent(name, &path), EventArchives::CreateResult::Created);
-        list = store.event(path);
+        QCOMPARE(CreateEvent(store, name, &path), ListStore::Created::Created);
+        list = store.open(EventOf(path));
     }
-    QVERIFY(list->open().status != SharedList::Opened::Status::Unreadable);
-    QCOMPARE(list->save(RowList(DeskStartingRows()), {}).outcome, SharedSave::Outcome::Saved);
+    QVERIFY(list->open().status != ListSession::Opened::Status::Unreadable);
+    QCOMPARE(list->save(RowList(DeskStartingRows()), {}).outcome, ListSession::Outcome::Saved);
     list->close();
 
     std::vector<std::unique_ptr<QProcess>> desks;
@@ -92,9 +93,9 @@ void TestServerSharing::threeDesksKeepEveryChangeTheySaved()
             contests += told.captured(1).toInt();
     }
 
-    std::unique_ptr<SharedList> final = seatList ? store.seatList() : store.event(path);
-    const SharedList::Opened opened = final->open();
-    QCOMPARE(opened.status, SharedList::Opened::Status::Loaded);
+    std::unique_ptr<ListSession> final = seatList ? store.open(ListRef::SeatList()) : store.open(EventOf(path));
+    const ListSession::Opened opened = final->open();
+    QCOMPARE(opened.status, ListSession::Opened::Status::Loaded);
     const QString unsound = DeskListUnsound(opened.rows, seatList);
     QVERIFY2(unsound.isEmpty(), qPrintable(unsound));
     QSet<QString> seen;
@@ -140,14 +141,14 @@ void TestServerSharing::aServerStoppedMidSaveLosesNoCommittedBooking()
     ServerStore store(ClusterSettings(m_cluster, m_database));
     const QString name = u"Fiera %1"_s.arg(++m_lists);
     QString path;
-    QCOMPARE(store.createEvent(name, &path), EventArchives::CreateResult::Created);
+    QCOMPARE(CreateEvent(store, name, &path), ListStore::Created::Created);
     {
-        std::unique_ptr<SharedList> list = store.event(path);
-        QCOMPARE(list->open().status, SharedList::Opened::Status::Loaded);
+        std::unique_ptr<ListSession> list = store.open(EventOf(path));
+        QCOMPARE(list->open().status, ListSession::Opened::Status::Loaded);
         QStringList rows;
         for (int i = 1; i <= seats; ++i)
             rows.append(u"Posto %1"_s.arg(i));
-        QCOMPARE(list->save(RowList(rows), {}).outcome, SharedSave::Outcome::Saved);
+        QCOMPARE(list->save(RowList(rows), {}).outcome, ListSession::Outcome::Saved);
         list->close();
     }
     QProcess desk;
@@ -176,9 +177,9 @@ void TestServerSharing::aServerStoppedMidSaveLosesNoCommittedBooking()
     QCOMPARE(output.count("saved "), seats);
 
     ServerStore after(ClusterSettings(m_cluster, m_database));
-    std::unique_ptr<SharedList> list = after.event(path);
-    const SharedList::Opened opened = list->open();
-    QCOMPARE(opened.status, SharedList::Opened::Status::Loaded);
+    std::unique_ptr<ListSession> list = after.open(EventOf(path));
+    const ListSession::Opened opened = list->open();
+    QCOMPARE(opened.status, ListSession::Opened::Status::Loaded);
     QCOMPARE(opened.rows.count(), seats);
     for (int i = 1; i <= seats; ++i) {
         const Rows::BookingFields fields = Rows::SplitBookingRow(opened.rows.at(i - 1));

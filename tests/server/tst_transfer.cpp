@@ -58,7 +58,7 @@ private:
             return {-1, error};
         QString output;
         QTextStream out(&output);
-        const int code = command->run(out, &ServerNotices::Describe);
+        const int code = command->run(out, &StoreNotices::Describe);
         return {code, output};
     }
 

@@ -19,11 +19,14 @@
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
 #include "core/sharing/SharedSave.h"
-#include "core/store/FolderList.h"
+#include "core/store/EventArchives.h"
+#include "core/store/FolderBackend.h"
+#include "core/store/ListSession.h"
 #include "core/store/SharedPlan.h"
 #include "support/DeskEdits.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -214,9 +217,10 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[0] == QLatin1String("bookings")) {
         // A desk that books and never saves: each booking is kept beside the
         // archive before the next, as the screen keeps it.
-        FolderList list(SharedList::Kind::Event, args[1]);
-        const SharedList::Opened opened = list.open();
-        if (opened.status != SharedList::Opened::Status::Loaded)
+        const QString event = EventArchives::EventName(QFileInfo(args[1]).fileName());
+        ListSession list(ListRef::Event(event), std::make_unique<FolderBackend>(args[1], event, false));
+        const ListSession::Opened opened = list.open();
+        if (opened.status != ListSession::Opened::Status::Loaded)
             return 2;
         RowList shown = opened.rows;
         QRandomGenerator random(args[2].toUInt());
@@ -246,9 +250,10 @@ int main(int argc, char** argv)
             QThread::sleep(1);
     }
     if (args.size() == 4 && args[0] == QLatin1String("hold")) {
-        FolderList list(SharedList::Kind::Event, args[1]);
-        const SharedList::Opened opened = list.open();
-        if (opened.status != SharedList::Opened::Status::Loaded)
+        const QString event = EventArchives::EventName(QFileInfo(args[1]).fileName());
+        ListSession list(ListRef::Event(event), std::make_unique<FolderBackend>(args[1], event, false));
+        const ListSession::Opened opened = list.open();
+        if (opened.status != ListSession::Opened::Status::Loaded)
             return 2;
         RowList shown = opened.rows;
         const int row = args[2].toInt();

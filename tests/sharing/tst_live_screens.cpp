@@ -3,6 +3,7 @@
 #include "booking/BookingTestSupport.h"
 #include "booking/Prenota_Posto.h"
 #include "core/files/FileStore.h"
+#include "core/files/Workstation.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
 #include "core/sharing/SharedSave.h"
@@ -124,7 +125,7 @@ void TestLiveScreens::theOtherPartyIsNamedAsItWasSeen_data()
     QTest::addColumn<QStringList>("hosts"); // who else had the event open
     QTest::addColumn<QString>("saver");     // how the clash names who saved
     QTest::addColumn<QString>("there");
-    const QString here = Presence::HostName();
+    const QString here = Workstation::HostName();
     QTest::newRow("another window here")
         << QStringList{here} << u"un'altra finestra di Velmora su questa postazione"_s
         << u"nell'altra finestra"_s;
@@ -237,7 +238,7 @@ void TestLiveScreens::changesOfAStoppedProgramAreOffered()
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
     WorkingCopy::Copy left;
-    left.host = Presence::HostName();
+    left.host = Workstation::HostName();
     left.process.pid = ended;
     left.written = QDateTime(QDate(2026, 12, 14), QTime(9, 30));
     left.changes = RowMerge::Diff(RowList(rows),

@@ -2,7 +2,9 @@
 #include "core/files/SaveLock.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/SharedSave.h"
-#include "core/store/FolderList.h"
+#include "core/store/EventArchives.h"
+#include "core/store/FolderBackend.h"
+#include "core/store/ListSession.h"
 #include "support/DeskEdits.h"
 #include "support/ListFiles.h"
 
@@ -445,17 +447,18 @@ void TestSharing::killedDeskLosesNoBooking()
         QCOMPARE(int(SharedSave::Save({archive, *before, true, other, false}).outcome),
                  int(SharedSave::Outcome::Saved));
 
-        FolderList list(SharedList::Kind::Event, archive);
-        const SharedList::Opened opened = list.open();
-        QCOMPARE(opened.status, SharedList::Opened::Status::Loaded);
-        const QList<SharedList::Recovery> found = list.recoverable();
+        const QString event = EventArchives::EventName(QFileInfo(archive).fileName());
+        ListSession list(ListRef::Event(event), std::make_unique<FolderBackend>(archive, event, false));
+        const ListSession::Opened opened = list.open();
+        QCOMPARE(opened.status, ListSession::Opened::Status::Loaded);
+        const QList<ListSession::Recovery> found = list.recoverable();
         RowList rows = opened.rows;
         if (found.isEmpty()) {
             QVERIFY2(done.isEmpty(),
                      qPrintable(QStringLiteral("round %1: %2 bookings lost").arg(r).arg(done.size())));
         } else {
             QCOMPARE(found.size(), 1);
-            const SharedList::Update update = list.recover(found.first(), rows);
+            const ListSession::Update update = list.recover(found.first(), rows);
             QVERIFY(update.contested.isEmpty());
             rows = update.rows;
             ++recovered;
@@ -472,7 +475,7 @@ void TestSharing::killedDeskLosesNoBooking()
                                                               QStringLiteral("1")));
             }
         }
-        QCOMPARE(int(list.save(rows, {}).outcome), int(SharedSave::Outcome::Saved));
+        QCOMPARE(int(list.save(rows, {}).outcome), int(ListSession::Outcome::Saved));
         list.close();
         const QString wanted = m_dir->filePath(QStringLiteral("expected"));
         QVERIFY(Rows::SaveRows(wanted, expected));

@@ -2,11 +2,11 @@
 
 #include "core/files/Clock.h"
 #include "core/files/FileStore.h"
+#include "core/files/Workstation.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -32,12 +32,6 @@ constexpr int MaxRounds = 100;
 constexpr qint64 NanosecondsPerMillisecond = 1000000;
 
 using FileStore::Retry;
-
-QString ownHost()
-{
-    const QString host = QSysInfo::machineHostName();
-    return host.isEmpty() ? QStringLiteral("?") : host;
-}
 
 // This machine's monotonic clock, in nanoseconds: the only clock a lock is
 // judged by, since wall clocks of a network (and file times, which the file
@@ -156,11 +150,6 @@ Line parse(const QByteArray& content)
     return line;
 }
 
-bool processGone(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
 struct Found {
     enum State { Missing, Refused, Present } state = Missing;
     SaveLock::Obstacle obstacle = SaveLock::Obstacle::None;
@@ -215,11 +204,11 @@ struct Verdict {
 Verdict judge(const QByteArray& path, const Found& found, const Line& line, int staleMilliseconds, qint64 now)
 {
     Verdict verdict;
-    const bool here = !line.host.isEmpty() && line.host == ownHost();
+    const bool here = !line.host.isEmpty() && line.host == Workstation::HostName();
     // A lock its holder holds open is live, whatever its process id names
     // here; one not held is judged by its process, as one of an older build.
     verdict.gone =
-        here && !FileStore::HeldByWriter(QFile::decodeName(path)).value_or(false) && processGone(line.pid);
+        here && !FileStore::HeldByWriter(QFile::decodeName(path)).value_or(false) && Workstation::Gone({line.pid, {}, 0});
     verdict.liveHere = here && !verdict.gone;
     verdict.limitMilliseconds =
         found.content.isEmpty() ? qMin<qint64>(LeftOverMilliseconds, staleMilliseconds) : staleMilliseconds;
@@ -255,7 +244,7 @@ QString SaveLock::HelperPath(const QString& lockPath)
 
 QByteArray SaveLock::OwnLine()
 {
-    QByteArray line = QByteArray::number(qint64(::getpid())) + ' ' + ownHost().toUtf8();
+    QByteArray line = QByteArray::number(qint64(::getpid())) + ' ' + Workstation::HostName().toUtf8();
     const QString application = QCoreApplication::applicationName();
     if (!application.isEmpty())
         line += ' ' + application.toUtf8().replace('\n', ' ').replace('\r', ' ');

@@ -2,16 +2,15 @@
 
 #include "core/files/Clock.h"
 #include "core/files/FileStore.h"
+#include "core/files/Workstation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSysInfo>
 
 #include <cerrno>
-#include <csignal>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -22,46 +21,9 @@ constexpr char Suffix[] = ".p";
 constexpr qint64 MarkLifetimeSeconds = 24 * 60 * 60;
 constexpr qint64 MaxMarkBytes = 4096;
 
-QString host()
-{
-    const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("?") : name;
-}
-
-std::optional<QByteArray> readSmall(const char* path)
-{
-    QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    return file.read(4096);
-}
-
-QByteArray bootIdentity()
-{
-    static const QByteArray boot =
-        readSmall("/proc/sys/kernel/random/boot_id").value_or(QByteArray()).trimmed();
-    return boot;
-}
-
-// Field 22 of /proc/<pid>/stat; the name before it (in brackets) may hold
-// blanks and brackets of its own, so the fields are counted from the last ')'.
-qint64 startOf(qint64 pid)
-{
-    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
-    const std::optional<QByteArray> stat = readSmall(path.constData());
-    if (!stat)
-        return 0;
-    const qsizetype close = stat->lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
-    // After the name: state is field 3, start time field 22.
-    return fields.size() > 19 ? fields[19].toLongLong() : 0;
-}
-
 struct Content {
     QString host;
-    Presence::Process process;
+    Workstation::Process process;
     QDateTime since;
 };
 
@@ -106,11 +68,6 @@ QString OwnTag()
     return tag;
 }
 
-QString HostName()
-{
-    return host();
-}
-
 qint64 Instance()
 {
     static std::mutex mutex;
@@ -125,40 +82,6 @@ qint64 Instance()
     return instance;
 }
 
-Process Self()
-{
-    Process self;
-    self.pid = QCoreApplication::applicationPid();
-    self.boot = bootIdentity();
-    static std::mutex mutex;
-    static qint64 startedPid = 0;
-    static qint64 started = 0;
-    const std::lock_guard lock(mutex);
-    if (startedPid != self.pid) {
-        started = startOf(self.pid);
-        startedPid = self.pid;
-    }
-    self.started = started;
-    return self;
-}
-
-bool Gone(const Process& process)
-{
-    if (process.pid <= 0)
-        return true;
-    const QByteArray boot = bootIdentity();
-    if (!process.boot.isEmpty() && !boot.isEmpty() && process.boot != boot)
-        return true;
-    if (::kill(pid_t(process.pid), 0) != 0 && errno == ESRCH)
-        return true;
-    if (process.started != 0) {
-        const qint64 now = startOf(process.pid);
-        if (now != 0 && now != process.started)
-            return true;
-    }
-    return false;
-}
-
 QString MarkPath(const QString& dataPath)
 {
     return FileStore::SideFilePath(dataPath, QStringLiteral("-%1%2").arg(OwnTag(), QLatin1String(Suffix)));
@@ -168,8 +91,8 @@ bool Mark::enter(const QString& dataPath)
 {
     leave();
     const QString file = MarkPath(dataPath);
-    const Process self = Self();
-    const QByteArray content = host().toUtf8() + '\n' + QByteArray::number(self.pid) + '\n' +
+    const Workstation::Process self = Workstation::Self();
+    const QByteArray content = Workstation::HostName().toUtf8() + '\n' + QByteArray::number(self.pid) + '\n' +
                                Clock::Now().toString(Qt::ISODate).toLatin1() + '\n' +
                                self.boot + '\n' + QByteArray::number(self.started) + '\n';
     const int fd = FileStore::ReplaceHeld(file, content, FileStore::HeldSync::Never);
@@ -208,10 +131,10 @@ QList<Visitor> Others(const QString& dataPath)
         const std::optional<Content> content = read(path);
         if (!content || content->since.secsTo(now) > MarkLifetimeSeconds)
             continue;
-        const bool here = content->host == host();
+        const bool here = content->host == Workstation::HostName();
         if (here) {
             const std::optional<bool> held = FileStore::HeldByWriter(path);
-            if (held ? !*held : Gone(content->process))
+            if (held ? !*held : Workstation::Gone(content->process))
                 continue;
         }
         visitors.append({content->host, content->since, here});

@@ -49,25 +49,9 @@ QString MarkPath(const QString& dataPath);
 /// those kept beside a list (marks, working copies): a program started
 /// later never takes the names of one that stopped, even with its process id.
 QString OwnTag();
-/// This workstation's name as marks give it ("?" when it has none).
-QString HostName();
-
-/// A program as this workstation tells it from every other that had, or
-/// will have, its process id: the boot it runs in, its id, and when it
-/// started (in clock ticks since the boot).
-struct Process {
-    qint64 pid = 0;
-    QByteArray boot;    // empty when unknown
-    qint64 started = 0; // 0 when unknown
-};
-/// This program.
-Process Self();
 /// A number drawn at random for this program (above 0): a store that keeps
 /// a program's things under a number of its own keeps them under this one,
 /// which no later program takes as it may take the process id.
 qint64 Instance();
-/// Whether a program of this workstation is gone: it ran in another boot,
-/// no process has its id, or the process of its id started at another time.
-bool Gone(const Process& process);
 
 } // namespace Presence

@@ -127,7 +127,8 @@ Result Save(const Request& request)
     if (SameRows(onDisk, request.loaded))
         return write(request.path, request.shown, Outcome::Saved);
 
-    RowMerge::Result merged = RowMerge::Merge(request.loaded, request.shown, onDisk, request.identity);
+    RowMerge::Result merged = request.merge ? request.merge(onDisk)
+                                            : RowMerge::Merge(request.loaded, request.shown, onDisk, request.identity);
     if (!merged.contested.isEmpty()) {
         Result result;
         result.outcome = Outcome::Contested;
@@ -143,7 +144,8 @@ void DiskWatch::start(const QString& path, const RowList& loaded)
 {
     m_path = path;
     m_rows = loaded;
-    m_stamp = stamp();
+    m_taken = stamp();
+    m_read = m_taken;
 }
 
 QByteArray DiskWatch::stamp() const
@@ -162,11 +164,18 @@ QByteArray DiskWatch::stamp() const
 const RowList& DiskWatch::rows()
 {
     const QByteArray now = stamp();
-    if (now != m_stamp) {
-        m_stamp = now;
+    if (now != m_read) {
+        m_read = now;
         if (std::optional<RowList> rows = Rows::LoadRows(m_path))
             m_rows = std::move(*rows);
     }
+    return m_rows;
+}
+
+const RowList& DiskWatch::take()
+{
+    rows();
+    m_taken = m_read;
     return m_rows;
 }
 

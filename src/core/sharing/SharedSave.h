@@ -2,12 +2,12 @@
 
 #include "core/files/SaveLock.h"
 #include "core/sharing/RowMerge.h"
-#include "core/sharing/StoreFailure.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 /// Saving a list file that other workstations of the network may save too.
@@ -54,8 +54,6 @@ struct Result {
     /// and the lock's path.
     SaveLock::Obstacle lockObstacle = SaveLock::Obstacle::None;
     QString lockPath;
-    /// Failed on a list kept on a server: which server, and why.
-    std::optional<StoreFailure> failure;
 };
 
 struct Request {
@@ -73,6 +71,9 @@ struct Request {
     RowMerge::Identity identity = RowMerge::Identity::SeatField;
     /// How long to wait for another workstation's save (longer on a retry).
     int waitMilliseconds = LockWaitMilliseconds;
+    /// Brings the screen's changes onto what another workstation saved since
+    /// loading: the merge of loaded, shown and theirs when not given.
+    std::function<RowMerge::Result(const RowList& theirs)> merge = {};
 };
 
 Result Save(const Request& request);
@@ -90,19 +91,30 @@ public:
     void setRows(const RowList& loaded) { m_rows = loaded; }
     /// Reads the file again at the next look, whatever its status says (after
     /// a save, whose status was not taken under its lock).
-    void forget() { m_stamp.clear(); }
-    /// The rows on disk as of now (the loaded rows while the file is unchanged).
+    void forget()
+    {
+        m_taken.clear();
+        m_read.clear();
+    }
+    /// The rows on disk as of now (the loaded rows while the file is
+    /// unchanged). A look only: what was taken in stays as it was.
     const RowList& rows();
-    /// Whether the file's status changed since the last look, without reading it.
-    bool changed() const { return stamp() != m_stamp; }
-    /// The file's status at the last look: its identity, size and times.
-    QByteArray version() const { return m_stamp; }
+    /// The rows on disk as of now, taken in: changed() is false until the
+    /// file changes again.
+    const RowList& take();
+    /// Whether the file's status changed since it was loaded or last taken
+    /// in, without reading it.
+    bool changed() const { return stamp() != m_taken; }
+    /// The file's status when it was loaded or last taken in: its identity,
+    /// size and times.
+    QByteArray version() const { return m_taken; }
 
 private:
     QByteArray stamp() const;
 
     QString m_path;
-    QByteArray m_stamp;
+    QByteArray m_taken; // the status of the version loaded or taken in
+    QByteArray m_read;  // the status of m_rows
     RowList m_rows;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/files/Clock.h"
 #include "core/files/FileStore.h"
+#include "core/files/Workstation.h"
 #include "core/sharing/Presence.h"
 
 #include <QDataStream>
@@ -213,14 +214,14 @@ bool addRecord(Changes& changes, const Record& record)
 
 struct Header {
     QString host;
-    Presence::Process process;
+    Workstation::Process process;
     qint64 written = 0;
     QByteArray loadedVersion;
     quint8 identity = 0;
     quint32 records = 0;
 };
 
-QByteArray headerBytes(const QString& host, const Presence::Process& process, const QDateTime& written,
+QByteArray headerBytes(const QString& host, const Workstation::Process& process, const QDateTime& written,
                        const QByteArray& loadedVersion, RowMerge::Identity identity, int records)
 {
     QByteArray bytes;
@@ -650,7 +651,7 @@ CopyParts versionOfRecords(RowMerge::Identity identity, const QList<QByteArray>&
                            const QByteArray& loadedVersion)
 {
     CopyParts version;
-    version.header = headerBytes(Presence::HostName(), Presence::Self(), Clock::NowUtc(),
+    version.header = headerBytes(Workstation::HostName(), Workstation::Self(), Clock::NowUtc(),
                                  loadedVersion, identity, int(records.size()));
     version.records = records;
     return version;
@@ -698,10 +699,10 @@ QStringList copyFiles(const QString& dataPath, const QString& skipped = QString(
 // program gone.
 bool abandonedHere(const QString& path, const WorkingCopy::Copy& copy)
 {
-    if (copy.host != Presence::HostName())
+    if (copy.host != Workstation::HostName())
         return false;
     const std::optional<bool> held = FileStore::HeldByWriter(path);
-    return held ? !*held : Presence::Gone(copy.process);
+    return held ? !*held : Workstation::Gone(copy.process);
 }
 
 // What a version of another desk's copy holds, record by record: the edits'
@@ -1050,7 +1051,7 @@ QList<Held> HeldOf(const QString& dataPath, QByteArrayView seat, RowMerge::Ident
     // The file system's time is read off a file made for the moment: only
     // when there is a copy to judge by it.
     std::optional<std::optional<qint64>> now;
-    const QString here = Presence::HostName();
+    const QString here = Workstation::HostName();
     for (const QString& path : paths) {
         const Watched* copy = watch.refresh(path, identity);
         if (!copy)
@@ -1058,7 +1059,7 @@ QList<Held> HeldOf(const QString& dataPath, QByteArrayView seat, RowMerge::Ident
         const Header& header = *copy->header;
         if (header.host == here) {
             const std::optional<bool> held = FileStore::HeldByWriter(path);
-            if (held ? !*held : Presence::Gone(header.process))
+            if (held ? !*held : Workstation::Gone(header.process))
                 continue;
         }
         if (!now)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sharing/Presence.h"
+#include "core/files/Workstation.h"
 #include "core/sharing/RowMerge.h"
 
 #include <QByteArray>
@@ -39,7 +39,7 @@ struct Copy {
     QString path;
     QString host;
     /// The program that wrote it, as its workstation tells it from others.
-    Presence::Process process;
+    Workstation::Process process;
     /// When it was last written, by the clock of the workstation that wrote it.
     QDateTime written;
     /// What tells the version of the list the changes were made against (for

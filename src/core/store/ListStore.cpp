@@ -1,7 +1,9 @@
 #include "ListStore.h"
 
 #include "core/rows/Rows.h"
-#include "core/store/FolderList.h"
+#include "core/sharing/Presence.h"
+#include "core/store/EventArchives.h"
+#include "core/store/FolderBackend.h"
 
 namespace {
 
@@ -24,52 +26,101 @@ void ListStore::Install(std::unique_ptr<ListStore> store)
     installed() = std::move(store);
 }
 
-std::unique_ptr<SharedPlan> ListStore::eventPlan(const QString& path)
+ListStore::Listing FolderStore::events()
 {
-    return std::make_unique<FolderPlan>(path);
+    Listing listing;
+    if (const std::optional<QStringList> files = EventArchives::ListArchives(::Rows::ProgramFolder())) {
+        QList<ListRef> events;
+        events.reserve(files->size());
+        for (const QString& file : *files)
+            events.append({ListKind::Event, EventArchives::EventName(file), file});
+        listing.events = std::move(events);
+    }
+    return listing;
 }
 
-std::unique_ptr<SharedPlan> ListStore::seatListPlan()
+ListStore::Creation FolderStore::createEvent(const QString& name)
 {
-    return std::make_unique<FolderPlan>(Rows::ProgramFolder() + FolderStore::SeatListName());
+    switch (EventArchives::CreateArchive(::Rows::ProgramFolder(), name)) {
+    case EventArchives::CreateResult::Created:
+        return {Created::Created, std::nullopt};
+    case EventArchives::CreateResult::AlreadyUsed:
+        return {Created::AlreadyUsed, std::nullopt};
+    case EventArchives::CreateResult::Refused:
+        return {Created::Refused, std::nullopt};
+    case EventArchives::CreateResult::Failed:
+        break;
+    }
+    return {Created::Failed, std::nullopt};
 }
 
-std::optional<QStringList> FolderStore::events()
+ListStore::Deletion FolderStore::deleteEvent(const ListRef& event)
 {
-    return EventArchives::ListArchives(Rows::ProgramFolder());
+    Deletion deletion;
+    switch (EventArchives::DeleteArchive(placeOf(event), &deletion.holder)) {
+    case EventArchives::DeleteResult::Deleted:
+        deletion.result = Deleted::Deleted;
+        break;
+    case EventArchives::DeleteResult::AlreadyGone:
+        deletion.result = Deleted::AlreadyGone;
+        break;
+    case EventArchives::DeleteResult::ReadOnly:
+        deletion.result = Deleted::ReadOnly;
+        break;
+    case EventArchives::DeleteResult::InUse:
+        deletion.result = Deleted::InUse;
+        break;
+    case EventArchives::DeleteResult::Busy:
+        deletion.result = Deleted::Busy;
+        break;
+    case EventArchives::DeleteResult::Failed:
+        deletion.result = Deleted::Failed;
+        break;
+    }
+    return deletion;
 }
 
-EventArchives::CreateResult FolderStore::createEvent(const QString& name, QString* path)
+QList<ListTypes::Visitor> FolderStore::openedBy(const ListRef& list)
 {
-    return EventArchives::CreateArchive(Rows::ProgramFolder(), name, path);
+    QList<ListTypes::Visitor> visitors;
+    for (const Presence::Visitor& visitor : Presence::Others(placeOf(list)))
+        visitors.append({visitor.host, visitor.since, visitor.thisWorkstation});
+    return visitors;
 }
 
-EventArchives::DeleteResult FolderStore::deleteEvent(const QString& path, QString* holder)
+std::optional<StoreFailure> FolderStore::refused(const ListRef& list)
 {
-    return EventArchives::DeleteArchive(path, holder);
+    const FileStore::ReadFailure refused = Rows::CheckListFile(placeOf(list));
+    if (!refused.failed())
+        return std::nullopt;
+    return StoreFailure::Refusal(list.name, refused, list.shownName());
 }
 
-QList<Presence::Visitor> FolderStore::openedBy(const QString& path)
+QString FolderStore::placeOf(const ListRef& list) const
 {
-    return Presence::Others(path);
+    // A place is a file name of the folder as listed: never a way out of it.
+    const bool listed = !list.place.isEmpty() && !list.place.contains(QLatin1Char('/')) &&
+                        list.place != QLatin1String(".") && list.place != QLatin1String("..");
+    return Rows::ProgramFolder() + (listed ? list.place : list.fileName());
 }
 
-FileStore::ReadFailure FolderStore::refusedEvent(const QString& path)
+std::unique_ptr<SharedPlan> FolderStore::plan(const ListRef& list)
 {
-    return Rows::CheckListFile(path);
+    return std::make_unique<FolderPlan>(placeOf(list));
 }
 
-std::unique_ptr<SharedList> FolderStore::event(const QString& path)
+std::unique_ptr<ListBackend> FolderStore::backend(const ListRef& list)
 {
-    return std::make_unique<FolderList>(SharedList::Kind::Event, path);
+    return std::make_unique<FolderBackend>(placeOf(list), list.name, !list.isEvent(), list.shownName());
 }
 
-std::unique_ptr<SharedList> FolderStore::seatList()
+ListStore::SeatRows FolderStore::seatListRows()
 {
-    return std::make_unique<FolderList>(SharedList::Kind::SeatList, Rows::ProgramFolder() + SeatListName());
-}
-
-std::optional<RowList> FolderStore::seatListRows()
-{
-    return Rows::LoadRows(Rows::ProgramFolder() + SeatListName(), nullptr, &m_refused);
+    SeatRows read;
+    FileStore::ReadFailure refused;
+    read.rows = Rows::LoadRows(placeOf(ListRef::SeatList()), nullptr, &refused);
+    // A seat list nobody saved is no list, and no failure.
+    if (!read.rows && refused.cause != FileStore::ReadFailure::Cause::Missing)
+        read.failure = StoreFailure::Refusal(QString(), refused);
+    return read;
 }

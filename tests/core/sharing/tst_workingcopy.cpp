@@ -1,4 +1,5 @@
 #include "core/files/FileStore.h"
+#include "core/files/Workstation.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
 #include "core/sharing/WorkingCopy.h"
@@ -317,7 +318,7 @@ void TestWorkingCopy::eachDeskFindsTheCopiesMeantForIt()
     const Desk live(list, changes);
     QVERIFY(live.done());
     // Nobody holds it, though a program runs under the process id it names.
-    writeCopy(side("aaaaa2"), Presence::HostName(), qint64(::getppid()), changes);
+    writeCopy(side("aaaaa2"), Workstation::HostName(), qint64(::getppid()), changes);
     writeCopy(side("aaaaa3"), u"PC-LONTANO"_s, 4242, changes);
     writeCopy(side("aaaaa4"), u"PC-VECCHIO"_s, 4242, changes);
     // Two days old by the file system's clock, whatever the writer's said.
@@ -783,7 +784,7 @@ void TestWorkingCopy::madeAnewWhenItCannotBeAppendedTo()
         QVERIFY(std::find(sync, done.end(), FileStore::Faults::Operation::Rename) != done.end());
         // At most 1 MB, or two versions of the largest kind.
         const qsizetype largest =
-            WorkingCopy::Serialize({QString(), Presence::HostName(), Presence::Self(), {}, "v", version(40)})
+            WorkingCopy::Serialize({QString(), Workstation::HostName(), Workstation::Self(), {}, "v", version(40)})
                 .size();
         QVERIFY2(readOwn(list).size() <= std::max<qsizetype>(1024 * 1024, 2 * (largest + 12)),
                  qPrintable(QString::number(readOwn(list).size())));

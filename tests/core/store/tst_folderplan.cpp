@@ -1,11 +1,14 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "core/rows/Rows.h"
 #include "core/store/EventArchives.h"
 #include "core/store/ListStore.h"
 #include "core/store/SharedPlan.h"
+#include "support/StoreCalls.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,7 +143,9 @@ private slots:
 
     void theStoreHandsOutFolderPlans()
     {
-        const std::unique_ptr<SharedPlan> plan = ListStore::Installed().eventPlan(list());
+        Rows::SetProgramFolderForTesting(QFileInfo(list()).absolutePath());
+        const std::unique_ptr<SharedPlan> plan = ListStore::Installed().plan(EventOf(list()));
+        Rows::SetProgramFolderForTesting(QString());
         QCOMPARE(static_cast<FolderPlan*>(plan.get())->path(), planPath());
     }
 

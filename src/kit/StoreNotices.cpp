@@ -1,4 +1,8 @@
-#include "ServerNotices.h"
+#include "StoreNotices.h"
+
+#include "kit/FileNotices.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -13,11 +17,27 @@ QString reasonOf(const QString& text)
 
 } // namespace
 
-namespace ServerNotices {
+namespace StoreNotices {
 
 QString Describe(const StoreFailure& failure)
 {
     switch (failure.kind) {
+    case StoreFailure::Kind::FileRefused: {
+        const bool seatList = failure.name.isEmpty();
+        const QString file = !failure.fileName.isEmpty() ? failure.fileName
+                             : seatList                  ? ListRef::SeatList().fileName()
+                                                         : ListRef::Event(failure.name).fileName();
+        return FileNotices::Unreadable(seatList ? ListKind::SeatList : ListKind::Event, file, failure.file);
+    }
+    case StoreFailure::Kind::LockObstructed: {
+        const QString what = failure.obstacle == SaveLock::Obstacle::Folder ? QStringLiteral("una cartella")
+                             : failure.obstacle == SaveLock::Obstacle::Link ? QStringLiteral("un collegamento")
+                                                                             : QStringLiteral("un file speciale");
+        return QStringLiteral("Attenzione: il sistema non permette di salvare i dati, perché al posto del file "
+                              "di blocco \u00AB%1\u00BB, nella cartella del programma, c'è %2.\r\n\r\n"
+                              "Rimuoverlo quando nessuna postazione usa Velmora, poi salvare di nuovo.")
+            .arg(failure.lockFile, what);
+    }
     case StoreFailure::Kind::Unreachable:
         return QStringLiteral("Attenzione: non è stato possibile collegarsi al server PostgreSQL %1: %2.")
             .arg(failure.server, reasonOf(failure.cause));
@@ -63,4 +83,4 @@ QString Describe(const StoreFailure& failure)
     return QString();
 }
 
-} // namespace ServerNotices
+} // namespace StoreNotices

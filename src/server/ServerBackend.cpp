@@ -1,6 +1,8 @@
-#include "ServerList.h"
+#include "ServerBackend.h"
 
+#include "core/files/Workstation.h"
 #include "core/rows/Rows.h"
+#include "core/sharing/SharedSave.h"
 #include "core/sharing/Presence.h"
 #include "server/Pg.h"
 #include "server/ServerSession.h"
@@ -92,23 +94,21 @@ bool affected(const Result& result, size_t rows)
 
 } // namespace
 
-struct ServerList::Attempt {
-    SharedSave::Result result;
+struct ServerBackend::Attempt {
+    ListTypes::Saved result;
     // The stored rows did not stand as this desk believed: try again whole.
     bool inconsistent = false;
     bool busy = false;
 };
 
-ServerList::ServerList(Kind kind, const QString& name, std::shared_ptr<Server::Session> session,
-                       QObject* parent)
-    : SharedList(kind, parent), m_session(std::move(session)),
-      m_ref(kind == Kind::SeatList ? Server::ListRef::Seats() : Server::ListRef::Event(name))
+ServerBackend::ServerBackend(const ListRef& list, std::shared_ptr<Server::Session> session, QObject* parent)
+    : ListBackend(parent), m_session(std::move(session)), m_ref(list)
 {
-    connect(m_session.get(), &Server::Session::committed, this, &ServerList::told);
-    connect(m_session.get(), &Server::Session::reconnected, this, &ServerList::rejoin);
+    connect(m_session.get(), &Server::Session::committed, this, &ServerBackend::told);
+    connect(m_session.get(), &Server::Session::reconnected, this, &ServerBackend::rejoin);
 }
 
-ServerList::~ServerList()
+ServerBackend::~ServerBackend()
 {
     if (m_open)
         close();
@@ -116,13 +116,13 @@ ServerList::~ServerList()
 
 // Never at once: a signal may come while a save of this list waits for its
 // connection, and the screen must not take in rows then.
-void ServerList::tellLater()
+void ServerBackend::tellLater()
 {
     QMetaObject::invokeMethod(
         this, [this] { emit savedElsewhere(); }, Qt::QueuedConnection);
 }
 
-void ServerList::told(qint64 listId, qint64 version, qint64 desk)
+void ServerBackend::told(qint64 listId, qint64 version, qint64 desk)
 {
     if (!m_open || listId != m_id || desk == m_session->deskId() || version <= m_version)
         return;
@@ -131,7 +131,7 @@ void ServerList::told(qint64 listId, qint64 version, qint64 desk)
 }
 
 // A new connection is a new desk: the marks of the old one are gone with it.
-void ServerList::rejoin()
+void ServerBackend::rejoin()
 {
     if (!m_open || m_id == 0)
         return;
@@ -143,12 +143,12 @@ void ServerList::rejoin()
     if (m_copyWritten)
         Pg::Exec(
             pg, "UPDATE velmora.copies SET desk_id = $4 WHERE list_id = $1 AND host = $2 AND pid = $3",
-            {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid()), Pg::Int(m_session->deskId())});
+            {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid()), Pg::Int(m_session->deskId())});
     m_missed = true;
     tellLater();
 }
 
-void ServerList::loadedNow(RowList rows, std::shared_ptr<const Server::SortKeys> keys)
+void ServerBackend::loadedNow(RowList rows, std::shared_ptr<const Server::SortKeys> keys)
 {
     // The rows as read stay beside the saves rewritten in place over them.
     if (rows.isSource())
@@ -157,15 +157,9 @@ void ServerList::loadedNow(RowList rows, std::shared_ptr<const Server::SortKeys>
         m_source.reset();
     m_loaded = std::move(rows);
     m_keys = std::move(keys);
-    m_records.clear();
 }
 
-RowMerge::Changes ServerList::changesOf(const RowList& shown)
-{
-    return RowMerge::Diff(m_loaded, shown, identity());
-}
-
-ServerList::Read ServerList::current(PGconn* pg, bool lock, Current* now, StoreFailure* failure)
+ServerBackend::Read ServerBackend::current(PGconn* pg, bool lock, Current* now, StoreFailure* failure)
 {
     const Result found =
         Pg::Exec(pg, lock ? LockList : FindList,
@@ -187,7 +181,7 @@ ServerList::Read ServerList::current(PGconn* pg, bool lock, Current* now, StoreF
 
 // The list's rows as they stand in the transaction: what changed since this
 // desk's version brought onto its rows when it can be, else the whole list.
-std::optional<RowSync::Keyed> ServerList::readRows(PGconn* pg, const Current& now, bool delta,
+std::optional<RowSync::Keyed> ServerBackend::readRows(PGconn* pg, const Current& now, bool delta,
                                                    StoreFailure* failure)
 {
     if (delta && now.id == m_id && m_keys && m_version >= now.forgotten) {
@@ -233,15 +227,16 @@ std::optional<RowSync::Keyed> ServerList::readRows(PGconn* pg, const Current& no
     return RowSync::Keyed{std::move(checked->rows), std::move(checked->keys)};
 }
 
-SharedList::Opened ServerList::open()
+ListTypes::Opened ServerBackend::open()
 {
+    using Status = ListTypes::Opened::Status;
     if (m_open)
         close();
-    Opened opened;
+    ListTypes::Opened opened;
     StoreFailure failure;
     PGconn* pg = m_session->ready(&failure);
     const auto unreadable = [&](const StoreFailure& why) {
-        opened.status = Opened::Status::Unreadable;
+        opened.status = Status::Unreadable;
         opened.failure = why;
         m_loaded = RowList();
         m_session->delivered();
@@ -251,12 +246,12 @@ SharedList::Opened ServerList::open()
         return unreadable(failure);
     // The seat list's row is there from the first opening, so that what
     // marks a list has a list to mark.
-    if (kind() == Kind::SeatList) {
+    if (!m_ref.isEvent()) {
         const Result made =
             Pg::Exec(pg,
                      "INSERT INTO velmora.lists (kind, name, name_key, version) VALUES ($1, '', '', 0)"
                      " ON CONFLICT (kind, name_key) DO NOTHING",
-                     {Pg::Int(int(Server::ListKind::Seats))});
+                     {Pg::Int(int(ListKind::SeatList))});
         if (!made.ok())
             return unreadable(m_session->failed(made.message()));
     }
@@ -268,51 +263,58 @@ SharedList::Opened ServerList::open()
     m_told = m_version;
     m_missed = false;
     m_unsureSave = 0;
-    m_loadedExisted = kind() == Kind::Event || m_version > 0;
+    m_loadedExisted = m_ref.isEvent() || m_version > 0;
     m_copyWritten = false;
     loadedNow(snapshot->rows, snapshot->keys);
     if (m_loadedExisted) {
-        opened.status = Opened::Status::Loaded;
+        opened.status = Status::Loaded;
         opened.rows = std::move(snapshot->rows);
     } else {
-        opened.status = Opened::Status::Missing;
+        opened.status = Status::Missing;
     }
     Pg::Exec(pg,
              "INSERT INTO velmora.presence (list_id, desk_id) VALUES ($1, $2)"
              " ON CONFLICT (list_id, desk_id) DO NOTHING",
              {Pg::Int(m_id), Pg::Int(m_session->deskId())});
-
-    // Changes left by programs of this workstation that are gone.
-    m_recoverable.clear();
-    // A copy is left behind when its desk's connection is gone and so is the
-    // program that wrote it (a desk between connections is still at work).
-    const QByteArray leftSql =
-        QByteArray("SELECT c.pid, (extract(epoch FROM c.written) * 1000)::bigint, c.changes,"
-                   " EXISTS (SELECT 1 FROM velmora.desks d WHERE d.id = c.desk_id AND ") +
-        Server::Session::AliveDesk() +
-        ") FROM velmora.copies c WHERE c.list_id = $1 AND c.host = $2 AND c.pid <> $3"
-        " ORDER BY c.written DESC";
-    const Result left =
-        Pg::Exec(pg, leftSql.constData(), {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid())});
-    for (int i = 0; left.ok() && i < left.rows(); ++i) {
-        const qint64 pid = left.integer(i, 0);
-        std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(left.bytes(i, 2));
-        if (!copy || copy->changes.identity() != identity() || left.text(i, 3) == QLatin1String("t") ||
-            !Presence::Gone(copy->process))
-            continue;
-        copy->written = QDateTime::fromMSecsSinceEpoch(left.integer(i, 1));
-        m_recoverable.append({pid, std::move(*copy)});
-    }
     m_open = true;
     m_checked.start();
     m_session->delivered();
     return opened;
 }
 
-QList<Presence::Visitor> ServerList::Visitors(Server::Session& session, Server::ListKind kind,
-                                              const QString& key, StoreFailure* failure)
+QList<WorkingCopy::Copy> ServerBackend::leftBehind()
 {
-    QList<Presence::Visitor> visitors;
+    QList<WorkingCopy::Copy> found;
+    StoreFailure failure;
+    PGconn* pg = m_open ? m_session->ready(&failure, false) : nullptr;
+    if (!pg)
+        return found;
+    // A copy is left behind when its desk's connection is gone and so is the
+    // program that wrote it (a desk between connections is still at work).
+    const QByteArray sql = QByteArray("SELECT c.pid, (extract(epoch FROM c.written) * 1000)::bigint, c.changes,"
+                                      " EXISTS (SELECT 1 FROM velmora.desks d WHERE d.id = c.desk_id AND ") +
+                           Server::Session::AliveDesk() +
+                           ") FROM velmora.copies c WHERE c.list_id = $1 AND c.host = $2 AND c.pid <> $3"
+                           " ORDER BY c.written DESC";
+    const Result left =
+        Pg::Exec(pg, sql.constData(), {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid())});
+    m_session->delivered();
+    for (int i = 0; left.ok() && i < left.rows(); ++i) {
+        std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(left.bytes(i, 2));
+        if (!copy || left.text(i, 3) == QLatin1String("t") || !Workstation::Gone(copy->process))
+            continue;
+        copy->written = QDateTime::fromMSecsSinceEpoch(left.integer(i, 1));
+        // What the copy is kept under on the server, to give it up by.
+        copy->path = QString::number(left.integer(i, 0));
+        found.append(std::move(*copy));
+    }
+    return found;
+}
+
+QList<ListTypes::Visitor> ServerBackend::Visitors(Server::Session& session, ListKind kind, const QString& key,
+                                                 StoreFailure* failure)
+{
+    QList<ListTypes::Visitor> visitors;
     StoreFailure why;
     PGconn* pg = session.ready(&why, false);
     if (!pg) {
@@ -334,187 +336,103 @@ QList<Presence::Visitor> ServerList::Visitors(Server::Session& session, Server::
         return visitors;
     }
     for (int i = 0; i < found.rows(); ++i) {
-        Presence::Visitor visitor;
+        ListTypes::Visitor visitor;
         visitor.host = found.text(i, 0);
         visitor.since = QDateTime::fromMSecsSinceEpoch(found.integer(i, 1));
-        visitor.thisWorkstation = visitor.host == Presence::HostName();
+        visitor.thisWorkstation = visitor.host == Workstation::HostName();
         visitors.append(visitor);
     }
     return visitors;
 }
 
-QList<Presence::Visitor> ServerList::others()
+QList<ListTypes::Visitor> ServerBackend::others()
 {
     if (!m_open)
         return {};
     return Visitors(*m_session, m_ref.kind, Server::Lists::KeyOf(m_ref));
 }
 
-QList<SharedList::Recovery> ServerList::recoverable()
+void ServerBackend::discard(const WorkingCopy::Copy& copy)
 {
-    QList<Recovery> found;
-    for (int i = 0; i < m_recoverable.size(); ++i)
-        found.append({m_recoverable[i].copy.written, m_recoverable[i].copy.changes.count(), i});
-    return found;
+    dropCopy(copy.path.toLongLong());
 }
 
-SharedList::Update ServerList::recover(const Recovery& recovery, const RowList& shown)
-{
-    Update update;
-    if (recovery.id < 0 || recovery.id >= m_recoverable.size()) {
-        update.rows = shown;
-        return update;
-    }
-    const Left& left = m_recoverable[recovery.id];
-    RowMerge::Result merged = RowMerge::Apply(left.copy.changes, shown, &m_loaded);
-    update.rows = std::move(merged.rows);
-    update.contested = std::move(merged.contested);
-    // Kept as this screen's own copy before the old one goes.
-    changed(update.rows);
-    dropCopy(left.pid);
-    return update;
-}
-
-void ServerList::discard(const Recovery& recovery)
-{
-    if (recovery.id >= 0 && recovery.id < m_recoverable.size())
-        dropCopy(m_recoverable[recovery.id].pid);
-}
-
-void ServerList::dropCopy(qint64 pid)
+void ServerBackend::dropCopy(qint64 pid)
 {
     StoreFailure failure;
     if (PGconn* pg = m_session->ready(&failure, false)) {
-        Pg::Exec(pg, DropCopy, {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(pid)});
+        Pg::Exec(pg, DropCopy, {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(pid)});
         m_session->delivered();
     }
 }
 
-// The bytes of this screen's unsaved changes; nothing when there are none.
-// A list rewritten in place re-encodes only the rows it changed since.
-std::optional<QByteArray> ServerList::copyOf(const RowList& shown)
-{
-    if (const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded)) {
-        std::map<int, Record> kept;
-        QList<QByteArray> records;
-        for (const int position : *positions) {
-            const RowList::Row row = shown.rowAt(position);
-            const QByteArrayView now = row.exact ? QByteArrayView() : row.bytes;
-            const auto cached = m_records.find(position);
-            if (row.exact == nullptr && cached != m_records.end() &&
-                QByteArrayView(cached->second.row) == now) {
-                records.append(cached->second.encoded);
-                kept.insert(kept.end(), *cached);
-                continue;
-            }
-            if (RowMerge::SameRow(m_loaded, position, shown, position))
-                continue;
-            Record record;
-            record.row = row.exact ? QByteArray() : now.toByteArray();
-            record.encoded = WorkingCopy::EditRecord(m_loaded, shown, position);
-            records.append(record.encoded);
-            kept.insert(kept.end(), {position, std::move(record)});
-        }
-        m_records = std::move(kept);
-        if (records.isEmpty())
-            return std::nullopt;
-        return WorkingCopy::SerializeRecords(identity(), records, QByteArray::number(m_version));
-    }
-    m_records.clear();
-    const RowMerge::Changes changes = changesOf(shown);
-    if (changes.isEmpty())
-        return std::nullopt;
-    return WorkingCopy::SerializeRecords(identity(), WorkingCopy::Records(changes),
-                                         QByteArray::number(m_version));
-}
-
-// One statement: the copy written, or taken away when nothing is unsaved.
-void ServerList::keepCopy(const std::optional<QByteArray>& bytes)
-{
-    if (!bytes && !m_copyWritten)
-        return;
-    StoreFailure failure;
-    PGconn* pg = m_session->ready(&failure, false);
-    if (!pg)
-        return;
-    if (!bytes) {
-        Pg::Exec(pg, DropCopy, {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid())});
-        m_copyWritten = false;
-    } else {
-        const Result kept = Pg::Exec(pg, KeepCopy,
-                                     {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid()),
-                                      Pg::Int(m_session->deskId()), Pg::Int(HoldHours), Pg::Bytes(*bytes)});
-        m_copyWritten = kept.ok() || m_copyWritten;
-    }
-    m_session->delivered();
-}
-
-void ServerList::changed(const RowList& shown)
+bool ServerBackend::keepCopy(RowMerge::Identity identity, const QList<QByteArray>& records)
 {
     if (!m_open || m_id == 0)
-        return;
-    keepCopy(copyOf(shown));
-}
-
-std::optional<SharedList::Hold> ServerList::heldElsewhere(const RowList& shown, int position)
-{
-    if (!m_open || position < 0 || position >= shown.count())
-        return std::nullopt;
+        return false;
     StoreFailure failure;
     PGconn* pg = m_session->ready(&failure, false);
     if (!pg)
-        return std::nullopt;
+        return false;
+    const QByteArray bytes = WorkingCopy::SerializeRecords(identity, records, QByteArray::number(m_version));
+    const Result kept = Pg::Exec(pg, KeepCopy,
+                                 {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid()),
+                                  Pg::Int(m_session->deskId()), Pg::Int(HoldHours), Pg::Bytes(bytes)});
+    m_copyWritten = kept.ok() || m_copyWritten;
+    m_session->delivered();
+    return kept.ok();
+}
+
+void ServerBackend::dropCopy()
+{
+    if (!m_copyWritten)
+        return;
+    dropCopy(ownPid());
+    m_copyWritten = false;
+}
+
+QList<WorkingCopy::Held> ServerBackend::heldOf(QByteArrayView seat, RowMerge::Identity identity)
+{
+    QList<WorkingCopy::Held> held;
+    StoreFailure failure;
+    PGconn* pg = m_open ? m_session->ready(&failure, false) : nullptr;
+    if (!pg)
+        return held;
     const QByteArray sql =
         QByteArray("SELECT c.host, c.changes FROM velmora.copies c JOIN velmora.desks d ON d.id = c.desk_id"
                    " WHERE c.list_id = $1 AND NOT (c.host = $2 AND c.pid = $3)"
                    " AND c.expires > now() AND ") +
         Server::Session::AliveDesk() + " ORDER BY c.written";
     const Result copies =
-        Pg::Exec(pg, sql.constData(), {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid())});
+        Pg::Exec(pg, sql.constData(), {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid())});
     m_session->delivered();
-    if (!copies.ok())
-        return std::nullopt;
-    // Other desks hold loaded rows, by the names they were loaded with.
-    const int origin = RowMerge::OriginOf(m_loaded, shown, position, identity());
-    if (origin < 0)
-        return std::nullopt;
-    const QByteArray seat = RowMerge::SeatOf(m_loaded, origin, identity());
-    QList<WorkingCopy::Held> held;
-    for (int i = 0; i < copies.rows(); ++i) {
+    for (int i = 0; copies.ok() && i < copies.rows(); ++i) {
         const std::optional<WorkingCopy::Copy> copy = WorkingCopy::Parse(copies.bytes(i, 1));
         if (!copy)
             continue;
         const RowMerge::Changes& changes = copy->changes;
         for (const RowMerge::Changes::Edit& edit : changes.edits()) {
             const int before = changes.loadedRow(edit.position);
-            if (RowMerge::SeatOf(changes.rows(), before, identity()) != seat)
+            if (RowMerge::SeatOf(changes.rows(), before, identity) != seat)
                 continue;
             // The workstation the copy is kept under, whatever its bytes say.
             WorkingCopy::Held hold;
             hold.host = copies.text(i, 0);
-            hold.thisWorkstation = hold.host == Presence::HostName();
+            hold.thisWorkstation = hold.host == Workstation::HostName();
             hold.before = changes.rows().bytesAt(before).toByteArray();
             if (edit.after >= 0)
                 hold.after = changes.rows().at(edit.after);
             held.append(hold);
         }
     }
-    const std::optional<WorkingCopy::Held> hold = WorkingCopy::HoldOn(m_loaded, origin, held, identity());
-    if (!hold)
-        return std::nullopt;
-    Hold found;
-    found.host = hold->host;
-    found.thisWorkstation = hold->thisWorkstation;
-    found.deleted = !hold->after;
-    found.row = hold->after.value_or(QString());
-    return found;
+    return held;
 }
 
-std::optional<RowMerge::Contest> ServerList::changedElsewhere(const RowList& shown, int position)
+std::optional<RowList> ServerBackend::peek()
 {
-    // Nothing was told since the screen took in: the loaded rows are the
-    // server's.
-    if (!m_open || m_told <= m_version)
+    // Asked as a seat is about to change: the list's version is looked at
+    // even before another desk's notification has come in.
+    if (!m_open)
         return std::nullopt;
     StoreFailure failure;
     PGconn* pg = m_session->ready(&failure, false);
@@ -527,16 +445,16 @@ std::optional<RowMerge::Contest> ServerList::changedElsewhere(const RowList& sho
         QString reason;
         if (!transaction.begun(&reason))
             failure = m_session->failed(reason);
-        else if (current(pg, false, &now, &failure) == Read::Found)
+        else if (current(pg, false, &now, &failure) == Read::Found && (now.id != m_id || now.version != m_version))
             theirs = readRows(pg, now, true, &failure);
     }
     m_session->delivered();
     if (!theirs)
         return std::nullopt;
-    return SharedSave::ChangedElsewhere(m_loaded, shown, position, theirs->rows, identity());
+    return std::move(theirs->rows);
 }
 
-std::optional<SharedList::Update> ServerList::takeInChanges(const RowList& shown)
+std::optional<RowList> ServerBackend::takeIn()
 {
     if (!m_open)
         return std::nullopt;
@@ -555,12 +473,7 @@ std::optional<SharedList::Update> ServerList::takeInChanges(const RowList& shown
         // One snapshot: the version read is the version of the rows read.
         Pg::Transaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
         QString reason;
-        if (!transaction.begun(&reason)) {
-            failure = m_session->failed(reason);
-            m_session->delivered();
-            return std::nullopt;
-        }
-        if (current(pg, false, &now, &failure) != Read::Found) {
+        if (!transaction.begun(&reason) || current(pg, false, &now, &failure) != Read::Found) {
             m_session->delivered();
             return std::nullopt;
         }
@@ -572,25 +485,24 @@ std::optional<SharedList::Update> ServerList::takeInChanges(const RowList& shown
     m_missed = false;
     if (!theirs)
         return std::nullopt;
+    held(now, now.version, theirs->rows, theirs->keys);
+    return std::move(theirs->rows);
+}
+
+// The version the backend holds from now on: the one read or written.
+void ServerBackend::held(const Current& now, qint64 version, const RowList& rows,
+                         std::shared_ptr<const Server::SortKeys> keys)
+{
     m_id = now.id;
-    m_version = now.version;
+    m_version = version;
     m_told = std::max(m_told, m_version);
-    if (SharedSave::SameRows(theirs->rows, m_loaded)) {
-        loadedNow(std::move(theirs->rows), std::move(theirs->keys));
-        return std::nullopt;
-    }
-    RowMerge::Result merged = RowMerge::Apply(changesOf(shown), theirs->rows, &m_loaded);
-    loadedNow(std::move(theirs->rows), std::move(theirs->keys));
     m_loadedExisted = true;
-    Update update;
-    update.rows = std::move(merged.rows);
-    update.contested = std::move(merged.contested);
-    return update;
+    loadedNow(rows, std::move(keys));
 }
 
 // Writes target over base (the rows stored at the transaction's version)
 // as version: the rows that change, or the whole list.
-bool ServerList::write(PGconn* pg, const Current& now, qint64 version, const RowSync::Keyed& base,
+bool ServerBackend::write(PGconn* pg, const Current& now, qint64 version, const RowSync::Keyed& base,
                        const RowList& target, bool whole, std::shared_ptr<const Server::SortKeys>* keys,
                        QString* reason, bool* inconsistent)
 {
@@ -599,7 +511,7 @@ bool ServerList::write(PGconn* pg, const Current& now, qint64 version, const Row
         plan.whole = true;
     } else {
         const RowList* source = m_source ? &*m_source : nullptr;
-        plan = RowSync::MakePlan(m_ref.kind, base.rows, *base.keys, target, identity(), source);
+        plan = RowSync::MakePlan(m_ref.kind, base.rows, *base.keys, target, m_ref.identity(), source);
     }
     const auto failed = [reason](const Result& result) {
         *reason = result.message();
@@ -678,24 +590,86 @@ bool ServerList::write(PGconn* pg, const Current& now, qint64 version, const Row
     return true;
 }
 
-ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const SaveOptions& options,
-                                        bool whole)
+// Makes again, empty, a list deleted meanwhile; another desk making it at the
+// same moment makes it once. made: made here (the screen's rows are then the
+// whole list, as a file written anew would be).
+ServerBackend::Attempt ServerBackend::recreate(PGconn* pg, Current* now, bool* made)
 {
     Attempt attempt;
-    SharedSave::Result& result = attempt.result;
-    const auto failed = [&](const StoreFailure& failure) {
-        result = SharedSave::Result();
-        result.outcome = SharedSave::Outcome::Failed;
-        result.failure = failure;
-        result.error = failure.cause;
-        return attempt;
-    };
-    const auto refused = [&](const Result& answer) {
-        if (answer.sqlState() == Pg::LockNotAvailable) {
-            attempt.busy = true;
+    const Result insert = Pg::Exec(pg,
+                                   "INSERT INTO velmora.lists (kind, name, name_key, version) VALUES ($1, $2, $3, 0)"
+                                   " ON CONFLICT (kind, name_key) DO NOTHING",
+                                   {Pg::Int(Server::Lists::KindOf(m_ref)), Pg::Text(m_ref.name),
+                                    Pg::Text(Server::Lists::KeyOf(m_ref))});
+    StoreFailure failure;
+    if (!insert.ok()) {
+        attempt.busy = insert.sqlState() == Pg::LockNotAvailable;
+        failure = m_session->failed(insert.message());
+    } else {
+        *made = affected(insert, 1);
+        const Read again = current(pg, true, now, &failure);
+        if (again == Read::Found)
             return attempt;
+        attempt.busy = again == Read::Busy;
+        if (again == Read::Missing)
+            failure = m_session->refused(QString());
+    }
+    if (!attempt.busy) {
+        attempt.result.outcome = ListTypes::Outcome::Failed;
+        attempt.result.failure = failure;
+    }
+    return attempt;
+}
+
+// Stamps the list with the version written and a number of its own (so a
+// desk whose commit went unanswered knows it at its next save), drops this
+// desk's copy and tells the others, all in the save's transaction.
+bool ServerBackend::stamp(PGconn* pg, const Current& now, qint64 version, bool wholeOrUnkeyed, qint64* stamp,
+                          Attempt* attempt)
+{
+    const auto refused = [&](const Result& answer) {
+        attempt->busy = answer.sqlState() == Pg::LockNotAvailable;
+        if (!attempt->busy) {
+            attempt->result.outcome = ListTypes::Outcome::Failed;
+            attempt->result.failure = m_session->failed(answer.message());
         }
-        return failed(m_session->failed(answer.message()));
+        return false;
+    };
+    // Deleted keys older than a thousand versions are forgotten now and then.
+    const bool prune = version % 64 == 0;
+    const qint64 forgotten = wholeOrUnkeyed ? version : prune ? version - KeptVersions : 0;
+    if (prune) {
+        const Result pruned = Pg::Exec(pg, "DELETE FROM velmora.removed WHERE list_id = $1 AND version <= $2",
+                                       {Pg::Int(now.id), Pg::Int(version - KeptVersions)});
+        if (!pruned.ok())
+            return refused(pruned);
+    }
+    *stamp = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
+    const Result stamped =
+        Pg::Exec(pg, StampList, {Pg::Int(now.id), Pg::Int(version), Pg::Int(forgotten), Pg::Int(*stamp)});
+    if (!stamped.ok())
+        return refused(stamped);
+    const Result dropped =
+        Pg::Exec(pg, DropCopy, {Pg::Int(now.id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid())});
+    if (!dropped.ok())
+        return refused(dropped);
+    const Result notified =
+        Pg::Exec(pg, "SELECT pg_notify('velmora', $1)",
+                 {Pg::Text(QStringLiteral("%1 %2 %3").arg(now.id).arg(version).arg(m_session->deskId()))});
+    if (!notified.ok())
+        return refused(notified);
+    return true;
+}
+
+ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, bool whole)
+{
+    Attempt attempt;
+    ListTypes::Saved& result = attempt.result;
+    const auto failed = [&](const StoreFailure& failure) {
+        result = ListTypes::Saved();
+        result.outcome = ListTypes::Outcome::Failed;
+        result.failure = failure;
+        return attempt;
     };
 
     Pg::Transaction transaction(pg);
@@ -704,13 +678,16 @@ ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const 
         return failed(m_session->failed(reason));
     // Another desk's save is waited for as long as the screen asks, and
     // never longer than the installation allows.
-    int wait = std::max(1, options.waitMilliseconds);
+    int wait = std::max(1, commit.options.waitMilliseconds);
     if (m_session->settings().lockTimeoutSeconds > 0)
         wait = std::min(wait, m_session->settings().lockTimeoutSeconds * 1000);
     const Result waiting = Pg::Exec(pg, "SELECT set_config('lock_timeout', $1, true)", {Pg::Int(wait)});
-    if (!waiting.ok())
-        return refused(waiting);
+    if (!waiting.ok()) {
+        attempt.busy = waiting.sqlState() == Pg::LockNotAvailable;
+        return attempt.busy ? attempt : failed(m_session->failed(waiting.message()));
+    }
 
+    // The list's row, locked: the saves of one list take turns.
     Current now;
     StoreFailure failure;
     bool recreated = false;
@@ -720,49 +697,31 @@ ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const 
         return attempt;
     case Read::Failed:
         return failed(failure);
-    case Read::Missing: {
-        if ((kind() == Kind::Event || m_loadedExisted) && !options.recreate) {
-            result.outcome = SharedSave::Outcome::Gone;
-            result.rows = shown;
+    case Read::Missing:
+        if ((m_ref.isEvent() || m_loadedExisted) && !commit.options.recreate) {
+            result.outcome = ListTypes::Outcome::Gone;
+            result.rows = commit.shown;
             result.loaded = m_loaded;
             return attempt;
         }
-        // Made again, empty; another desk making it at the same moment
-        // makes it once.
-        const Result made =
-            Pg::Exec(pg,
-                     "INSERT INTO velmora.lists (kind, name, name_key, version) VALUES ($1, $2, $3, 0)"
-                     " ON CONFLICT (kind, name_key) DO NOTHING",
-                     {Pg::Int(Server::Lists::KindOf(m_ref)), Pg::Text(m_ref.name),
-                      Pg::Text(Server::Lists::KeyOf(m_ref))});
-        if (!made.ok())
-            return refused(made);
-        // Made here: the screen's rows are the whole list, as a file
-        // written anew would be. Made by another desk at the same moment:
-        // merged with what it saved.
-        recreated = affected(made, 1);
-        const Read again = current(pg, true, &now, &failure);
-        if (again == Read::Busy) {
-            attempt.busy = true;
-            return attempt;
-        }
-        if (again != Read::Found)
-            return failed(again == Read::Failed ? failure : m_session->refused(QString()));
+        if (Attempt made = recreate(pg, &now, &recreated); made.busy || made.result.failure)
+            return made;
         break;
-    }
     case Read::Found:
         break;
     }
 
+    // What to write over what stands: the screen's rows over the version it
+    // holds, or what the merge makes of another desk's.
     RowSync::Keyed base;
     RowList target;
-    SharedSave::Outcome outcome = SharedSave::Outcome::Saved;
+    ListTypes::Outcome outcome = ListTypes::Outcome::Saved;
     if (now.id == m_id && now.version == m_version && m_keys && !whole) {
         base = {m_loaded, m_keys};
-        target = shown;
+        target = commit.shown;
     } else if (recreated && now.version == 0) {
         whole = true;
-        target = shown;
+        target = commit.shown;
     } else {
         std::optional<RowSync::Keyed> theirs = readRows(pg, now, !whole, &failure);
         if (!theirs)
@@ -771,24 +730,20 @@ ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const 
         // another desk's to tell.
         const bool own = m_unsureSave != 0 && now.lastSave == m_unsureSave && now.version == m_unsureVersion;
         if (SharedSave::SameRows(theirs->rows, m_loaded) && !whole) {
-            target = shown;
+            target = commit.shown;
         } else {
-            RowMerge::Result merged = RowMerge::Merge(m_loaded, shown, theirs->rows, identity());
+            RowMerge::Result merged = commit.merge(theirs->rows);
             if (!merged.contested.isEmpty()) {
-                result.outcome = SharedSave::Outcome::Contested;
+                result.outcome = ListTypes::Outcome::Contested;
                 result.rows = std::move(merged.rows);
                 result.loaded = theirs->rows;
                 result.contested = std::move(merged.contested);
-                m_id = now.id;
-                m_version = now.version;
-                m_told = std::max(m_told, m_version);
-                m_loadedExisted = true;
-                loadedNow(std::move(theirs->rows), std::move(theirs->keys));
+                held(now, now.version, theirs->rows, std::move(theirs->keys));
                 return attempt;
             }
             target = std::move(merged.rows);
             if (!own && !SharedSave::SameRows(theirs->rows, m_loaded))
-                outcome = SharedSave::Outcome::Merged;
+                outcome = ListTypes::Outcome::Merged;
         }
         base = std::move(*theirs);
     }
@@ -804,79 +759,53 @@ ServerList::Attempt ServerList::attempt(PGconn* pg, const RowList& shown, const 
         }
         return failed(m_session->failed(reason));
     }
-    // Deleted keys older than a thousand versions are forgotten now and then.
-    const bool prune = version % 64 == 0;
-    const qint64 forgotten = writeWhole || !keys ? version : prune ? version - KeptVersions : 0;
-    if (prune) {
-        const Result pruned = Pg::Exec(pg, "DELETE FROM velmora.removed WHERE list_id = $1 AND version <= $2",
-                                       {Pg::Int(now.id), Pg::Int(version - KeptVersions)});
-        if (!pruned.ok())
-            return refused(pruned);
-    }
-    const qint64 stamp = qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
-    const Result stamped =
-        Pg::Exec(pg, StampList, {Pg::Int(now.id), Pg::Int(version), Pg::Int(forgotten), Pg::Int(stamp)});
-    if (!stamped.ok())
-        return refused(stamped);
-    const Result dropped =
-        Pg::Exec(pg, DropCopy, {Pg::Int(now.id), Pg::Text(Presence::HostName()), Pg::Int(ownPid())});
-    if (!dropped.ok())
-        return refused(dropped);
-    const Result notified =
-        Pg::Exec(pg, "SELECT pg_notify('velmora', $1)",
-                 {Pg::Text(QStringLiteral("%1 %2 %3").arg(now.id).arg(version).arg(m_session->deskId()))});
-    if (!notified.ok())
-        return refused(notified);
+    qint64 stamped = 0;
+    if (!stamp(pg, now, version, writeWhole || !keys, &stamped, &attempt))
+        return attempt;
     if (!transaction.commit(&reason)) {
         // Lost with its answer, it may have been made: the next save knows.
-        m_unsureSave = stamp;
+        m_unsureSave = stamped;
         m_unsureVersion = version;
         return failed(m_session->failed(reason));
     }
     m_unsureSave = 0;
-    m_id = now.id;
-    m_version = version;
-    m_told = std::max(m_told, m_version);
-    m_loadedExisted = true;
     m_copyWritten = false;
-    loadedNow(target, std::move(keys));
+    held(now, version, target, std::move(keys));
     result.outcome = outcome;
     result.rows = target;
     result.loaded = target;
     return attempt;
 }
 
-SharedSave::Result ServerList::save(const RowList& shown, const SaveOptions& options)
+ListTypes::Saved ServerBackend::commit(const Commit& commit)
 {
     StoreFailure failure;
     PGconn* pg = m_session->ready(&failure);
     if (!pg) {
-        SharedSave::Result result;
-        result.outcome = SharedSave::Outcome::Failed;
+        ListTypes::Saved result;
+        result.outcome = ListTypes::Outcome::Failed;
         result.failure = failure;
-        result.error = failure.cause;
         return result;
     }
-    Attempt tried = attempt(pg, shown, options, false);
+    Attempt tried = attempt(pg, commit, false);
     // Rows not where this desk's copy had them (changed by hand on the
     // server): read again and written whole.
     if (tried.inconsistent)
-        tried = attempt(pg, shown, options, true);
+        tried = attempt(pg, commit, true);
     if (tried.busy) {
-        tried.result = SharedSave::Result();
-        tried.result.outcome = SharedSave::Outcome::Busy;
+        tried.result = ListTypes::Saved();
+        tried.result.outcome = ListTypes::Outcome::Busy;
         tried.result.holder = m_session->holderOf(Server::Lists::KindOf(m_ref), Server::Lists::KeyOf(m_ref));
     } else if (tried.inconsistent) {
-        tried.result = SharedSave::Result();
-        tried.result.outcome = SharedSave::Outcome::Failed;
-        tried.result.failure =
-            m_session->refused(QStringLiteral("le righe sul server non sono quelle attese"));
+        tried.result = ListTypes::Saved();
+        tried.result.outcome = ListTypes::Outcome::Failed;
+        tried.result.failure = m_session->refused(QStringLiteral("le righe sul server non sono quelle attese"));
     }
     m_session->delivered();
     return tried.result;
 }
 
-void ServerList::close()
+void ServerBackend::close()
 {
     if (!m_open)
         return;
@@ -886,7 +815,7 @@ void ServerList::close()
         Pg::Exec(pg, "DELETE FROM velmora.presence WHERE list_id = $1 AND desk_id = $2",
                  {Pg::Int(m_id), Pg::Int(m_session->deskId())});
         if (m_copyWritten)
-            Pg::Exec(pg, DropCopy, {Pg::Int(m_id), Pg::Text(Presence::HostName()), Pg::Int(ownPid())});
+            Pg::Exec(pg, DropCopy, {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid())});
         m_session->delivered();
     }
     m_copyWritten = false;

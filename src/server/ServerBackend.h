@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/sharing/WorkingCopy.h"
-#include "core/store/SharedList.h"
+#include "core/store/ListBackend.h"
+#include "core/store/ListRef.h"
 #include "server/RowSync.h"
 #include "server/ServerLists.h"
 
@@ -14,9 +15,9 @@ namespace Server {
 class Session;
 }
 
-/// A list kept on a PostgreSQL server, the master seat list or an event,
-/// as a screen holds it: the server's version of it is what the folder's
-/// file is to FolderList, with the same merge by seat and the same outcomes.
+/// A list kept on a PostgreSQL server, the master seat list or an event:
+/// the server's version of it is what the folder's file is to FolderBackend,
+/// with the session's merge and the same outcomes.
 ///
 /// A save is one transaction. It locks the list's row (FOR UPDATE), so the
 /// saves of one list take turns, and compares the list's version with the
@@ -31,13 +32,11 @@ class Session;
 /// server (velmora.copies) after every change, one statement each: other
 /// desks see them as holds, and the next opening on this workstation offers
 /// them back when the program that made them stopped.
-class ServerList : public SharedList {
+class ServerBackend : public ListBackend {
     Q_OBJECT
 public:
-    /// name: the event's name (nothing for the seat list).
-    ServerList(Kind kind, const QString& name, std::shared_ptr<Server::Session> session,
-               QObject* parent = nullptr);
-    ~ServerList() override;
+    ServerBackend(const ListRef& list, std::shared_ptr<Server::Session> session, QObject* parent = nullptr);
+    ~ServerBackend() override;
 
     /// How often an open screen asks for the list's version when no commit
     /// was told: a notification lost with a connection is made up for.
@@ -46,25 +45,24 @@ public:
     /// server's clock, when its desk stops rewriting it.
     static constexpr int HoldHours = 24;
 
-    /// The version the screen holds (loaded, saved or taken in).
+    /// The version held (loaded, saved or taken in).
     qint64 version() const { return m_version; }
 
-    Opened open() override;
-    QList<Presence::Visitor> others() override;
-    QList<Recovery> recoverable() override;
-    Update recover(const Recovery& recovery, const RowList& shown) override;
-    void discard(const Recovery& recovery) override;
-    void changed(const RowList& shown) override;
-    std::optional<Hold> heldElsewhere(const RowList& shown, int position) override;
-    std::optional<RowMerge::Contest> changedElsewhere(const RowList& shown, int position) override;
-    std::optional<Update> takeInChanges(const RowList& shown) override;
-    SharedSave::Result save(const RowList& shown, const SaveOptions& options) override;
+    ListTypes::Opened open() override;
     void close() override;
-    const RowList& loaded() const override { return m_loaded; }
+    QList<ListTypes::Visitor> others() override;
+    std::optional<RowList> takeIn() override;
+    std::optional<RowList> peek() override;
+    ListTypes::Saved commit(const Commit& commit) override;
+    bool keepCopy(RowMerge::Identity identity, const QList<QByteArray>& records) override;
+    void dropCopy() override;
+    QList<WorkingCopy::Copy> leftBehind() override;
+    void discard(const WorkingCopy::Copy& copy) override;
+    QList<WorkingCopy::Held> heldOf(QByteArrayView seat, RowMerge::Identity identity) override;
 
     /// The desks that have the list of kind and key open, this desk left out.
-    static QList<Presence::Visitor> Visitors(Server::Session& session, Server::ListKind kind,
-                                             const QString& key, StoreFailure* failure = nullptr);
+    static QList<ListTypes::Visitor> Visitors(Server::Session& session, ListKind kind, const QString& key,
+                                              StoreFailure* failure = nullptr);
 
 private:
     struct Current {
@@ -79,22 +77,22 @@ private:
                                                    StoreFailure* failure);
 
     struct Attempt;
-    Attempt attempt(PGconn* pg, const RowList& shown, const SaveOptions& options, bool whole);
+    Attempt attempt(PGconn* pg, const Commit& commit, bool whole);
+    Attempt recreate(PGconn* pg, Current* now, bool* made);
     bool write(PGconn* pg, const Current& now, qint64 version, const Server::RowSync::Keyed& base,
                const RowList& target, bool whole, std::shared_ptr<const Server::SortKeys>* keys,
                QString* reason, bool* inconsistent);
+    bool stamp(PGconn* pg, const Current& now, qint64 version, bool wholeOrUnkeyed, qint64* stamp, Attempt* attempt);
+    void held(const Current& now, qint64 version, const RowList& rows, std::shared_ptr<const Server::SortKeys> keys);
 
     void loadedNow(RowList rows, std::shared_ptr<const Server::SortKeys> keys);
-    RowMerge::Changes changesOf(const RowList& shown);
-    std::optional<QByteArray> copyOf(const RowList& shown);
-    void keepCopy(const std::optional<QByteArray>& bytes);
     void dropCopy(qint64 pid);
     void rejoin();
     void told(qint64 listId, qint64 version, qint64 desk);
     void tellLater();
 
     std::shared_ptr<Server::Session> m_session;
-    Server::ListRef m_ref;
+    ListRef m_ref;
     bool m_open = false;
     RowList m_loaded;
     std::shared_ptr<const Server::SortKeys> m_keys;
@@ -113,15 +111,5 @@ private:
     // The rows as last read whole, while the loaded rows are them rewritten
     // in place: a booking's save then compares only the rows rewritten.
     std::optional<RowList> m_source;
-    struct Record {
-        QByteArray row;
-        QByteArray encoded;
-    };
-    std::map<int, Record> m_records;
     bool m_copyWritten = false;
-    struct Left {
-        qint64 pid = 0;
-        WorkingCopy::Copy copy;
-    };
-    QList<Left> m_recoverable;
 };

@@ -1,0 +1,173 @@
+#include "FolderBackend.h"
+
+#include "core/files/FileStore.h"
+#include "core/rows/Rows.h"
+
+#include <QFileInfo>
+
+namespace {
+
+ListTypes::Outcome outcomeOf(SharedSave::Outcome outcome)
+{
+    using O = ListTypes::Outcome;
+    switch (outcome) {
+    case SharedSave::Outcome::Saved:
+        return O::Saved;
+    case SharedSave::Outcome::Merged:
+        return O::Merged;
+    case SharedSave::Outcome::Contested:
+        return O::Contested;
+    case SharedSave::Outcome::Gone:
+        return O::Gone;
+    case SharedSave::Outcome::Busy:
+        return O::Busy;
+    case SharedSave::Outcome::Failed:
+        break;
+    }
+    return O::Failed;
+}
+
+} // namespace
+
+FolderBackend::FolderBackend(const QString& path, const QString& name, bool seatList, const QString& fileName,
+                             QObject* parent)
+    : ListBackend(parent), m_path(path), m_name(name), m_seatList(seatList), m_fileName(fileName)
+{
+}
+
+FolderBackend::~FolderBackend() = default;
+
+ListTypes::Opened FolderBackend::open()
+{
+    using Status = ListTypes::Opened::Status;
+    ListTypes::Opened opened;
+    // The file's status is taken first, so a save that lands while it is
+    // read is seen at the next look.
+    m_watch.start(m_path, RowList());
+    FileStore::ReadFailure refused;
+    std::optional<RowList> rows = Rows::LoadRows(m_path, nullptr, &refused);
+    if (rows) {
+        opened.status = Status::Loaded;
+        opened.rows = *rows;
+        m_loadedExisted = true;
+        m_loaded = std::move(*rows);
+    } else if (m_seatList && !FileStore::Exists(m_path)) {
+        // A dangling link counts as existing: it must not lead a save away.
+        opened.status = Status::Missing;
+        m_loadedExisted = false;
+        m_loaded = RowList();
+    } else {
+        opened.status = Status::Unreadable;
+        opened.failure = StoreFailure::Refusal(m_name, refused, m_fileName);
+        m_loaded = RowList();
+        return opened;
+    }
+    m_watch.setRows(m_loaded);
+    m_presence.enter(m_path);
+    return opened;
+}
+
+void FolderBackend::close()
+{
+    WorkingCopy::Remove(m_path);
+    m_presence.leave();
+}
+
+QList<ListTypes::Visitor> FolderBackend::others()
+{
+    QList<ListTypes::Visitor> visitors;
+    for (const Presence::Visitor& visitor : Presence::Others(m_path))
+        visitors.append({visitor.host, visitor.since, visitor.thisWorkstation});
+    return visitors;
+}
+
+std::optional<RowList> FolderBackend::takeIn()
+{
+    if (!m_watch.changed())
+        return std::nullopt;
+    RowList disk = m_watch.take();
+    m_loaded = disk;
+    m_loadedExisted = true;
+    return disk;
+}
+
+std::optional<RowList> FolderBackend::peek()
+{
+    return m_watch.rows();
+}
+
+ListTypes::Saved FolderBackend::commit(const Commit& commit)
+{
+    SharedSave::Request request;
+    request.path = m_path;
+    request.loaded = m_loaded;
+    request.loadedExisted = m_loadedExisted;
+    request.shown = commit.shown;
+    request.recreate = commit.options.recreate;
+    request.waitMilliseconds = commit.options.waitMilliseconds;
+    request.identity = m_seatList ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField;
+    request.merge = commit.merge;
+    const SharedSave::Result result = SharedSave::Save(request);
+    ListTypes::Saved saved;
+    saved.outcome = outcomeOf(result.outcome);
+    saved.rows = result.rows;
+    saved.loaded = result.loaded;
+    saved.contested = result.contested;
+    saved.holder = result.holder;
+    saved.abandoned = result.abandoned;
+    saved.freedInMilliseconds = result.freedInMilliseconds;
+    if (result.lockObstacle != SaveLock::Obstacle::None) {
+        StoreFailure failure;
+        failure.kind = StoreFailure::Kind::LockObstructed;
+        failure.obstacle = result.lockObstacle;
+        failure.lockFile = QFileInfo(result.lockPath).fileName();
+        failure.name = m_name;
+        saved.failure = failure;
+    }
+    switch (result.outcome) {
+    case SharedSave::Outcome::Saved:
+    case SharedSave::Outcome::Merged:
+        m_loadedExisted = true;
+        m_loaded = result.loaded;
+        m_watch.setRows(m_loaded);
+        m_watch.forget();
+        WorkingCopy::Remove(m_path);
+        break;
+    case SharedSave::Outcome::Contested:
+        m_loadedExisted = true;
+        m_loaded = result.loaded;
+        m_watch.setRows(m_loaded);
+        m_watch.forget();
+        break;
+    case SharedSave::Outcome::Gone:
+    case SharedSave::Outcome::Busy:
+    case SharedSave::Outcome::Failed:
+        break;
+    }
+    return saved;
+}
+
+bool FolderBackend::keepCopy(RowMerge::Identity identity, const QList<QByteArray>& records)
+{
+    return WorkingCopy::WriteRecords(m_path, identity, records, m_watch.version());
+}
+
+void FolderBackend::dropCopy()
+{
+    WorkingCopy::Remove(m_path);
+}
+
+QList<WorkingCopy::Copy> FolderBackend::leftBehind()
+{
+    return WorkingCopy::Abandoned(m_path);
+}
+
+void FolderBackend::discard(const WorkingCopy::Copy& copy)
+{
+    WorkingCopy::Discard(copy);
+}
+
+QList<WorkingCopy::Held> FolderBackend::heldOf(QByteArrayView seat, RowMerge::Identity identity)
+{
+    return WorkingCopy::HeldOf(m_path, seat, identity);
+}

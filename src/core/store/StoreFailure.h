@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/files/FileStore.h"
+#include "core/files/SaveLock.h"
+
+#include <QString>
+
+/// Why a store could not do what a window asked: the facts only, each store
+/// giving its own cause (the file layer's finding, the server's words). The
+/// kit words them (kit/StoreNotices), and the window tells them.
+struct StoreFailure {
+    enum class Kind {
+        // A list file of the program folder.
+        FileRefused,    // the list's file could not be read: file, name (empty for the seat list)
+        LockObstructed, // something else stands where a save's lock goes: obstacle, lockFile
+        // A database server.
+        Unreachable,   // no connection to the server: cause
+        Refused,       // the server did not carry out a statement: cause
+        Settings,      // the installation's settings file cannot be used: cause
+        MissingEvent,  // the event is not on the server: name
+        Unreadable,    // the list's rows fail the checks a file's rows pass: name (empty for the seat list),
+                       // cause
+        NoRights,      // the role may not use Velmora's tables: user
+        NewerTables,   // the tables are at version found, newer than latest
+        MissingTables, // the tables lack the steps after found up to latest, which user may not apply
+        Unprepared,    // the tables could not be created or upgraded: cause
+    };
+    Kind kind = Kind::Refused;
+    /// The server as the settings name it (the hosts, or the service).
+    QString server;
+    /// The reason given by the server, libpq or the settings, on one line.
+    QString cause;
+    /// The event (FileRefused, Unreachable, MissingEvent, Unreadable).
+    QString name;
+    /// The database role (NoRights, MissingTables).
+    QString user;
+    /// Table versions (NewerTables, MissingTables) and the missing steps.
+    int found = 0;
+    int latest = 0;
+    QString steps;
+    /// Why the file layer refused the list's file, and its name as it stands (FileRefused).
+    FileStore::ReadFailure file;
+    QString fileName;
+    /// What stands in the lock's place, and the lock's file name (LockObstructed).
+    SaveLock::Obstacle obstacle = SaveLock::Obstacle::None;
+    QString lockFile;
+
+    /// The list's file refused: name is the event's (empty for the seat
+    /// list), fileName the file's as it stands (empty: as the name makes it).
+    static StoreFailure Refusal(const QString& name, const FileStore::ReadFailure& file,
+                                const QString& fileName = QString())
+    {
+        StoreFailure failure;
+        failure.kind = Kind::FileRefused;
+        failure.name = name;
+        failure.file = file;
+        failure.fileName = fileName;
+        return failure;
+    }
+};
