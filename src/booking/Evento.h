@@ -39,6 +39,8 @@ public:
     PictureButton* btnStampa;
     PictureButton* btnPrenota;
     PictureButton* btnSalva_e_Chiudi;
+    PictureButton* btnImportaFile;
+    PictureButton* btnEsporta;
     QLineEdit* txtTrova;
     QPushButton* btnTrova;
     QPushButton* btnContaPosti;
@@ -54,6 +56,7 @@ private:
     void buildBands();
     void buildTitle();
     void buildCommands();
+    void buildExchangeCommands();
     void buildSearch();
     void buildInfo();
     void addHints();
@@ -70,6 +73,8 @@ private:
     void btnStampaClick();
     void btnSalva_e_ChiudiClick();
     void btnGuidaClick();
+    void btnImportaFileClick();
+    void btnEsportaClick();
     void archiveUnreadable();
 
     // Hidden: the archive's path; shown: the event name.

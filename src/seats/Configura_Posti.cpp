@@ -8,6 +8,7 @@
 #include "core/store/ListStore.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
+#include "exchange/ExchangeList.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
@@ -35,6 +36,7 @@ TfrmConfigura_Posti::TfrmConfigura_Posti()
     buildList();
     buildCommands();
     buildSidePanel();
+    buildExchangeCommands();
     m_link = new SharedListLink(this, m_rows, lstRecords, SharingNotices::ListKind::SeatList);
 }
 
@@ -156,4 +158,25 @@ void TfrmConfigura_Posti::btnChiudiClick()
 void TfrmConfigura_Posti::btnGuidaClick()
 {
     ShowHelp(this, HelpTopic::ConfigurazionePosti);
+}
+
+// What goes out is what the screen shows, changes not yet saved included.
+void TfrmConfigura_Posti::btnEsportaClick()
+{
+    ExportRequest request;
+    request.list = ExportRequest::List::SeatList;
+    request.rows = m_rows->list();
+    request.unsaved = m_link->list() && m_link->list()->hasUnsavedChanges(m_rows->list());
+    ExportList(this, request);
+}
+
+// New seats from a column of a spreadsheet, appended as "Aggiungi posto"
+// appends them: unsaved until "Salva e chiudi".
+void TfrmConfigura_Posti::btnImportaFileClick()
+{
+    std::optional<RowList> rows = ImportSeatNames(this, m_rows->list());
+    if (!rows)
+        return;
+    m_rows->setRows(std::move(*rows));
+    lstRecords->setItemWidth(420);
 }

@@ -32,6 +32,8 @@ public:
     PictureButton* btnContaPosti;
     PictureButton* btnChiudi;
     PictureButton* btnGuida;
+    PictureButton* btnImportaFile;
+    PictureButton* btnEsporta;
     QLabel* panInfo;
 
     void btnNumeraClick();
@@ -43,6 +45,8 @@ public:
     void btnContaPostiClick();
     void btnChiudiClick();
     void btnGuidaClick();
+    void btnImportaFileClick();
+    void btnEsportaClick();
 
 protected:
     void FormShow() override;
@@ -55,6 +59,7 @@ private:
     void buildCommands();
     void buildSidePanel();
     void buildHintLine();
+    void buildExchangeCommands();
     void refuseUnreadableList();
 
     RowListModel* m_rows;

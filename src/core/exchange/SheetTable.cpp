@@ -1,0 +1,125 @@
+#include "SheetTable.h"
+
+#include <algorithm>
+
+QStringView SheetTable::cell(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= cellCount(row))
+        return {};
+    const Span span = m_cells[m_rowStarts[size_t(row)] + size_t(column)];
+    return QStringView(m_text).sliced(span.start, span.length);
+}
+
+qsizetype SheetTable::fullLength(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= cellCount(row))
+        return 0;
+    const quint32 index = m_rowStarts[size_t(row)] + quint32(column);
+    if (!m_cut.empty()) {
+        const auto found = m_cut.find(index);
+        if (found != m_cut.end())
+            return found->second;
+    }
+    return m_cells[index].length;
+}
+
+SheetBuilder::SheetBuilder(const ReadLimits& limits)
+    : m_limits(limits), m_rowCells(size_t(std::max(limits.columns, 1))), m_rowFull(m_rowCells.size())
+{
+}
+
+bool SheetBuilder::fail(const QString& text)
+{
+    if (m_error.isEmpty())
+        m_error = text;
+    return false;
+}
+
+bool SheetBuilder::cell(int column, QStringView text, qsizetype fullLength)
+{
+    if (failed())
+        return false;
+    if (column < 0)
+        return true;
+    if (column >= m_limits.columns) {
+        if (!text.isEmpty())
+            m_table.m_droppedColumns = true;
+        return true;
+    }
+    const qsizetype kept = std::min<qsizetype>(text.size(), m_limits.cellCharacters);
+    if (qint64(m_table.m_text.size()) + m_rowText.size() + kept > m_limits.textCharacters)
+        return fail(
+            QStringLiteral("il file contiene più di %L1 caratteri di testo").arg(m_limits.textCharacters));
+    m_rowCells[size_t(column)] = {quint32(m_rowText.size()), quint32(kept)};
+    m_rowFull[size_t(column)] = std::max(fullLength, text.size());
+    m_rowText.append(text.first(kept));
+    m_rowLength = std::max(m_rowLength, column + 1);
+    return true;
+}
+
+bool SheetBuilder::addRows(qint64 count)
+{
+    m_rows += count;
+    if (m_rows > m_limits.rows)
+        return fail(QStringLiteral("il file contiene più di %L1 righe").arg(m_limits.rows));
+    return true;
+}
+
+bool SheetBuilder::emptyRows(qint64 count)
+{
+    if (failed())
+        return false;
+    // Held back: only a row with something in it after them makes them
+    // rows. Past the limit the count need not grow: one row more fails.
+    const qint64 most = qint64(m_limits.rows) + 1;
+    m_pendingEmpty = std::min(m_pendingEmpty + std::min(count, most), most);
+    return true;
+}
+
+bool SheetBuilder::endRow(qint64 times)
+{
+    if (failed())
+        return false;
+    int length = m_rowLength;
+    while (length > 0 && m_rowCells[size_t(length - 1)].length == 0)
+        --length;
+    if (length == 0) {
+        m_rowText.clear();
+        m_rowLength = 0;
+        return emptyRows(times);
+    }
+    if (m_pendingEmpty > 0) {
+        if (!addRows(m_pendingEmpty))
+            return false;
+        for (; m_pendingEmpty > 0; --m_pendingEmpty)
+            m_table.m_rowStarts.push_back(m_table.m_rowStarts.back());
+    }
+    SheetTable& t = m_table;
+    for (qint64 copy = 0; copy < times; ++copy) {
+        if (!addRows(1))
+            return false;
+        if (qint64(t.m_text.size()) + m_rowText.size() > m_limits.textCharacters)
+            return fail(QStringLiteral("il file contiene più di %L1 caratteri di testo")
+                            .arg(m_limits.textCharacters));
+        for (int column = 0; column < length; ++column) {
+            const SheetTable::Span span = m_rowCells[size_t(column)];
+            const quint32 index = quint32(t.m_cells.size());
+            t.m_cells.push_back({quint32(t.m_text.size()), span.length});
+            t.m_text.append(QStringView(m_rowText).sliced(span.start, span.length));
+            if (m_rowFull[size_t(column)] > span.length)
+                t.m_cut.emplace(index, m_rowFull[size_t(column)]);
+        }
+        t.m_rowStarts.push_back(quint32(t.m_cells.size()));
+    }
+    t.m_columns = std::max(t.m_columns, length);
+    std::fill(m_rowCells.begin(), m_rowCells.begin() + m_rowLength, SheetTable::Span{0, 0});
+    std::fill(m_rowFull.begin(), m_rowFull.begin() + m_rowLength, 0);
+    m_rowText.clear();
+    m_rowLength = 0;
+    return true;
+}
+
+SheetTable SheetBuilder::take()
+{
+    return std::move(m_table);
+}
