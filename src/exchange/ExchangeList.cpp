@@ -2,6 +2,7 @@
 
 #include "core/exchange/Csv.h"
 #include "core/exchange/ImportPlan.h"
+#include "core/exchange/ItalianNumber.h"
 #include "core/exchange/Ods.h"
 #include "core/exchange/SheetFile.h"
 #include "core/exchange/Xlsx.h"
@@ -82,7 +83,7 @@ bool write(const ExportTable& table, TfrmEsporta::Format format, Csv::Encoding e
 
 QString rowsWritten(qsizetype rows)
 {
-    return rows == 1 ? QStringLiteral("una riga") : QStringLiteral("%L1 righe").arg(rows);
+    return rows == 1 ? QStringLiteral("una riga") : QStringLiteral("%1 righe").arg(ItalianNumber(rows));
 }
 
 std::optional<RowList> import(QWidget* owner, const RowList& shown, ImportPlan::Kind kind)

@@ -1,5 +1,6 @@
 #include "Importa.h"
 
+#include "core/exchange/ItalianNumber.h"
 #include "core/exchange/SheetTable.h"
 #include "exchange/ExchangeLook.h"
 #include "exchange/ImportModel.h"
@@ -27,7 +28,7 @@ QString columnLetters(int column)
 
 QString plural(int count, const QString& one, const QString& many)
 {
-    return QStringLiteral("%L1 %2").arg(count).arg(count == 1 ? one : many);
+    return QStringLiteral("%1 %2").arg(ItalianNumber(count)).arg(count == 1 ? one : many);
 }
 
 } // namespace
@@ -204,10 +205,11 @@ void TfrmImporta::replan()
     const ImportPlan::Counts c = m_plan.counts();
     QStringList parts;
     if (m_kind == ImportPlan::Kind::Bookings)
-        parts << QStringLiteral("da prenotare: %L1").arg(c.booked);
-    parts << QStringLiteral("da aggiungere: %L1").arg(c.added)
-          << QStringLiteral("invariate: %L1").arg(c.unchanged)
-          << QStringLiteral("saltate: %L1").arg(c.skipped) << QStringLiteral("rifiutate: %L1").arg(c.refused);
+        parts << QStringLiteral("da prenotare: %1").arg(ItalianNumber(c.booked));
+    parts << QStringLiteral("da aggiungere: %1").arg(ItalianNumber(c.added))
+          << QStringLiteral("invariate: %1").arg(ItalianNumber(c.unchanged))
+          << QStringLiteral("saltate: %1").arg(ItalianNumber(c.skipped))
+          << QStringLiteral("rifiutate: %1").arg(ItalianNumber(c.refused));
     lblRiepilogo->setText(QStringLiteral("Righe ") + parts.join(QStringLiteral(" \u00B7 ")));
     btnApplica->setEnabled(m_plan.hasChanges());
 }

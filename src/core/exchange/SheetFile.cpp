@@ -1,6 +1,7 @@
 #include "SheetFile.h"
 
 #include "core/exchange/CsvReader.h"
+#include "core/exchange/ItalianNumber.h"
 #include "core/exchange/SheetReaders.h"
 #include "core/exchange/ZipParts.h"
 #include "core/files/FileStore.h"
@@ -50,6 +51,14 @@ Read FromBytes(const QByteArray& bytes, const ReadLimits& limits)
                                     "poi importare quello");
         return read;
     }
+    // A web page or an XML file (a flat .fods among them) is no CSV: its
+    // lines would pass for rows of nonsense.
+    const QByteArray start = bytes.left(64).trimmed().toLower();
+    if (start.startsWith("<?xml") || start.startsWith("<!doctype") || start.startsWith("<html") ||
+        start.startsWith("\xEF\xBB\xBF<")) {
+        read.error = QStringLiteral("il file non è un foglio di calcolo (XLSX, ODS) né un CSV");
+        return read;
+    }
     CsvReader::Result csv = CsvReader::Read(bytes, limits);
     read.table = std::move(csv.table);
     read.error = csv.error;
@@ -63,7 +72,7 @@ Read Load(const QString& path, const ReadLimits& limits)
     std::optional<QByteArray> bytes = FileStore::ReadAll(path, limits.fileBytes, &read.error);
     if (!bytes) {
         if (read.error == QStringLiteral("il file è troppo grande"))
-            read.error = QStringLiteral("il file supera %L1 MB").arg(limits.fileBytes >> 20);
+            read.error = QStringLiteral("il file supera %1 MB").arg(ItalianNumber(limits.fileBytes >> 20));
         return read;
     }
     return FromBytes(*bytes, limits);

@@ -1,5 +1,7 @@
 #include "SheetTable.h"
 
+#include "core/exchange/ItalianNumber.h"
+
 #include <algorithm>
 
 QStringView SheetTable::cell(int row, int column) const
@@ -48,8 +50,8 @@ bool SheetBuilder::cell(int column, QStringView text, qsizetype fullLength)
     }
     const qsizetype kept = std::min<qsizetype>(text.size(), m_limits.cellCharacters);
     if (qint64(m_table.m_text.size()) + m_rowText.size() + kept > m_limits.textCharacters)
-        return fail(
-            QStringLiteral("il file contiene più di %L1 caratteri di testo").arg(m_limits.textCharacters));
+        return fail(QStringLiteral("il file contiene più di %1 caratteri di testo")
+                        .arg(ItalianNumber(m_limits.textCharacters)));
     m_rowCells[size_t(column)] = {quint32(m_rowText.size()), quint32(kept)};
     m_rowFull[size_t(column)] = std::max(fullLength, text.size());
     m_rowText.append(text.first(kept));
@@ -61,7 +63,7 @@ bool SheetBuilder::addRows(qint64 count)
 {
     m_rows += count;
     if (m_rows > m_limits.rows)
-        return fail(QStringLiteral("il file contiene più di %L1 righe").arg(m_limits.rows));
+        return fail(QStringLiteral("il file contiene più di %1 righe").arg(ItalianNumber(m_limits.rows)));
     return true;
 }
 
@@ -99,8 +101,8 @@ bool SheetBuilder::endRow(qint64 times)
         if (!addRows(1))
             return false;
         if (qint64(t.m_text.size()) + m_rowText.size() > m_limits.textCharacters)
-            return fail(QStringLiteral("il file contiene più di %L1 caratteri di testo")
-                            .arg(m_limits.textCharacters));
+            return fail(QStringLiteral("il file contiene più di %1 caratteri di testo")
+                            .arg(ItalianNumber(m_limits.textCharacters)));
         for (int column = 0; column < length; ++column) {
             const SheetTable::Span span = m_rowCells[size_t(column)];
             const quint32 index = quint32(t.m_cells.size());

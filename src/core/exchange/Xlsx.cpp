@@ -121,7 +121,7 @@ void setPage(lxw_worksheet* sheet, const ExportTable& table, qsizetype lastRow)
 lxw_format* textFormat(lxw_workbook* book)
 {
     lxw_format* format = workbook_add_format(book);
-    format_set_num_format(format, "@");
+    format_set_num_format_index(format, 49); // "@": what is typed in stays text too
     return format;
 }
 

@@ -1,5 +1,6 @@
 #include "SheetReaders.h"
 
+#include "core/exchange/ItalianNumber.h"
 #include "core/exchange/ZipParts.h"
 
 #include <QDir>
@@ -147,8 +148,8 @@ private:
         if (qint64(m_text.size()) + text.size() > m_limits.textCharacters ||
             qint64(m_spans.size()) >= qint64(m_limits.rows) * 8) {
             if (error)
-                *error = QStringLiteral("il file contiene più di %L1 caratteri di testo")
-                             .arg(m_limits.textCharacters);
+                *error = QStringLiteral("il file contiene più di %1 caratteri di testo")
+                             .arg(ItalianNumber(m_limits.textCharacters));
             return false;
         }
         m_spans.push_back(

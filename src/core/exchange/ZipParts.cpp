@@ -1,5 +1,7 @@
 #include "ZipParts.h"
 
+#include "core/exchange/ItalianNumber.h"
+
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -73,8 +75,8 @@ bool ZipParts::open(QString* error)
     if (entries < 0)
         return fail(error, damaged());
     if (entries > m_limits.zipEntries)
-        return fail(error,
-                    QStringLiteral("il file compresso contiene più di %L1 file").arg(m_limits.zipEntries));
+        return fail(error, QStringLiteral("il file compresso contiene più di %1 file")
+                               .arg(ItalianNumber(m_limits.zipEntries)));
     zip_error_t failure;
     zip_error_init(&failure);
     m_source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &failure);
@@ -111,8 +113,8 @@ bool ZipParts::read(const QString& name, const std::function<bool(QByteArrayView
             break;
         m_unpacked += got;
         if (m_unpacked > m_limits.unpackedBytes) {
-            ok = fail(error, QStringLiteral("il file compresso si espande oltre %L1 MB")
-                                 .arg(m_limits.unpackedBytes >> 20));
+            ok = fail(error, QStringLiteral("il file compresso si espande oltre %1 MB")
+                                 .arg(ItalianNumber(m_limits.unpackedBytes >> 20)));
             break;
         }
         if (!consume(QByteArrayView(piece.data(), qsizetype(got)))) {
