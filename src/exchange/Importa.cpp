@@ -85,6 +85,8 @@ TfrmImporta::TfrmImporta(QWidget* owner, const SheetTable& sheet, ImportPlan& pl
     tblAnteprima->setSelectionMode(QAbstractItemView::SingleSelection);
     tblAnteprima->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblAnteprima->setWordWrap(false);
+    // Tab leaves the table for the buttons; the arrows walk its rows.
+    tblAnteprima->setTabKeyNavigation(false);
     tblAnteprima->verticalHeader()->hide();
     // Every row one line of one height, so a long sheet costs nothing to lay out.
     tblAnteprima->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
