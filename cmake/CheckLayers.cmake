@@ -40,7 +40,7 @@ set(VELMORA_LAYERS_EXTRA
   # The server's tests read failures as the kit words them, and drive the
   # screens against a server.
   "tests/server: app"
-  "bench/core: core/seats core/store"
+  "bench/core: core/seats core/store core/exchange"
 )
 
 cmake_minimum_required(VERSION 3.25)

@@ -100,7 +100,9 @@ QString Cell(QStringView text)
 {
     QString cell = text.toString();
     for (QChar& c : cell) {
-        if (c.category() == QChar::Other_Control)
+        // The control characters, C0, DEL and C1: what Unicode calls Cc.
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             c = QLatin1Char(' ');
     }
     return cell;

@@ -61,10 +61,13 @@ QStringView unguarded(QStringView field)
     return field;
 }
 
+// The control characters, C0, DEL and C1: what Unicode calls Cc.
 bool hasControl(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    });
 }
 
 bool sameText(QStringView a, QStringView b)
@@ -72,39 +75,68 @@ bool sameText(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Ids by a 64-bit hash, open addressing; a find walks every id of that hash.
+// Ids by a 64-bit hash, open addressing; a find walks every id of that
+// hash. A slot holds the hash and the id, so a probe costs one cache line.
 class HashTable {
 public:
     explicit HashTable(qsizetype expected = 0) { reset(expected); }
+
     void reset(qsizetype expected)
     {
         qsizetype capacity = 16;
         while (capacity < expected * 2)
             capacity *= 2;
-        m_hashes.assign(size_t(capacity), 0);
-        m_ids.assign(size_t(capacity), -1);
+        m_slots.assign(size_t(capacity), Slot{});
         m_mask = capacity - 1;
+        m_count = 0;
     }
+
     void insert(quint64 hash, int id)
     {
-        qsizetype at = qsizetype(hash) & m_mask;
-        while (m_ids[size_t(at)] >= 0)
-            at = (at + 1) & m_mask;
-        m_hashes[size_t(at)] = hash;
-        m_ids[size_t(at)] = id;
+        if (++m_count * 2 > qsizetype(m_slots.size()))
+            grow();
+        place({quint32(hash >> 32), quint32(hash), id});
     }
+
     template <class Visit> void find(quint64 hash, Visit visit) const
     {
-        for (qsizetype at = qsizetype(hash) & m_mask; m_ids[size_t(at)] >= 0; at = (at + 1) & m_mask) {
-            if (m_hashes[size_t(at)] == hash && !visit(m_ids[size_t(at)]))
+        const quint32 high = quint32(hash >> 32);
+        for (qsizetype at = qsizetype(quint32(hash)) & m_mask; m_slots[size_t(at)].id >= 0;
+             at = (at + 1) & m_mask) {
+            if (m_slots[size_t(at)].high == high && !visit(m_slots[size_t(at)].id))
                 return;
         }
     }
 
 private:
-    std::vector<quint64> m_hashes;
-    std::vector<int> m_ids;
+    struct Slot {
+        quint32 high = 0;
+        quint32 low = 0; // its place, masked
+        int id = -1;
+    };
+
+    void place(const Slot& slot)
+    {
+        qsizetype at = qsizetype(slot.low) & m_mask;
+        while (m_slots[size_t(at)].id >= 0)
+            at = (at + 1) & m_mask;
+        m_slots[size_t(at)] = slot;
+    }
+
+    void grow()
+    {
+        const std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(old.size() * 2, Slot{});
+        m_mask = qsizetype(m_slots.size()) - 1;
+        for (const Slot& slot : old) {
+            if (slot.id >= 0)
+                place(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots;
     qsizetype m_mask = 0;
+    qsizetype m_count = 0;
 };
 
 } // namespace
@@ -112,7 +144,13 @@ private:
 // The seats of the shown list by name, letter case ignored.
 struct ImportPlan::Index {
     HashTable seats;
-    HashTable sheetSeats; // the seats of the sheet's rows planned so far
+    // Which row of the sheet met each row of the list first (-1: none yet),
+    // and the sheet's seats the list lacks: a seat twice in the sheet is
+    // found at once either way.
+    std::vector<int> metBy;
+    HashTable newSeats;
+    std::vector<int> exact; // the list's rows of the seat judged, by letter case
+    std::vector<int> folded;
 };
 
 ImportPlan::ImportPlan(const SheetTable& sheet, const RowList& shown, Kind kind)
@@ -205,24 +243,29 @@ ColumnChoice ImportPlan::GuessColumns(const SheetTable& sheet, Kind kind)
     return choice;
 }
 
-QString ImportPlan::cellText(int row, int column, qsizetype* length) const
+QStringView ImportPlan::cellView(int row, int column, qsizetype* length) const
 {
     const QStringView cell = m_sheet.cell(row, column);
     const QStringView field = unguarded(trimmed(cell));
     *length = field.size() + (m_sheet.fullLength(row, column) - cell.size());
-    return field.toString();
+    return field;
+}
+
+ImportPlan::Views ImportPlan::viewsOf(int row) const
+{
+    Views views;
+    views.fields[0] = cellView(row, m_columns.seat, &views.lengths[0]);
+    if (m_kind == Kind::Bookings) {
+        views.fields[1] = cellView(row, m_columns.person, &views.lengths[1]);
+        views.fields[2] = cellView(row, m_columns.phone, &views.lengths[2]);
+    }
+    return views;
 }
 
 ImportPlan::Fields ImportPlan::fields(int row) const
 {
-    qsizetype length = 0;
-    Fields fields;
-    fields.seat = cellText(row, m_columns.seat, &length);
-    if (m_kind == Kind::Bookings) {
-        fields.person = cellText(row, m_columns.person, &length);
-        fields.phone = cellText(row, m_columns.phone, &length);
-    }
-    return fields;
+    const Views views = viewsOf(row);
+    return {views.fields[0].toString(), views.fields[1].toString(), views.fields[2].toString()};
 }
 
 QString ImportPlan::personAt(int position) const
@@ -270,9 +313,12 @@ bool isBookedAt(const RowList& shown, int position)
 
 } // namespace
 
-ImportPlan::Outcome ImportPlan::judge(int row, const Fields& f, const std::array<qsizetype, 3>& lengths,
-                                      bool replaceTaken)
+ImportPlan::Outcome ImportPlan::judge(int row, const Views& views, bool replaceTaken)
 {
+    const QStringView seat = views.fields[0];
+    const QStringView person = views.fields[1];
+    const QStringView phone = views.fields[2];
+    const std::array<qsizetype, 3>& lengths = views.lengths;
     Outcome outcome;
     const auto refuse = [&outcome](Refusal why, qsizetype length) {
         outcome.verdict = Verdict::Refused;
@@ -280,11 +326,11 @@ ImportPlan::Outcome ImportPlan::judge(int row, const Fields& f, const std::array
         outcome.detail = length;
         return outcome;
     };
-    if (f.seat.isEmpty() && f.person.isEmpty() && f.phone.isEmpty())
+    if (seat.isEmpty() && person.isEmpty() && phone.isEmpty())
         return outcome; // Empty
-    if (hasControl(f.seat) || hasControl(f.person) || hasControl(f.phone))
+    if (hasControl(seat) || hasControl(person) || hasControl(phone))
         return refuse(Refusal::ControlCharacter, 0);
-    if (f.seat.isEmpty())
+    if (seat.isEmpty())
         return refuse(Refusal::NoSeat, 0);
     if (lengths[0] > SeatLength)
         return refuse(Refusal::SeatTooLong, lengths[0]);
@@ -293,39 +339,50 @@ ImportPlan::Outcome ImportPlan::judge(int row, const Fields& f, const std::array
     if (lengths[2] > PhoneLength)
         return refuse(Refusal::PhoneTooLong, lengths[2]);
 
-    const quint64 hash = foldedHash(QStringView(f.seat));
-    int earlier = -1;
-    m_index->sheetSeats.find(hash, [&](int id) {
-        if (!sameText(fields(id).seat, f.seat))
-            return true;
-        earlier = id;
-        return false;
-    });
-    if (earlier >= 0) {
-        outcome.verdict = Verdict::Repeated;
-        outcome.detail = earlier;
-        return outcome;
-    }
-    m_index->sheetSeats.insert(hash, row);
-
     // The list's rows of this seat: exactly so named, else so named but for
     // letter case; the first free one is booked.
-    std::vector<int> exact;
-    std::vector<int> folded;
+    const quint64 hash = foldedHash(seat);
+    std::vector<int>& exact = m_index->exact;
+    std::vector<int>& folded = m_index->folded;
+    exact.clear();
+    folded.clear();
     m_index->seats.find(hash, [&](int position) {
-        if (seatMatches(m_shown, position, f.seat, false, m_kind))
+        if (seatMatches(m_shown, position, seat, false, m_kind))
             exact.push_back(position);
-        else if (seatMatches(m_shown, position, f.seat, true, m_kind))
+        else if (seatMatches(m_shown, position, seat, true, m_kind))
             folded.push_back(position);
         return true;
     });
     std::vector<int>& found = exact.empty() ? folded : exact;
     std::sort(found.begin(), found.end());
+    const auto repeated = [&outcome](int earlier) {
+        outcome.verdict = Verdict::Repeated;
+        outcome.detail = earlier;
+        return outcome;
+    };
     if (found.empty()) {
-        outcome.verdict = m_kind == Kind::Bookings && !f.person.isEmpty() ? Verdict::AddBooked : Verdict::Add;
+        int earlier = -1;
+        m_index->newSeats.find(hash, [&](int id) {
+            if (!sameText(viewsOf(id).fields[0], seat))
+                return true;
+            earlier = id;
+            return false;
+        });
+        if (earlier >= 0)
+            return repeated(earlier);
+        m_index->newSeats.insert(hash, row);
+        outcome.verdict = m_kind == Kind::Bookings && !person.isEmpty() ? Verdict::AddBooked : Verdict::Add;
         return outcome;
     }
-    if (m_kind == Kind::SeatNames || f.person.isEmpty()) {
+    std::vector<int>& metBy = m_index->metBy;
+    if (metBy[size_t(found.front())] >= 0)
+        return repeated(metBy[size_t(found.front())]);
+    // Every row of the list so named, in either letter case, is met now.
+    for (int position : exact)
+        metBy[size_t(position)] = row;
+    for (int position : folded)
+        metBy[size_t(position)] = row;
+    if (m_kind == Kind::SeatNames || person.isEmpty()) {
         outcome.verdict = Verdict::Present;
         outcome.position = found.front();
         return outcome;
@@ -338,8 +395,8 @@ ImportPlan::Outcome ImportPlan::judge(int row, const Fields& f, const std::array
         return outcome;
     }
     outcome.position = found.front();
-    if (sameText(personAt(outcome.position), f.person)) {
-        const bool samePhone = f.phone.isEmpty() || sameText(phoneAt(outcome.position), f.phone);
+    if (sameText(personAt(outcome.position), person)) {
+        const bool samePhone = phone.isEmpty() || sameText(phoneAt(outcome.position), phone);
         outcome.verdict = samePhone ? Verdict::Unchanged : Verdict::UpdatePhone;
         return outcome;
     }
@@ -352,20 +409,14 @@ void ImportPlan::plan(const ColumnChoice& columns, bool replaceTaken)
     m_columns = columns;
     const int rows = m_sheet.rowCount();
     m_outcomes.assign(size_t(rows), Outcome{});
-    m_index->sheetSeats.reset(rows);
+    m_index->metBy.assign(size_t(m_shown.count()), -1);
+    m_index->newSeats.reset(0);
     for (int row = 0; row < rows; ++row) {
         if (row == 0 && columns.header) {
             m_outcomes[0].verdict = Verdict::Header;
             continue;
         }
-        std::array<qsizetype, 3> lengths{};
-        Fields f;
-        f.seat = cellText(row, columns.seat, &lengths[0]);
-        if (m_kind == Kind::Bookings) {
-            f.person = cellText(row, columns.person, &lengths[1]);
-            f.phone = cellText(row, columns.phone, &lengths[2]);
-        }
-        m_outcomes[size_t(row)] = judge(row, f, lengths, replaceTaken);
+        m_outcomes[size_t(row)] = judge(row, viewsOf(row), replaceTaken);
     }
 }
 

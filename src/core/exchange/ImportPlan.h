@@ -100,9 +100,15 @@ public:
 
 private:
     struct Index;
+    // A row's fields as views into the sheet, with their whole lengths.
+    struct Views {
+        std::array<QStringView, 3> fields;
+        std::array<qsizetype, 3> lengths{};
+    };
 
-    QString cellText(int row, int column, qsizetype* length) const;
-    Outcome judge(int row, const Fields& fields, const std::array<qsizetype, 3>& lengths, bool replaceTaken);
+    QStringView cellView(int row, int column, qsizetype* length) const;
+    Views viewsOf(int row) const;
+    Outcome judge(int row, const Views& views, bool replaceTaken);
     QString personAt(int position) const;
     QString phoneAt(int position) const;
 

@@ -1,6 +1,7 @@
 #include "SheetTable.h"
 
 #include "core/exchange/ItalianNumber.h"
+#include "core/files/Cp1252.h"
 
 #include <algorithm>
 
@@ -37,25 +38,60 @@ bool SheetBuilder::fail(const QString& text)
     return false;
 }
 
-bool SheetBuilder::cell(int column, QStringView text, qsizetype fullLength)
+int SheetBuilder::admit(int column, qsizetype kept, bool empty)
 {
     if (failed())
-        return false;
+        return -2;
     if (column < 0)
-        return true;
+        return -1;
     if (column >= m_limits.columns) {
-        if (!text.isEmpty())
+        if (!empty)
             m_table.m_droppedColumns = true;
-        return true;
+        return -1;
     }
-    const qsizetype kept = std::min<qsizetype>(text.size(), m_limits.cellCharacters);
-    if (qint64(m_table.m_text.size()) + m_rowText.size() + kept > m_limits.textCharacters)
-        return fail(QStringLiteral("il file contiene più di %1 caratteri di testo")
-                        .arg(ItalianNumber(m_limits.textCharacters)));
-    m_rowCells[size_t(column)] = {quint32(m_rowText.size()), quint32(kept)};
-    m_rowFull[size_t(column)] = std::max(fullLength, text.size());
-    m_rowText.append(text.first(kept));
+    if (qint64(m_table.m_text.size()) + kept > m_limits.textCharacters) {
+        fail(QStringLiteral("il file contiene più di %1 caratteri di testo")
+                 .arg(ItalianNumber(m_limits.textCharacters)));
+        return -2;
+    }
+    return column;
+}
+
+void SheetBuilder::placed(int column, qsizetype start, qsizetype kept, qsizetype fullLength)
+{
+    m_rowCells[size_t(column)] = {quint32(start), quint32(kept)};
+    m_rowFull[size_t(column)] = std::max(fullLength, kept);
     m_rowLength = std::max(m_rowLength, column + 1);
+}
+
+bool SheetBuilder::cell(int column, QStringView text, qsizetype fullLength)
+{
+    const qsizetype kept = std::min<qsizetype>(text.size(), m_limits.cellCharacters);
+    const int at = admit(column, kept, text.isEmpty());
+    if (at < 0)
+        return at == -1;
+    const qsizetype start = m_table.m_text.size();
+    m_table.m_text.append(text.first(kept));
+    placed(at, start, kept, fullLength);
+    return true;
+}
+
+bool SheetBuilder::cellCp1252(int column, QByteArrayView text, qsizetype fullLength)
+{
+    const qsizetype kept = std::min<qsizetype>(text.size(), m_limits.cellCharacters);
+    const int at = admit(column, kept, text.isEmpty());
+    if (at < 0)
+        return at == -1;
+    QString& all = m_table.m_text;
+    const qsizetype start = all.size();
+    all.append(QLatin1StringView(text.first(kept)));
+    // Latin-1 and Windows-1252 differ only in 0x80-0x9F.
+    for (qsizetype i = 0; i < kept; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xE0) == 0x80)
+            all[start + i] = QChar(Cp1252::CharOf(b));
+    }
+    placed(at, start, kept, fullLength);
     return true;
 }
 
@@ -85,9 +121,13 @@ bool SheetBuilder::endRow(qint64 times)
     int length = m_rowLength;
     while (length > 0 && m_rowCells[size_t(length - 1)].length == 0)
         --length;
-    if (length == 0) {
-        m_rowText.clear();
+    const auto clearRow = [this] {
+        std::fill(m_rowCells.begin(), m_rowCells.begin() + m_rowLength, SheetTable::Span{0, 0});
+        std::fill(m_rowFull.begin(), m_rowFull.begin() + m_rowLength, 0);
         m_rowLength = 0;
+    };
+    if (length == 0) {
+        clearRow();
         return emptyRows(times);
     }
     if (m_pendingEmpty > 0) {
@@ -97,28 +137,26 @@ bool SheetBuilder::endRow(qint64 times)
             m_table.m_rowStarts.push_back(m_table.m_rowStarts.back());
     }
     SheetTable& t = m_table;
+    // A repeated row shares its cells' text: only the spans are copied.
     for (qint64 copy = 0; copy < times; ++copy) {
         if (!addRows(1))
             return false;
-        if (qint64(t.m_text.size()) + m_rowText.size() > m_limits.textCharacters)
-            return fail(QStringLiteral("il file contiene più di %1 caratteri di testo")
-                            .arg(ItalianNumber(m_limits.textCharacters)));
         for (int column = 0; column < length; ++column) {
-            const SheetTable::Span span = m_rowCells[size_t(column)];
             const quint32 index = quint32(t.m_cells.size());
-            t.m_cells.push_back({quint32(t.m_text.size()), span.length});
-            t.m_text.append(QStringView(m_rowText).sliced(span.start, span.length));
-            if (m_rowFull[size_t(column)] > span.length)
+            t.m_cells.push_back(m_rowCells[size_t(column)]);
+            if (m_rowFull[size_t(column)] > m_rowCells[size_t(column)].length)
                 t.m_cut.emplace(index, m_rowFull[size_t(column)]);
         }
         t.m_rowStarts.push_back(quint32(t.m_cells.size()));
     }
     t.m_columns = std::max(t.m_columns, length);
-    std::fill(m_rowCells.begin(), m_rowCells.begin() + m_rowLength, SheetTable::Span{0, 0});
-    std::fill(m_rowFull.begin(), m_rowFull.begin() + m_rowLength, 0);
-    m_rowText.clear();
-    m_rowLength = 0;
+    clearRow();
     return true;
+}
+
+void SheetBuilder::reserve(qsizetype characters)
+{
+    m_table.m_text.reserve(std::min<qsizetype>(characters, m_limits.textCharacters));
 }
 
 SheetTable SheetBuilder::take()

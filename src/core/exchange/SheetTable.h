@@ -71,11 +71,16 @@ public:
     /// The same for text already cut by the reader: fullLength is the
     /// cell's whole length.
     bool cell(int column, QStringView text, qsizetype fullLength);
+    /// The same for Windows-1252 bytes, decoded as they are kept.
+    bool cellCp1252(int column, QByteArrayView text, qsizetype fullLength);
     int cellCharacters() const { return m_limits.cellCharacters; }
     /// The row being read ends, and counts `times` times (a row repeated).
     bool endRow(qint64 times = 1);
     /// Rows with nothing in them.
     bool emptyRows(qint64 count);
+
+    /// Room for the text of the cells to come, when the reader knows it.
+    void reserve(qsizetype characters);
 
     bool failed() const { return !m_error.isEmpty(); }
     const QString& error() const { return m_error; }
@@ -84,10 +89,13 @@ public:
 private:
     bool fail(const QString& text);
     bool addRows(qint64 count);
+    // Checks the limits for a cell of kept characters; -1 for a column not read.
+    int admit(int column, qsizetype kept, bool empty);
+    void placed(int column, qsizetype start, qsizetype kept, qsizetype fullLength);
 
     ReadLimits m_limits;
     SheetTable m_table;
-    QString m_rowText;
+    // The row being read: its cells' text is in the table's already.
     std::vector<SheetTable::Span> m_rowCells;
     std::vector<qsizetype> m_rowFull;
     int m_rowLength = 0;
