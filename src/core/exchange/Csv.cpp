@@ -4,11 +4,16 @@
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr qsizetype ChunkBytes = 1 << 20;
 // Excel shows eleven digits of a number in a cell of its usual width.
 constexpr int MostDigitsShown = 11;
 
@@ -57,51 +62,45 @@ template <class View> bool needsGuard(View field)
     }
 }
 
-template <class View> bool needsQuotes(View field)
+// The bytes that make a field quoted: ';', '"', CR and LF.
+constexpr std::array<bool, 256> quotedBytes = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {';', '"', '\r', '\n'})
+        table[c] = true;
+    return table;
+}();
+
+bool needsQuotes(QByteArrayView field)
 {
-    for (const auto c : field) {
-        const int u = unit(c);
-        if (u == ';' || u == '"' || u == '\r' || u == '\n')
-            return true;
-    }
-    return false;
+    return std::any_of(field.begin(), field.end(),
+                       [](char c) { return quotedBytes[static_cast<unsigned char>(c)]; });
 }
 
-// Lines gathered into chunks and handed to the file layer.
-class Output {
+bool needsQuotes(QStringView field)
+{
+    return std::any_of(field.begin(), field.end(),
+                       [](QChar c) { return c.unicode() < 256 && quotedBytes[c.unicode()]; });
+}
+
+// A block of lines made in memory; the bytes are put in place by hand,
+// since a million rows make ten million appends.
+class Block {
 public:
-    Output(const FileStore::Sink& sink, Csv::Encoding encoding) : m_sink(sink), m_encoding(encoding)
+    explicit Block(Csv::Encoding encoding, size_t expected = 4096) : m_encoding(encoding)
     {
-        m_chunk.reserve(ChunkBytes + 4096);
-        if (encoding == Csv::Encoding::Utf8WithMark)
-            m_chunk.append("\xEF\xBB\xBF");
+        m_bytes.resize(expected);
     }
 
-    // Windows-1252 bytes of text the writer already knows to be clean.
-    void appendBytes(QByteArrayView bytes)
-    {
-        if (m_encoding == Csv::Encoding::Windows1252) {
-            m_chunk.append(bytes);
-            return;
-        }
-        Utf8Bytes::AppendCp1252(bytes, m_chunk);
-    }
-
-    void appendText(QStringView text)
-    {
-        if (m_encoding == Csv::Encoding::Windows1252)
-            Cp1252::EncodeAppend(text, m_chunk);
-        else
-            m_chunk.append(text.toUtf8());
-    }
+    const char* data() const { return m_bytes.data(); }
+    qsizetype size() const { return qsizetype(m_used); }
 
     template <class View> void appendField(View field)
     {
         const bool quoted = needsQuotes(field);
         if (quoted)
-            m_chunk.append('"');
+            put('"');
         if (needsGuard(field))
-            m_chunk.append('\'');
+            put('\'');
         if (!quoted) {
             append(field);
         } else {
@@ -109,41 +108,83 @@ public:
             for (qsizetype i = 0; i < field.size(); ++i) {
                 if (unit(field[i]) == '"') {
                     append(field.sliced(from, i + 1 - from));
-                    m_chunk.append('"');
+                    put('"');
                     from = i + 1;
                 }
             }
             append(field.sliced(from));
-            m_chunk.append('"');
+            put('"');
         }
     }
 
-    void separator() { m_chunk.append(';'); }
-    bool endLine()
+    void separator() { put(';'); }
+    void endLine() { put(QByteArrayView("\r\n")); }
+    void put(QByteArrayView bytes)
     {
-        m_chunk.append("\r\n", 2);
-        if (m_chunk.size() < ChunkBytes)
-            return true;
-        return flush();
-    }
-
-    bool flush()
-    {
-        if (m_chunk.isEmpty())
-            return true;
-        const bool written = m_sink(m_chunk.constData(), m_chunk.size());
-        m_chunk.clear();
-        return written;
+        std::memcpy(room(size_t(bytes.size())), bytes.data(), size_t(bytes.size()));
     }
 
 private:
-    void append(QByteArrayView bytes) { appendBytes(bytes); }
-    void append(QStringView text) { appendText(text); }
+    char* room(size_t n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + n));
+        char* at = m_bytes.data() + m_used;
+        m_used += n;
+        return at;
+    }
+    void put(char c) { *room(1) = c; }
 
-    const FileStore::Sink& m_sink;
+    // Windows-1252 bytes the writer already knows to be clean.
+    void append(QByteArrayView bytes)
+    {
+        if (m_encoding == Csv::Encoding::Windows1252) {
+            put(bytes);
+            return;
+        }
+        char* start = room(size_t(bytes.size()) * 3);
+        char* end = Utf8Bytes::WriteCp1252(bytes, start);
+        m_used -= size_t(start + bytes.size() * 3 - end);
+    }
+
+    void append(QStringView text)
+    {
+        put(m_encoding == Csv::Encoding::Windows1252 ? Cp1252::Encode(text) : text.toUtf8());
+    }
+
     Csv::Encoding m_encoding;
-    QByteArray m_chunk;
+    std::vector<char> m_bytes;
+    size_t m_used = 0;
 };
+
+// The lines of rows [first, end).
+Block makeRows(const ExportTable& table, qsizetype first, qsizetype end, Csv::Encoding encoding)
+{
+    const qsizetype columns = table.columns.size();
+    Block block(encoding, size_t(end - first) * 48);
+    std::vector<QByteArrayView> bytes(static_cast<size_t>(columns));
+    std::vector<QString> cells(static_cast<size_t>(columns));
+    for (qsizetype row = first; row < end; ++row) {
+        const bool clean = table.bytesOf && table.bytesOf(row, bytes.data());
+        if (!clean)
+            table.cellsOf(row, cells.data());
+        for (qsizetype i = 0; i < columns; ++i) {
+            if (i > 0)
+                block.separator();
+            if (clean)
+                block.appendField(bytes[size_t(i)]);
+            else
+                block.appendField(QStringView(cells[size_t(i)]));
+        }
+        block.endLine();
+    }
+    return block;
+}
+
+// Rows go out in blocks; a few threads make the next blocks while one is
+// written, so a long list takes little longer than the writing of its bytes.
+constexpr qsizetype BlockRows = 16384;
+constexpr unsigned MostThreads = 4;
 
 } // namespace
 
@@ -173,35 +214,41 @@ QString Unguard(QStringView field)
 
 bool Write(const ExportTable& table, const QString& path, Encoding encoding, QString* error)
 {
-    const qsizetype columns = table.columns.size();
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
     return FileStore::ReplaceChosen(
         path,
         [&](const FileStore::Sink& sink) {
-            Output out(sink, encoding);
-            for (qsizetype i = 0; i < columns; ++i) {
+            Block head(encoding);
+            if (encoding == Encoding::Utf8WithMark)
+                head.put(QByteArrayView("\xEF\xBB\xBF"));
+            for (qsizetype i = 0; i < table.columns.size(); ++i) {
                 if (i > 0)
-                    out.separator();
-                out.appendField(QStringView(ExportTables::Cell(table.columns.at(i))));
+                    head.separator();
+                head.appendField(QStringView(ExportTables::Cell(table.columns.at(i))));
             }
-            out.endLine();
-            std::vector<QByteArrayView> bytes(static_cast<size_t>(columns));
-            std::vector<QString> cells(static_cast<size_t>(columns));
-            for (qsizetype row = 0; row < table.rowCount; ++row) {
-                const bool clean = table.bytesOf && table.bytesOf(row, bytes.data());
-                if (!clean)
-                    table.cellsOf(row, cells.data());
-                for (qsizetype i = 0; i < columns; ++i) {
-                    if (i > 0)
-                        out.separator();
-                    if (clean)
-                        out.appendField(bytes[size_t(i)]);
-                    else
-                        out.appendField(QStringView(cells[size_t(i)]));
-                }
-                if (!out.endLine())
-                    return false;
+            head.endLine();
+            if (!sink(head.data(), head.size()))
+                return false;
+            std::deque<std::future<Block>> made;
+            qsizetype next = 0;
+            const auto start = [&] {
+                const qsizetype first = next;
+                next = std::min(table.rowCount, next + BlockRows);
+                made.push_back(std::async(std::launch::async, [&table, first, end = next, encoding] {
+                    return makeRows(table, first, end, encoding);
+                }));
+            };
+            while (made.size() < threads && next < table.rowCount)
+                start();
+            while (!made.empty()) {
+                const Block block = made.front().get();
+                made.pop_front();
+                if (next < table.rowCount)
+                    start();
+                if (!sink(block.data(), block.size()))
+                    return false; // the blocks still being made are waited for
             }
-            return out.flush();
+            return true;
         },
         error);
 }

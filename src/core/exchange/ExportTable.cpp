@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -41,7 +42,8 @@ bool bookingBytes(const BookingCells& source, qsizetype row, QByteArrayView* cel
     cells[0] = fieldBytes(held.bytes, 0, Rows::SeatWidth);
     cells[1] = fieldBytes(held.bytes, PersonStart, Rows::PersonWidth);
     cells[2] = fieldBytes(held.bytes, PhoneStart, Rows::PhoneWidth);
-    return !ExportTables::HasControlByte(held.bytes);
+    return !ExportTables::HasControlByte(cells[0]) && !ExportTables::HasControlByte(cells[1]) &&
+           !ExportTables::HasControlByte(cells[2]);
 }
 
 int positionOf(const BookingCells& source, qsizetype row)
@@ -165,10 +167,29 @@ ExportTable Seats(const RowList& rows, const QString& title, const QString& shee
 
 bool HasControlByte(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 ||
-            byte == 0x9D)
+    // Eight bytes at a time while all of them are printable ASCII, the
+    // common case: none below 0x20, none from 0x7F up.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        const quint64 below = (word - ones * 0x20) & ~word & highs;  // a byte under 0x20
+        const quint64 above = ((word + ones * 0x01) | word) & highs; // a byte of 0x7F or more
+        if (below | above)
+            break;
+    }
+    static constexpr std::array<bool, 256> control = [] {
+        std::array<bool, 256> table{};
+        for (int b = 0; b < 0x20; ++b)
+            table[size_t(b)] = true;
+        for (const int b : {0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D})
+            table[size_t(b)] = true;
+        return table;
+    }();
+    for (; i < bytes.size(); ++i) {
+        if (control[static_cast<unsigned char>(bytes[i])])
             return true;
     }
     return false;

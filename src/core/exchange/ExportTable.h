@@ -11,7 +11,8 @@
 /// A list to be written as a spreadsheet: its title, the names of its
 /// columns and rows of text cells, handed out one row at a time so that a
 /// list of a million rows is never copied. Any list of rows with given
-/// columns can be made into one; the writers know nothing else.
+/// columns can be made into one; the writers know nothing else. cellsOf and
+/// bytesOf may be called for different rows from several threads at once.
 struct ExportTable {
     /// Printed at the top of every page, as the printed list's title band.
     QString title;

@@ -50,4 +50,19 @@ void AppendCp1252(QByteArrayView bytes, QByteArray& out)
     }
 }
 
+char* WriteCp1252(QByteArrayView bytes, char* out)
+{
+    const Table& t = table();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *out++ = c;
+        } else {
+            std::memcpy(out, t.bytes[b].data(), t.sizes[b]);
+            out += t.sizes[b];
+        }
+    }
+    return out;
+}
+
 } // namespace Utf8Bytes

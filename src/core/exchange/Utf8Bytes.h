@@ -8,5 +8,8 @@
 namespace Utf8Bytes {
 
 void AppendCp1252(QByteArrayView bytes, QByteArray& out);
+/// Writes the UTF-8 of bytes at out, which has room for three bytes each;
+/// returns where the writing ended.
+char* WriteCp1252(QByteArrayView bytes, char* out);
 
 } // namespace Utf8Bytes

@@ -6,6 +6,7 @@
 #include "core/exchange/SheetFile.h"
 #include "core/exchange/Xlsx.h"
 #include "core/files/Cp1252.h"
+#include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
 #include "support/TestFiles.h"
 
@@ -128,6 +129,8 @@ private slots:
     void controlCharactersBecomeSpaces();
     void failuresNameTheCause_data();
     void failuresNameTheCause();
+    void aWriteFailingHalfWayLeavesTheOldFile_data() { failuresNameTheCause_data(); }
+    void aWriteFailingHalfWayLeavesTheOldFile();
 
 private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -472,6 +475,30 @@ void TestWriters::failuresNameTheCause()
                                        : Csv::Write(table, path, Csv::Encoding::Windows1252, &error);
     QVERIFY(!written);
     QCOMPARE(error, u"la cartella non esiste"_s);
+}
+
+// A disk that fills up while the rows go out: the file the user had stays
+// whole, and no temporary file is left beside it.
+void TestWriters::aWriteFailingHalfWayLeavesTheOldFile()
+{
+    QFETCH(int, format);
+    QStringList rows;
+    for (int i = 0; i < 300'000; ++i)
+        rows.append(
+            booking(u"Posto %1"_s.arg(i), u"Persona %1 con un nome lungo"_s.arg(i), u"0521 %1"_s.arg(i)));
+    const ExportTable table = ExportTables::Bookings(RowList(rows), RowChoice::All, u"T"_s, u"T"_s);
+    const QString path = file(u"old.x"_s);
+    WriteFile(path, "the user's own file");
+    FileStore::Faults::FailAt(4); // the open, two writes, then the third fails
+    QString error;
+    const bool written = format == 0   ? Xlsx::Write(table, path, &error)
+                         : format == 1 ? Ods::Write(table, path, &error)
+                                       : Csv::Write(table, path, Csv::Encoding::Windows1252, &error);
+    FileStore::Faults::FailAt(0);
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(ReadFile(path), QByteArray("the user's own file"));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(u".~vlm-"_s), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWriters)
