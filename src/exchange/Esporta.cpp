@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPalette>
 #include <QRadioButton>
 
 TfrmEsporta::TfrmEsporta(QWidget* owner, bool withRowChoice, bool unsaved)
@@ -84,7 +85,11 @@ QRadioButton* TfrmEsporta::addChoice(const QString& name, const QString& label, 
     auto* option = new QRadioButton(label, this);
     option->setObjectName(name);
     option->setFont(VelmoraFont(QStringLiteral("Verdana"), 11));
-    option->setStyleSheet(QStringLiteral("color: #1F3A57; background: transparent;"));
+    // The text's colour through the palette: a style sheet would leave the
+    // indicator of an unchecked choice undrawn.
+    QPalette palette = option->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x1F, 0x3A, 0x57));
+    option->setPalette(palette);
     option->move(place);
     option->resize(250, 24);
     return option;

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPalette>
 #include <QTableView>
 
 namespace {
@@ -72,7 +73,11 @@ TfrmImporta::TfrmImporta(QWidget* owner, const SheetTable& sheet, ImportPlan& pl
     chkSostituisci->setVisible(bookings);
     for (QCheckBox* box : {chkIntestazione, chkSostituisci}) {
         box->setFont(VelmoraFont(QStringLiteral("Verdana"), 11));
-        box->setStyleSheet(QStringLiteral("color: #1F3A57; background: transparent;"));
+        // The text's colour through the palette: a style sheet would leave
+        // the box of an unchecked choice undrawn.
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::WindowText, QColor(0x1F, 0x3A, 0x57));
+        box->setPalette(palette);
     }
 
     m_model = new ImportModel(plan, sheet.rowCount(), bookings, this);
