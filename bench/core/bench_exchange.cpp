@@ -7,6 +7,7 @@
 #include "core/exchange/Csv.h"
 #include "core/exchange/ExportTable.h"
 #include "core/exchange/ImportPlan.h"
+#include "core/exchange/Ods.h"
 #include "core/exchange/SheetFile.h"
 #include "core/exchange/Xlsx.h"
 #include "core/rows/Rows.h"
@@ -115,6 +116,19 @@ void XlsxBareLoop(benchmark::State& state)
     countRows(state);
 }
 
+// No yardstick of its own: how long the OpenDocument export of the same
+// event takes, beside the other two.
+void ExportOds(benchmark::State& state)
+{
+    const ExportTable table = eventTable(int(state.range(0)));
+    const QString path = folder().filePath(QStringLiteral("export.ods"));
+    for (auto _ : state) {
+        if (!Ods::Write(table, path))
+            state.SkipWithError("export failed");
+    }
+    countRows(state);
+}
+
 void ExportCsv(benchmark::State& state)
 {
     const ExportTable table = eventTable(int(state.range(0)));
@@ -219,6 +233,7 @@ void LoadArchiveOfTheSameSize(benchmark::State& state)
 
 BENCHMARK(ExportXlsx)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(XlsxBareLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(ExportOds)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ExportCsv)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CsvRawWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImportCsvPreview)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
