@@ -121,7 +121,8 @@ public:
     void endLine() { put(QByteArrayView("\r\n")); }
     void put(QByteArrayView bytes)
     {
-        std::memcpy(room(size_t(bytes.size())), bytes.data(), size_t(bytes.size()));
+        if (!bytes.isEmpty()) // an empty view may hold no pointer at all
+            std::memcpy(room(size_t(bytes.size())), bytes.data(), size_t(bytes.size()));
     }
 
 private:

@@ -273,7 +273,8 @@ public:
         while (m_bytes.size() - m_read < wanted && !m_done)
             makeMore();
         const qsizetype given = std::min(wanted, m_bytes.size() - m_read);
-        std::memcpy(data, m_bytes.constData() + m_read, size_t(given));
+        if (given > 0)
+            std::memcpy(data, m_bytes.constData() + m_read, size_t(given));
         m_read += given;
         if (m_read == m_bytes.size() || m_read > (1 << 20)) {
             m_bytes.remove(0, m_read);

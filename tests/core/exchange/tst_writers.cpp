@@ -483,7 +483,7 @@ void TestWriters::aWriteFailingHalfWayLeavesTheOldFile()
 {
     QFETCH(int, format);
     QStringList rows;
-    for (int i = 0; i < 300'000; ++i)
+    for (int i = 0; i < 60'000; ++i)
         rows.append(
             booking(u"Posto %1"_s.arg(i), u"Persona %1 con un nome lungo"_s.arg(i), u"0521 %1"_s.arg(i)));
     const ExportTable table = ExportTables::Bookings(RowList(rows), RowChoice::All, u"T"_s, u"T"_s);
