@@ -20,28 +20,30 @@ set(VELMORA_LAYERS
   "core/store: core/sharing"
   "core/access: core/files"
   "core/content:"
+  "core/exchange: core/rows"
   "server: core/store core/access"
   "kit: core/rows core/sharing core/store core/plan"
   "access: kit core/access"
   "print: kit core/content"
   "info: kit core/content"
-  "seats: kit core/seats core/plan print/PrintList.h info/Help.h"
+  "exchange: kit core/exchange"
+  "seats: kit core/seats core/plan print/PrintList.h info/Help.h exchange/ExchangeList.h"
   "events: kit core/store info/Help.h"
-  "booking: kit core/seats core/plan print/PrintList.h print/PrintPlan.h info/Help.h seats/EditPlan.h"
+  "booking: kit core/seats core/plan print/PrintList.h print/PrintPlan.h info/Help.h seats/EditPlan.h exchange/ExchangeList.h"
   "app: access seats events booking print info server"
   "main: app server"
 )
 # Test and benchmark folders that mirror no one folder of src/, and what
 # their files may include.
 set(VELMORA_LAYERS_EXTRA
-  "tests/fuzz: core/sharing core/access core/seats"
+  "tests/fuzz: core/sharing core/access core/seats core/exchange"
   "tests/sharing: app"
   # The server's tests read failures as the kit words them, and drive the
   # screens against a server.
   "tests/server: app"
   # A list's session on both stores: a folder's and a server's.
   "tests/session: server"
-  "bench/core: core/seats core/store"
+  "bench/core: core/seats core/store core/exchange"
 )
 
 cmake_minimum_required(VERSION 3.25)

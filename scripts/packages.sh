@@ -9,6 +9,11 @@ BENCH_PACKAGES="libbenchmark-dev"
 BUILD_PACKAGES="$BUILD_PACKAGES libqt6sql6-psql libpq-dev"
 TEST_PACKAGES="$TEST_PACKAGES postgresql-15"
 BENCH_PACKAGES="$BENCH_PACKAGES postgresql-15"
+# Spreadsheets out and in: libxlsxwriter writes XLSX, libzip makes and opens
+# the zips; the tests read what was written with readers of their own
+# (xlsx2csv, liborcus, Python's csv module).
+BUILD_PACKAGES="$BUILD_PACKAGES pkgconf libxlsxwriter-dev libzip-dev"
+TEST_PACKAGES="$TEST_PACKAGES xlsx2csv liborcus-dev python3"
 
 # The seat plan read over AT-SPI as a screen reader reads it: an X server, a
 # private D-Bus session and the accessibility bus, and Python's AT-SPI client.

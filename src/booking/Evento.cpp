@@ -11,6 +11,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
+#include "exchange/ExchangeList.h"
 #include "info/Help.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
@@ -46,6 +47,7 @@ TfrmEvento::TfrmEvento()
     buildBands();
     buildInfo();
     buildTitle();
+    buildExchangeCommands();
     buildCommands();
     buildSearch();
     addHints();
@@ -68,6 +70,8 @@ void TfrmEvento::connectCommands()
     connect(btnGuida, &QAbstractButton::clicked, this, &TfrmEvento::btnGuidaClick);
     connect(btnTrova, &QAbstractButton::clicked, this, &TfrmEvento::btnTrovaClick);
     connect(btnContaPosti, &QAbstractButton::clicked, this, &TfrmEvento::btnContaPostiClick);
+    connect(btnImportaFile, &QAbstractButton::clicked, this, &TfrmEvento::btnImportaFileClick);
+    connect(btnEsporta, &QAbstractButton::clicked, this, &TfrmEvento::btnEsportaClick);
     BookingLook::MoveFocusOnEnter(txtTrova, btnTrova);
 }
 
@@ -235,4 +239,27 @@ void TfrmEvento::btnSalva_e_ChiudiClick()
 void TfrmEvento::btnGuidaClick()
 {
     ShowHelp(this, HelpTopic::AssegnazionePosti);
+}
+
+// What goes out is what the screen shows, changes not yet saved included.
+void TfrmEvento::btnEsportaClick()
+{
+    ExportRequest request;
+    request.list = ExportRequest::List::Event;
+    request.rows = m_records->list();
+    request.eventName = Rows::Trim(lblNome->text());
+    request.unsaved = m_link->list() && m_link->list()->hasUnsavedChanges(m_records->list());
+    ExportList(this, request);
+}
+
+// The import's changes come onto the screen as the screen's own commands
+// make them: unsaved, kept by the working copy, saved and merged by
+// "Salva e chiudi".
+void TfrmEvento::btnImportaFileClick()
+{
+    std::optional<RowList> rows = ImportBookings(this, m_records->list());
+    if (!rows)
+        return;
+    m_records->setRows(std::move(*rows));
+    lstRecords->setItemWidth(ItemWidth);
 }

@@ -55,6 +55,8 @@ public:
     PictureButton* btnStampa;
     PictureButton* btnPrenota;
     PictureButton* btnSalva_e_Chiudi;
+    PictureButton* btnImportaFile;
+    PictureButton* btnEsporta;
     QLineEdit* txtTrova;
     QPushButton* btnTrova;
     QPushButton* btnContaPosti;
@@ -74,6 +76,7 @@ private:
     void buildBands();
     void buildTitle();
     void buildCommands();
+    void buildExchangeCommands();
     void buildSearch();
     void buildInfo();
     void addHints();
@@ -90,6 +93,8 @@ private:
     void btnStampaClick();
     void btnSalva_e_ChiudiClick();
     void btnGuidaClick();
+    void btnImportaFileClick();
+    void btnEsportaClick();
     void archiveUnreadable(const std::optional<StoreFailure>& failure);
     void buildPlan();
     void openPlan();

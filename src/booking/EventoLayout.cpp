@@ -65,7 +65,7 @@ void TfrmEvento::buildTitle()
         "<b style=\"font-size:17px; color:#B22222\">Assegnazione posti a sedere</b><br>"
         "Alimentare l'elenco importando i posti configurati oppure aggiungendo i posti uno alla volta, "
         "quindi selezionare un posto e premere <b>Prenota / Disdici</b>."));
-    icoIstruzioni->setGeometry(144, 52, 790, 84);
+    icoIstruzioni->setGeometry(144, 52, 544, 84);
     btnGuida = new PictureButton(QStringLiteral(":/booking/guida.svg"), QStringLiteral("Guida"), container());
     btnGuida->setObjectName(QStringLiteral("btnGuida"));
     btnGuida->setGeometry(954, 56, 24, 24);
@@ -102,6 +102,23 @@ void TfrmEvento::buildCommands()
     btnPrenota->setFace(BookingLook::BookingFace());
     btnSalva_e_Chiudi = addCommand("btnSalva_e_Chiudi", QStringLiteral("Salva e chiudi"),
                                    QStringLiteral("salva.svg"), {856, top, 128, height});
+}
+
+// The lists that travel: in from a spreadsheet and out to one, beside the
+// instructions, apart from the commands that work on the list itself.
+void TfrmEvento::buildExchangeCommands()
+{
+    constexpr int top = 71;
+    constexpr int height = 46;
+    btnImportaFile = addCommand("btnImportaFile", QStringLiteral("Importa da file"),
+                                QStringLiteral("importa_file.svg"), {700, top, 122, height});
+    btnEsporta = addCommand("btnEsporta", QStringLiteral("Esporta"), QStringLiteral("esporta.svg"),
+                            {828, top, 122, height});
+    m_hint->addCommand(
+        btnImportaFile,
+        QStringLiteral("Importa le prenotazioni da un foglio di calcolo (Excel, LibreOffice o CSV)."));
+    m_hint->addCommand(btnEsporta,
+                       QStringLiteral("Esporta l'elenco dei posti in un file per Excel, LibreOffice o CSV."));
 }
 
 void TfrmEvento::buildSearch()

@@ -10,6 +10,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
+#include "exchange/ExchangeList.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
@@ -39,6 +40,7 @@ TfrmConfigura_Posti::TfrmConfigura_Posti()
     buildList();
     buildCommands();
     buildSidePanel();
+    buildExchangeCommands();
     m_link = new SharedListLink(this, m_rows, lstRecords, SharingNotices::ListKind::SeatList);
     m_plan = new BoundPlan(m_rows, this);
     m_planLink = new SharedPlanLink(m_plan, SharingNotices::ListKind::SeatList, this);
@@ -181,4 +183,25 @@ void TfrmConfigura_Posti::btnPiantaClick()
 void TfrmConfigura_Posti::btnGuidaClick()
 {
     ShowHelp(this, HelpTopic::ConfigurazionePosti);
+}
+
+// What goes out is what the screen shows, changes not yet saved included.
+void TfrmConfigura_Posti::btnEsportaClick()
+{
+    ExportRequest request;
+    request.list = ExportRequest::List::SeatList;
+    request.rows = m_rows->list();
+    request.unsaved = m_link->list() && m_link->list()->hasUnsavedChanges(m_rows->list());
+    ExportList(this, request);
+}
+
+// New seats from a column of a spreadsheet, appended as "Aggiungi posto"
+// appends them: unsaved until "Salva e chiudi".
+void TfrmConfigura_Posti::btnImportaFileClick()
+{
+    std::optional<RowList> rows = ImportSeatNames(this, m_rows->list());
+    if (!rows)
+        return;
+    m_rows->setRows(std::move(*rows));
+    lstRecords->setItemWidth(420);
 }

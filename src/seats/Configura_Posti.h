@@ -38,6 +38,8 @@ public:
     PictureButton* btnChiudi;
     PictureButton* btnGuida;
     PictureButton* btnPianta;
+    PictureButton* btnImportaFile;
+    PictureButton* btnEsporta;
     QLabel* panInfo;
 
     void btnNumeraClick();
@@ -50,6 +52,8 @@ public:
     void btnChiudiClick();
     void btnGuidaClick();
     void btnPiantaClick();
+    void btnImportaFileClick();
+    void btnEsportaClick();
 
     /// The plan of the venue, over the rows shown.
     BoundPlan* plan() const { return m_plan; }
@@ -66,6 +70,7 @@ private:
     void buildSidePanel();
     void buildHintLine();
     void buildPlanCommand();
+    void buildExchangeCommands();
     void refuseUnreadableList(const std::optional<StoreFailure>& failure);
 
     RowListModel* m_rows;

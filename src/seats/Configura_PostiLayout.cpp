@@ -183,5 +183,39 @@ void TfrmConfigura_Posti::buildPlanCommand()
     connect(btnPianta, &QAbstractButton::clicked, this, &TfrmConfigura_Posti::btnPiantaClick);
     m_hint->addCommand(btnPianta,
                        QStringLiteral("Disegna la pianta dei posti: un pullman, una sala o una disposizione libera."));
-    setTabOrder(btnGuida, btnPianta);
+    setTabOrder(btnEsporta, btnPianta);
+}
+
+// Seat names in from a spreadsheet and the list out to one, at the right of
+// the heading, apart from the commands that edit the list.
+void TfrmConfigura_Posti::buildExchangeCommands()
+{
+    PictureButton::Face face;
+    face.font = VelmoraFont(QStringLiteral("Tahoma"), 12, true);
+    const struct {
+        PictureButton* TfrmConfigura_Posti::*button;
+        const char* name;
+        const char* label;
+        const char* hint;
+        void (TfrmConfigura_Posti::*handler)();
+        int x;
+    } commands[] = {
+        {&TfrmConfigura_Posti::btnImportaFile, "btnImportaFile", "Importa da file",
+         "Aggiungi all'elenco i posti di una colonna di un foglio di calcolo (Excel, LibreOffice o CSV).",
+         &TfrmConfigura_Posti::btnImportaFileClick, 700},
+        {&TfrmConfigura_Posti::btnEsporta, "btnEsporta", "Esporta",
+         "Esporta l'elenco dei posti in un file per Excel, LibreOffice o CSV.",
+         &TfrmConfigura_Posti::btnEsportaClick, 838},
+    };
+    QWidget* previous = btnGuida;
+    for (const auto& command : commands) {
+        auto* button = new PictureButton(QString::fromUtf8(command.label), face, container());
+        button->setObjectName(QString::fromLatin1(command.name));
+        button->setGeometry(command.x, 32, 125, 32);
+        this->*command.button = button;
+        connect(button, &QAbstractButton::clicked, this, command.handler);
+        m_hint->addCommand(button, QString::fromUtf8(command.hint));
+        setTabOrder(previous, button);
+        previous = button;
+    }
 }

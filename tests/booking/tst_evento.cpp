@@ -333,6 +333,10 @@ void TestEvento::hintLine_data()
     QTest::newRow("Trova") << u"btnTrova"_s << u"Cerca un posto o una persona in elenco."_s;
     QTest::newRow("Conta") << u"btnContaPosti"_s
                            << u"Riepiloga i posti totali, i posti prenotati e i posti liberi."_s;
+    QTest::newRow("Importa da file")
+        << u"btnImportaFile"_s << u"Importa le prenotazioni da un foglio di calcolo (Excel, LibreOffice o CSV)."_s;
+    QTest::newRow("Esporta") << u"btnEsporta"_s
+                             << u"Esporta l'elenco dei posti in un file per Excel, LibreOffice o CSV."_s;
     QTest::newRow("section empties") << u"shpSezione01"_s << u""_s;
     QTest::newRow("title empties") << u"lblNome"_s << u""_s;
     QTest::newRow("list empties") << u"lstRecords"_s << u""_s;

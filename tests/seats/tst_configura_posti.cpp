@@ -337,6 +337,9 @@ void TestConfiguraPosti::hintFollowsPointer_data()
     row("Conta", "btnContaPosti", "Conta il numero totale dei posti in elenco.");
     row("Chiudi", "btnChiudi", "Salva l'elenco dei posti e chiudi questa schermata.");
     row("Guida", "btnGuida", "Visualizza la guida in linea.");
+    row("Importa da file", "btnImportaFile",
+        "Aggiungi all'elenco i posti di una colonna di un foglio di calcolo (Excel, LibreOffice o CSV).");
+    row("Esporta", "btnEsporta", "Esporta l'elenco dei posti in un file per Excel, LibreOffice o CSV.");
 }
 
 void TestConfiguraPosti::hintFollowsPointer()

@@ -192,6 +192,77 @@ GuideChapter SeveralDesks()
     return chapter;
 }
 
+// Lists out to a spreadsheet and registrations in from one. The dialogs'
+// words and the preview's verdicts are quoted as the program shows them.
+GuideChapter ExportAndImport()
+{
+    GuideChapter chapter{QStringLiteral("Esportare e importare gli elenchi"), {}};
+    chapter.paragraphs
+        << QStringLiteral(u"Gli elenchi possono uscire dal programma come fogli di calcolo, per mandarli a chi "
+                          u"prepara il pranzo, alla ditta dei pullman o a chi accoglie gli ospiti, e possono entrare "
+                          u"da un foglio di calcolo, per assegnare in una volta sola i posti alle persone iscritte. I "
+                          u"pulsanti Esporta e Importa da file si trovano nella schermata di un evento, accanto alle "
+                          u"istruzioni, e nella schermata di configurazione dei posti, accanto al titolo.")
+        << QStringLiteral(u"Premendo Esporta si sceglie il formato del file: Excel (.xlsx), LibreOffice (.ods) "
+                          u"oppure CSV per Excel (.csv). Per un evento si sceglie anche quali posti esportare: tutti, "
+                          u"solo quelli prenotati o solo quelli liberi. Per il CSV si sceglie la codifica: "
+                          u"Windows-1252, adatta a Excel in italiano, oppure UTF-8 con BOM, che conserva qualunque "
+                          u"carattere. Premendo Esporta... si sceglie dove salvare il file: il programma propone il "
+                          u"nome dell'evento (per l'elenco dei posti, Elenco posti) nella cartella Documenti e "
+                          u"aggiunge da sé l'estensione del formato.")
+        << QStringLiteral(u"Il file contiene una riga di intestazione (Posto, Persona e Telefono; per l'elenco dei "
+                          u"posti la sola colonna Posto) e una riga per ogni posto, esattamente come l'elenco appare "
+                          u"sullo schermo, comprese le modifiche non ancora salvate: in questo caso sia la finestra "
+                          u"di esportazione sia il messaggio finale lo ricordano. Nei file Excel e LibreOffice ogni "
+                          u"cella è testo: gli zeri iniziali dei numeri di telefono restano e nessun contenuto viene "
+                          u"calcolato come una formula. Il foglio porta il nome dell'evento, la riga di intestazione "
+                          u"resta ferma in cima e ha i filtri, e la stampa esce come l'elenco stampato dal programma: "
+                          u"su fogli A4 orizzontali, con il titolo in cima a ogni pagina, la riga di intestazione "
+                          u"ripetuta e la data di stampa in fondo.")
+        << QStringLiteral(u"Nel file CSV i campi sono separati dal punto e virgola e ogni riga termina con un a capo. "
+                          u"Un campo che un foglio di calcolo prenderebbe per una formula, perché comincia con =, +, - "
+                          u"oppure @, o per un numero o una data che perderebbero qualche carattere, come un telefono "
+                          u"che comincia con 0, è preceduto da un apostrofo, che Excel e LibreOffice mostrano: così "
+                          u"il contenuto arriva intatto e nulla viene eseguito. Con la codifica Windows-1252 un "
+                          u"carattere che questa codifica non conosce diventa un punto interrogativo.")
+        << QStringLiteral(u"Premendo Importa da file si sceglie un foglio di calcolo Excel (.xlsx) o LibreOffice "
+                          u"(.ods), oppure un file CSV, di cui il programma riconosce da solo il separatore (punto e "
+                          u"virgola, virgola o tabulazione) e la codifica (Windows-1252 oppure UTF-8, con o senza "
+                          u"BOM). Di un foglio di calcolo si legge il primo foglio; una formula non viene mai "
+                          u"calcolata: se ne legge il risultato che il foglio mostrava. Anche un file esportato dal "
+                          u"programma si può importare di nuovo: l'apostrofo messo davanti ai campi del CSV viene "
+                          u"tolto.")
+        << QStringLiteral(u"Si apre quindi l'anteprima: in alto il nome del file, che cosa contiene e quante righe, "
+                          u"poi la colonna del posto, quella della persona e quella del telefono, che il programma "
+                          u"deduce dalla riga di intestazione (per esempio Posto, Nome e cognome, Cellulare) e che si "
+                          u"possono cambiare, e la casella «La prima riga contiene i nomi delle colonne». La tabella "
+                          u"mostra, riga per riga, che cosa accadrà: «Prenota il posto libero»; «Aggiunge il posto» "
+                          u"oppure «Aggiunge il posto e lo prenota», per un posto che l'elenco non ha; «Già prenotato "
+                          u"a questa persona» e «Il posto è già in elenco», che non cambiano nulla; «Aggiorna il "
+                          u"telefono della persona»; «Saltata: il posto è già prenotato a» un'altra persona, a meno "
+                          u"di spuntare «Sostituisci le prenotazioni dei posti già prenotati ad altre persone», che "
+                          u"la cambia in «Sostituisce la prenotazione di»; «Saltata: il posto compare già alla riga» "
+                          u"indicata; infine «Rifiutata», con il motivo: un posto di oltre 50 caratteri, una persona "
+                          u"o un telefono di oltre 30, il posto mancante, oppure caratteri di controllo. Un campo "
+                          u"troppo lungo non viene mai tagliato: la riga viene rifiutata e il campo resta intero "
+                          u"nell'anteprima, così si può correggere il file. In fondo un riepilogo conta le righe da "
+                          u"prenotare, da aggiungere, invariate, saltate e rifiutate.")
+        << QStringLiteral(u"Premendo Applica e chiudi le modifiche compaiono nell'elenco come se fossero state fatte "
+                          u"a mano: non sono ancora salvate, vengono conservate come ogni altra modifica e con Salva e "
+                          u"chiudi vengono salvate e, se nel frattempo un'altra postazione ha salvato lo stesso "
+                          u"elenco, unite alle sue posto per posto. Annulla lascia l'elenco com'era. Nella schermata "
+                          u"di configurazione dei posti l'importazione legge una sola colonna, quella dei nomi dei "
+                          u"posti, e aggiunge in fondo all'elenco i posti che non ci sono ancora.")
+        << QStringLiteral(u"Un file che non si può leggere viene segnalato con il motivo, per esempio «il file è "
+                          u"danneggiato o non è un foglio di calcolo», «è un file di Excel 97-2003 (.xls)», che va "
+                          u"aperto e salvato come .xlsx, «il file contiene più di 1.000.001 righe» oppure «il file "
+                          u"compresso si espande oltre» il limite; un file che non si può scrivere, anch'esso con il "
+                          u"motivo, per esempio «la cartella non esiste». Di ogni foglio si leggono le prime 64 "
+                          u"colonne e i primi 1.000 caratteri di ogni cella, e l'anteprima lo segnala quando un "
+                          u"file ne ha di più.");
+    return chapter;
+}
+
 // For whoever installs Velmora for an organisation whose lists live on a
 // PostgreSQL server. The settings, roles and commands are the ones the
 // program reads and runs; the messages are quoted in their own words.
@@ -414,6 +485,7 @@ QList<GuideChapter> Chapters()
         SeatPlan(),
         {QStringLiteral("Rete locale, chiavetta USB e backup"), Numbered({18, 20})},
         SeveralDesks(),
+        ExportAndImport(),
         OnAServer(),
     };
 }

@@ -15,6 +15,12 @@ inline constexpr std::array<char16_t, 32> HighCharacters = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+/// The character of one byte.
+inline char16_t CharOf(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? HighCharacters[byte - 0x80] : char16_t(byte);
+}
+
 /// Decodes bytes one character each; the five bytes the code page leaves
 /// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+0081 … so they survive a
 /// round trip, as they do on Windows.

@@ -692,6 +692,27 @@ bool Replace(const QString& path, const QByteArray& bytes, QString* error)
         path, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error);
 }
 
+bool ReplaceChosen(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error)
+{
+    const QFileInfo chosen(path);
+    if (chosen.fileName().isEmpty() || path.endsWith(QLatin1Char('/')))
+        return fail(error, QStringLiteral("non è stato indicato il nome del file"));
+    if (IsSideFileName(chosen.fileName()))
+        return fail(error, QStringLiteral("il nome del file è riservato al programma"));
+    // The folder the user chose may well be reached through a link; only
+    // the file itself is never one.
+    struct stat folder {};
+    if (::stat(native(chosen.absolutePath()).constData(), &folder) != 0)
+        return fail(error,
+                    errno == ENOENT ? QStringLiteral("la cartella non esiste") : qt_error_string(errno));
+    if (!S_ISDIR(folder.st_mode))
+        return fail(error, QStringLiteral("la cartella non esiste"));
+    struct stat target {};
+    if (::lstat(native(path).constData(), &target) == 0 && S_ISDIR(target.st_mode))
+        return fail(error, QStringLiteral("esiste già una cartella con questo nome"));
+    return Replace(path, produce, error);
+}
+
 } // namespace FileStore
 
 namespace {

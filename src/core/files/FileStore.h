@@ -107,6 +107,13 @@ using Sink = std::function<bool(const char* data, qsizetype size)>;
 /// other's half-written content.
 bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error = nullptr);
 bool Replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+/// As Replace, for a file the user chose anywhere outside the program folder
+/// (an export): the same temporary file, sync and rename, and the same
+/// refusals at the target (a link, a special file, a file nobody may write),
+/// and also a name that is a folder, a folder that is not there, and a name
+/// that the program keeps for its own side files; each told with its cause.
+bool ReplaceChosen(const QString& path, const std::function<bool(const Sink&)>& produce,
+                   QString* error = nullptr);
 /// As Replace, for a side file that only says something while its writer
 /// runs (a presence mark, judged by its process): written and renamed the
 /// same way, so no reader ever sees it half-written, but neither it nor its

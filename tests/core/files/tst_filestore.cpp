@@ -55,6 +55,9 @@ private slots:
     void laterSyncsFollowWithNoDescriptorToSpare();
     void readOnlyFileStaysReadOnly();
     void saveKeepsPermissions();
+    void chosenFileRefusals_data();
+    void chosenFileRefusals();
+    void chosenFileThroughAFolderLink();
 };
 
 void TestFileStore::init()
@@ -557,6 +560,70 @@ void TestFileStore::saveKeepsPermissions()
     QVERIFY(::stat(name.constData(), &info) == 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(info.st_uid, ::geteuid());
+}
+
+// An export goes where the user chose; what stands at that name decides.
+void TestFileStore::chosenFileRefusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cause"); // empty: written
+    QTest::newRow("new file") << u""_s << u"Convegno.xlsx"_s << QString();
+    QTest::newRow("file replaced") << u"file"_s << u"Convegno.xlsx"_s << QString();
+    QTest::newRow("link to a file elsewhere") << u"link"_s << u"Convegno.xlsx"_s << u"collegamento"_s;
+    QTest::newRow("dangling link") << u"dangling"_s << u"Convegno.xlsx"_s << u"collegamento"_s;
+    QTest::newRow("FIFO") << u"fifo"_s << u"Convegno.csv"_s << u"non è un file normale"_s;
+    QTest::newRow("folder") << u"folder"_s << u"Convegno.ods"_s << u"cartella con questo nome"_s;
+    QTest::newRow("missing folder") << u""_s << u"manca/Convegno.csv"_s << u"la cartella non esiste"_s;
+    QTest::newRow("no name") << u""_s << u"sub/"_s << u"nome del file"_s;
+    QTest::newRow("side file name") << u""_s << u".~VLM-0123456789abcdef.lk"_s << u"riservato"_s;
+}
+
+void TestFileStore::chosenFileRefusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, name);
+    QFETCH(QString, cause);
+    const QString target = path(name);
+    const QString elsewhere = m_outside->filePath(u"someone-else.txt"_s);
+    if (setup == u"file")
+        write(name, "old");
+    if (setup == u"link") {
+        WriteFile(elsewhere, "theirs");
+        QVERIFY(QFile::link(elsewhere, target));
+    }
+    if (setup == u"dangling")
+        QVERIFY(QFile::link(elsewhere, target));
+    if (setup == u"fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0644) == 0);
+    if (setup == u"folder")
+        QVERIFY(QDir().mkdir(target));
+    QString error;
+    const bool written = FileStore::ReplaceChosen(
+        target, [](const FileStore::Sink& sink) { return sink("new", 3); }, &error);
+    QCOMPARE(written, cause.isEmpty());
+    QVERIFY2(error.contains(cause), qPrintable(error));
+    if (written)
+        QCOMPARE(read(name), QByteArray("new"));
+    if (setup == u"link" || setup == u"dangling") {
+        QVERIFY(QFileInfo(target).isSymLink());
+        QCOMPARE(ReadFile(elsewhere), setup == u"link" ? QByteArray("theirs") : QByteArray("<unreadable>"));
+    }
+    const QStringList left = entries();
+    QVERIFY(std::none_of(left.begin(), left.end(), [](const QString& entry) {
+        return FileStore::IsSideFileName(entry) && !entry.endsWith(u".lk");
+    }));
+}
+
+// The folder itself may be reached through a link (a documents folder
+// often is); only the file is never one.
+void TestFileStore::chosenFileThroughAFolderLink()
+{
+    const QString linked = path(u"Documenti"_s);
+    QVERIFY(QFile::link(m_outside->path(), linked));
+    QVERIFY(FileStore::ReplaceChosen(
+        linked + u"/Elenco.csv"_s, [](const FileStore::Sink& sink) { return sink("A1\r\n", 4); }));
+    QCOMPARE(ReadFile(m_outside->filePath(u"Elenco.csv"_s)), QByteArray("A1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFileStore)

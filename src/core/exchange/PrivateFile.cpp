@@ -1,0 +1,36 @@
+#include "PrivateFile.h"
+
+#include "core/files/FileStore.h"
+
+#include <QDir>
+
+#include <vector>
+
+PrivateFolder::PrivateFolder() : m_dir(QDir::tempPath() + QStringLiteral("/velmora-XXXXXX")) {}
+
+QString PrivateFolder::errorText() const
+{
+    return QStringLiteral("non è stato possibile preparare un file temporaneo (%1)").arg(m_dir.errorString());
+}
+
+bool PublishFile(const QString& temporary, const QString& path, QString* error)
+{
+    FileStore::Reader reader;
+    if (!reader.open(temporary, error))
+        return false;
+    return FileStore::ReplaceChosen(
+        path,
+        [&](const FileStore::Sink& sink) {
+            std::vector<char> chunk(size_t(1) << 20);
+            for (;;) {
+                const qint64 got = reader.read(chunk.data(), qint64(chunk.size()), error);
+                if (got < 0)
+                    return false;
+                if (got == 0)
+                    return true;
+                if (!sink(chunk.data(), got))
+                    return false;
+            }
+        },
+        error);
+}
