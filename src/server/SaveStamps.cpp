@@ -90,9 +90,9 @@ Settled Settle(Connection& connection, const Backend& lost, qint64 listId, qint6
         fail(reason, Pg::ConnectionMessage(pg));
         return Settled::Unknown;
     }
-    // Ended only on the server it was made on, and only that very process.
-    if (lost.pid != 0 && lost.server.sameHistory(connection.server()) &&
-        lost.server.host == connection.server().host)
+    // Ended only on a server of the same history (the host may be named
+    // otherwise), and only that very process: its number and its start.
+    if (lost.pid != 0 && lost.server.sameHistory(connection.server()))
         Pg::Exec(pg,
                  "SELECT pg_catalog.pg_terminate_backend(pid, 5000) FROM pg_catalog.pg_stat_activity"
                  " WHERE pid = $1 AND backend_start::text = $2 AND pid <> pg_catalog.pg_backend_pid()",
