@@ -1,8 +1,10 @@
 #include "Pg.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <thread>
@@ -491,6 +493,34 @@ bool Transaction::commit(QString* error)
     if (error)
         *error = result.ok() ? QStringLiteral("la transazione è stata annullata") : result.message();
     return false;
+}
+
+LockBudget::LockBudget(int milliseconds) : m_milliseconds(std::max(0, milliseconds))
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_start = clock.msecsSinceReference();
+}
+
+qint64 LockBudget::left() const
+{
+    if (m_milliseconds == 0)
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    return std::max<qint64>(0, m_milliseconds - (clock.msecsSinceReference() - m_start));
+}
+
+bool LockBudget::apply(PGconn* connection, QString* reason) const
+{
+    // No bound of the step's own: the installation's LockTimeout holds.
+    if (m_milliseconds == 0)
+        return true;
+    const Result set =
+        Exec(connection, "SELECT set_config('lock_timeout', $1, true)", {Int(std::max<qint64>(1, left()))});
+    if (!set.ok() && reason)
+        *reason = set.message();
+    return set.ok();
 }
 
 QString ConnectionMessage(PGconn* connection)

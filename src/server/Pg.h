@@ -178,6 +178,32 @@ private:
     Commit m_outcome = Commit::Undone;
 };
 
+/// One bound for all the lock waits of a step (opening a list, saving it),
+/// told as one figure: each statement of the step that may wait for a lock
+/// is given, as its lock_timeout, what is left of the step's budget, so the
+/// waits together never pass it. The budget runs on the desk's monotonic
+/// clock from the step's start.
+class LockBudget {
+public:
+    /// milliseconds: the whole step's; 0 for none of its own (each wait
+    /// then keeps to the installation's LockTimeout alone).
+    explicit LockBudget(int milliseconds);
+
+    /// In a transaction: lock_timeout for the rest of it is what is left
+    /// (1 ms at least, so that a budget spent fails at once rather than
+    /// waiting without bound). False, with the server's reason, when the
+    /// setting was refused.
+    bool apply(PGconn* connection, QString* reason = nullptr) const;
+    /// What is left, in milliseconds (0 when spent; -1 without a bound).
+    qint64 left() const;
+    bool spent() const { return left() == 0; }
+    int milliseconds() const { return m_milliseconds; }
+
+private:
+    int m_milliseconds;
+    qint64 m_start;
+};
+
 /// SQLSTATEs Velmora tells apart.
 inline constexpr char UniqueViolation[] = "23505";
 inline constexpr char InsufficientPrivilege[] = "42501";

@@ -233,6 +233,36 @@ private slots:
         m_relay->resume();
     }
 
+    // The lock waits of one step share one budget: the first wait takes
+    // what there is, and a later one finds it spent and fails at once.
+    void lockWaitsShareOneBudget()
+    {
+        Server::Connection holder;
+        Server::Connection desk;
+        StoreFailure failure;
+        QVERIFY2(holder.open(direct(), &failure), qPrintable(Told(failure)));
+        QVERIFY2(desk.open(direct(), &failure), qPrintable(Told(failure)));
+        const qint64 list = newEvent(holder, QStringLiteral("Bloccato"));
+        Server::Pg::Transaction held(holder.pg());
+        QVERIFY(Server::Pg::Exec(holder.pg(), "SELECT 1 FROM velmora.lists WHERE id = $1 FOR UPDATE",
+                                 {Server::Pg::Int(list)})
+                    .ok());
+
+        const Server::Pg::LockBudget budget(800);
+        QElapsedTimer clock;
+        clock.start();
+        for (int wait = 0; wait < 3; ++wait) {
+            Server::Pg::Transaction transaction(desk.pg());
+            QVERIFY(budget.apply(desk.pg()));
+            const Server::Pg::Result locked = Server::Pg::Exec(
+                desk.pg(), "SELECT 1 FROM velmora.lists WHERE id = $1 FOR UPDATE", {Server::Pg::Int(list)});
+            QCOMPARE(locked.sqlState(), QByteArray(Server::Pg::LockNotAvailable));
+        }
+        QVERIFY(budget.spent());
+        QVERIFY2(clock.elapsed() >= 750 && clock.elapsed() < 1500,
+                 qPrintable(QString::number(clock.elapsed())));
+    }
+
     // A synchronous standby that is not there: the commit comes back at the
     // deadline, made on the server and told as not confirmed; a statement
     // outside a transaction too; a read does not wait at all.
