@@ -247,10 +247,10 @@ void Connection::awaitProbes(std::vector<Probe>& probes) const
                                  between ? 0 : int(deadline.remainingTime()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0 || (ready == 0 && !between) || deadline.hasExpired()) {
+        if (ready < 0) {
+            const QString cause = QString::fromLocal8Bit(strerror(errno));
             for (Probe* probe : waiting)
-                probe->fail(ready == 0 ? QStringLiteral("timeout expired")
-                                       : QString::fromLocal8Bit(strerror(errno)));
+                probe->fail(cause);
             return;
         }
         for (size_t i = 0; i < waiting.size(); ++i) {
@@ -265,6 +265,15 @@ void Connection::awaitProbes(std::vector<Probe>& probes) const
                 probe.fail(Pg::ConnectionMessage(probe.pg));
             }
         }
+        if (!deadline.hasExpired())
+            continue;
+        // In libpq's own words for its connect_timeout.
+        for (Probe* probe : waiting) {
+            if (!probe->finished)
+                probe->fail(QStringLiteral("connection to server at \"%1\" failed: timeout expired")
+                                .arg(QString::fromUtf8(PQhost(probe->pg))));
+        }
+        return;
     }
 }
 
@@ -313,6 +322,7 @@ void Connection::inspect(Probe& probe) const
 bool Connection::choose(std::vector<Probe>& probes, StoreFailure* failure)
 {
     for (const Probe& probe : probes) {
+        // A cluster whose system identifier the role may not read counts as one.
         if (probe.connected && probe.identity.timeline > 0) {
             qint64& highest = m_timelines[probe.identity.system];
             highest = std::max(highest, probe.identity.timeline);

@@ -187,6 +187,51 @@ private slots:
         QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
     }
 
+    // What a role may read of the server's identity it reads; what it may
+    // not is left unknown, and the desk connects all the same.
+    void identityAsFarAsTheRoleMayRead_data()
+    {
+        QTest::addColumn<QString>("revoked");
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<qint64>("timeline");
+        QTest::newRow("all open") << QString() << true << qint64(1);
+        QTest::newRow("no control functions")
+            << QStringLiteral("pg_control_system(), pg_control_checkpoint()") << false << qint64(1);
+        QTest::newRow("no WAL file name") << QStringLiteral("pg_walfile_name(pg_lsn)") << true << qint64(1);
+        QTest::newRow("none of them")
+            << QStringLiteral("pg_control_system(), pg_control_checkpoint(), pg_walfile_name(pg_lsn)")
+            << false << qint64(0);
+    }
+
+    void identityAsFarAsTheRoleMayRead()
+    {
+        QFETCH(QString, revoked);
+        QFETCH(bool, system);
+        QFETCH(qint64, timeline);
+        QVERIFY(
+            m_cluster.psql(QStringLiteral("postgres"),
+                           QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                                          "'looker') THEN CREATE ROLE looker LOGIN; END IF; END $$;"
+                                          "GRANT CONNECT ON DATABASE velmora TO looker;")));
+        const QString functions = revoked.isEmpty() ? QString() : QStringLiteral("FUNCTION ") + revoked;
+        if (!revoked.isEmpty())
+            QVERIFY(m_cluster.psql(m_database,
+                                   QStringLiteral("REVOKE EXECUTE ON %1 FROM PUBLIC").arg(functions)));
+        Server::Connection connection;
+        StoreFailure failure;
+        const bool opened =
+            connection.open(ClusterSettings(m_cluster, m_database, QStringLiteral("looker")), &failure);
+        if (!revoked.isEmpty())
+            QVERIFY(
+                m_cluster.psql(m_database, QStringLiteral("GRANT EXECUTE ON %1 TO PUBLIC").arg(functions)));
+        QVERIFY2(opened, qPrintable(Told(failure)));
+        QCOMPARE(!connection.server().system.isEmpty(), system);
+        QCOMPARE(connection.server().timeline, timeline);
+        QVERIFY(!connection.server().readOnly);
+        QVERIFY(connection.backend().pid > 0);
+        QVERIFY(!connection.backend().started.isEmpty());
+    }
+
     void schemaCreatedOnceThenChecked()
     {
         QVERIFY(m_cluster.createDatabase(QStringLiteral("schema_once")));
