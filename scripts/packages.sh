@@ -3,12 +3,12 @@
 BUILD_PACKAGES="g++ cmake ninja-build qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-qpa-plugins fonts-liberation fonts-dejavu-core"
 TEST_PACKAGES="poppler-utils"
 BENCH_PACKAGES="libbenchmark-dev"
-# A server installation: Qt's PostgreSQL driver at run time and libpq's
-# headers to build; the tests and the server benchmark start throwaway
-# PostgreSQL 15 clusters.
-BUILD_PACKAGES="$BUILD_PACKAGES libqt6sql6-psql libpq-dev"
+# A server installation: libpq (its headers to build, libpq5 at run time);
+# the tests and the server benchmark start throwaway PostgreSQL 15 clusters,
+# and the benchmark also reads through Qt's PostgreSQL driver to compare.
+BUILD_PACKAGES="$BUILD_PACKAGES libpq-dev"
 TEST_PACKAGES="$TEST_PACKAGES postgresql-15"
-BENCH_PACKAGES="$BENCH_PACKAGES postgresql-15"
+BENCH_PACKAGES="$BENCH_PACKAGES postgresql-15 libqt6sql6-psql"
 # Spreadsheets out and in: libxlsxwriter writes XLSX, libzip makes and opens
 # the zips; the tests read what was written with readers of their own
 # (xlsx2csv, liborcus, Python's csv module).

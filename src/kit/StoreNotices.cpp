@@ -79,6 +79,39 @@ QString Describe(const StoreFailure& failure)
         return QStringLiteral("Attenzione: non è stato possibile preparare le tabelle di Velmora sul "
                               "server PostgreSQL %1: %2.")
             .arg(failure.server, failure.cause);
+    case StoreFailure::Kind::LeftBehind:
+        return QStringLiteral("Attenzione: il server PostgreSQL %1 non è più quello principale: è rimasto "
+                              "alla linea temporale %2, mentre un altro server di %3 è già alla %4 (il "
+                              "suo standby ha preso il suo posto). Velmora non vi salva nulla: collegarsi "
+                              "al nuovo server principale, e ricostruire questo come suo standby.")
+            .arg(failure.host)
+            .arg(failure.timeline)
+            .arg(failure.server)
+            .arg(failure.seenTimeline);
+    case StoreFailure::Kind::TimedOut:
+        return QStringLiteral("Attenzione: il server PostgreSQL %1 non ha risposto entro %2 secondi: "
+                              "l'operazione è stata annullata.")
+            .arg(failure.server)
+            .arg(failure.seconds);
+    case StoreFailure::Kind::NoAnswer:
+        return QStringLiteral("Attenzione: il server PostgreSQL %1 non ha risposto entro %2 secondi, "
+                              "nemmeno alla richiesta di annullare l'operazione: la rete può essere "
+                              "interrotta. La connessione è stata chiusa e sarà riaperta al prossimo passo.")
+            .arg(failure.server)
+            .arg(failure.seconds);
+    case StoreFailure::Kind::Unconfirmed:
+        return QStringLiteral("Attenzione: il server PostgreSQL %1 ha registrato il salvataggio, ma il suo "
+                              "standby non lo ha confermato entro %2 secondi: finché non lo conferma, un "
+                              "guasto del server principale può farlo perdere.")
+            .arg(failure.server)
+            .arg(failure.seconds);
+    case StoreFailure::Kind::BrokenRow:
+        return QStringLiteral("Attenzione: %1 sul server PostgreSQL %2 non è leggibile: la riga %3 contiene "
+                              "un a capo o un carattere nullo, che la riga di un elenco non può contenere.")
+            .arg(failure.name.isEmpty() ? QStringLiteral("l'elenco dei posti")
+                                        : QStringLiteral("l'evento %1").arg(failure.name),
+                 failure.server)
+            .arg(failure.row);
     }
     return QString();
 }

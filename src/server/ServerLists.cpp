@@ -3,6 +3,7 @@
 #include "core/rows/Rows.h"
 #include "core/store/EventArchives.h"
 #include "server/Pg.h"
+#include "server/SaveStamps.h"
 #include "server/ServerConnection.h"
 
 #include <QtEndian>
@@ -74,6 +75,7 @@ public:
     QByteArray takeBytes() { return std::move(m_bytes); }
     std::vector<RowList::Span> takeSpans() { return std::move(m_spans); }
     SortKeys takeKeys() { return std::move(m_keys); }
+    int brokenRow() const { return m_broken; }
 
 private:
     static qint32 int32At(const char* p) { return qFromBigEndian<qint32>(p); }
@@ -122,6 +124,8 @@ private:
                 return -1;
             if (!m_keys.appendBinary(QByteArrayView(p + at + 6, keyLength)))
                 return -1;
+            if (m_broken < 0 && !Table::IsOneRow(QByteArrayView(field + 4, length)))
+                m_broken = int(m_spans.size());
             m_spans.push_back({quint32(m_bytes.size()), quint32(length)});
             m_bytes.append(field + 4, length);
             m_bytes.append("\r\n", 2);
@@ -136,6 +140,7 @@ private:
     QByteArray m_bytes;
     std::vector<RowList::Span> m_spans;
     SortKeys m_keys;
+    int m_broken = -1;
     bool m_headerRead = false;
     bool m_ended = false;
 };
@@ -143,7 +148,7 @@ private:
 // A binary COPY of rows into velmora.rows, sent a megabyte at a time.
 class CopyWriter {
 public:
-    explicit CopyWriter(PGconn* pg) : m_pg(pg)
+    explicit CopyWriter(Pg::CopyIn& copy) : m_copy(copy)
     {
         m_buffer.reserve(Piece + 4096);
         m_buffer.append(CopySignature, CopySignatureSize);
@@ -218,12 +223,12 @@ private:
     {
         if (m_buffer.isEmpty())
             return true;
-        const bool sent = PQputCopyData(m_pg, m_buffer.constData(), int(m_buffer.size())) == 1;
+        const bool sent = m_copy.put(m_buffer.constData(), m_buffer.size());
         m_buffer.clear();
         return sent;
     }
 
-    PGconn* m_pg;
+    Pg::CopyIn& m_copy;
     QByteArray m_buffer;
 };
 
@@ -231,24 +236,14 @@ private:
 bool copyIn(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* keys,
             QString* reason)
 {
-    const Pg::Result started(PQexec(pg, CopyIn));
-    if (started.status() != PGRES_COPY_IN)
-        return fail(reason, started.message());
-    CopyWriter writer(pg);
+    Pg::CopyIn copy(pg, CopyIn);
+    if (!copy.started())
+        return fail(reason, copy.start().message());
+    CopyWriter writer(copy);
     const bool written = writer.write(listId, version, kind, rows, keys);
-    if (PQputCopyEnd(pg, written ? nullptr : "interrotto") != 1)
-        return fail(reason, Pg::ConnectionMessage(pg));
-    bool ok = true;
-    QString message;
-    while (PGresult* next = PQgetResult(pg)) {
-        const Pg::Result result(next);
-        if (!result.ok() && ok) {
-            ok = false;
-            message = result.message();
-        }
-    }
-    if (!written || !ok)
-        return fail(reason, message.isEmpty() ? Pg::ConnectionMessage(pg) : message);
+    const Pg::Result ended = copy.end(written ? nullptr : "interrotto");
+    if (!written || !ended.ok())
+        return fail(reason, ended.ok() ? Pg::ConnectionMessage(pg) : ended.message());
     return true;
 }
 
@@ -263,46 +258,38 @@ std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason)
         fail(reason, chosen.message());
         return std::nullopt;
     }
-    const Pg::Result started(PQexec(pg, CopyOut));
-    if (started.status() != PGRES_COPY_OUT) {
-        fail(reason, started.message());
-        return std::nullopt;
-    }
     CopyReader reader;
     bool sound = true;
-    for (;;) {
-        char* piece = nullptr;
-        const int size = PQgetCopyData(pg, &piece, 0);
-        if (size < 0)
-            break;
-        if (sound)
-            sound = reader.feed(piece, size);
-        PQfreemem(piece);
-    }
-    bool ok = true;
-    QString message;
-    while (PGresult* next = PQgetResult(pg)) {
-        const Pg::Result result(next);
-        if (!result.ok() && ok) {
-            ok = false;
-            message = result.message();
-        }
-    }
-    if (!ok) {
-        fail(reason, message.isEmpty() ? Pg::ConnectionMessage(pg) : message);
+    const Pg::Result copied = Pg::CopyOut(pg, CopyOut, [&](QByteArrayView piece) {
+        sound = reader.feed(piece.data(), piece.size());
+        return sound;
+    });
+    if (!copied.ok()) {
+        fail(reason, copied.message());
         return std::nullopt;
     }
     if (!sound || !reader.finished()) {
-        fail(reason, PQstatus(pg) == CONNECTION_OK
-                         ? QStringLiteral("la risposta del server non è nella forma attesa")
-                         : Pg::ConnectionMessage(pg));
+        fail(reason, QStringLiteral("la risposta del server non è nella forma attesa"));
         return std::nullopt;
     }
-    return Stored{reader.takeBytes(), reader.takeSpans(), reader.takeKeys()};
+    return Stored{reader.takeBytes(), reader.takeSpans(), reader.takeKeys(), reader.brokenRow()};
 }
 
-std::optional<Snapshot> Checked(Stored stored, QString* reason)
+bool IsOneRow(QByteArrayView row)
 {
+    return std::none_of(row.begin(), row.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+std::optional<Snapshot> Checked(Stored stored, QString* reason, int* brokenRow)
+{
+    // Held to the rules of a file's rows: a row that a file could not hold
+    // as one row is refused, never split into two.
+    if (stored.brokenRow >= 0) {
+        if (brokenRow)
+            *brokenRow = stored.brokenRow + 1;
+        fail(reason, QStringLiteral("row %1 holds a line end or a NUL").arg(stored.brokenRow + 1));
+        return std::nullopt;
+    }
     const size_t storedRows = stored.spans.size();
     stored.spans = {};
     const QByteArray bytes = stored.bytes;
@@ -324,8 +311,8 @@ std::optional<Snapshot> Checked(Stored stored, QString* reason)
             spans[size_t(i)] = {quint32(whole.spans[i].start + offset), whole.spans[i].length};
         snapshot.rows = RowList::FromBytes(bytes, std::move(spans), true);
     }
-    // A line end inside a stored row makes two rows of it: such rows no
-    // longer stand for their keys, and the list is then written whole.
+    // Rows that do not stand one for one for their keys (a NUL ends the
+    // rows, as in a file) are written whole at the next save.
     if (size_t(snapshot.rows.count()) == storedRows && stored.keys.count() == snapshot.rows.count() &&
         stored.keys.ascending())
         snapshot.keys = std::make_shared<const SortKeys>(std::move(stored.keys));
@@ -442,6 +429,13 @@ std::optional<Snapshot> Lists::read(const ListRef& list, bool stored, StoreFailu
         return failed(reason);
     if (!transaction.commit(&reason))
         return failed(reason);
+    if (rows->brokenRow >= 0) {
+        StoreFailure facts = m_connection.failure(StoreFailure::Kind::BrokenRow);
+        facts.name = list.kind == ListKind::SeatList ? QString() : list.name;
+        facts.row = rows->brokenRow + 1;
+        fail(failure, facts);
+        return std::nullopt;
+    }
     if (stored) {
         Snapshot snapshot;
         snapshot.rows = RowList::FromBytes(std::move(rows->bytes), std::move(rows->spans), false);
@@ -493,11 +487,12 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
     }
     // Every version up to the new one is forgotten: a desk that loaded
     // before reads the list again rather than what changed.
+    const qint64 stamp = Stamps::Draw();
     const Pg::Result bumped =
         Pg::Exec(pg,
-                 "UPDATE velmora.lists SET version = version + 1, forgotten = version + 1"
+                 "UPDATE velmora.lists SET version = version + 1, forgotten = version + 1, last_save = $3"
                  " WHERE kind = $1 AND name_key = $2 RETURNING id, version",
-                 {Pg::Int(KindOf(list)), Pg::Text(KeyOf(list))});
+                 {Pg::Int(KindOf(list)), Pg::Text(KeyOf(list)), Pg::Int(stamp)});
     if (!bumped.ok())
         return failed(bumped.message());
     if (bumped.rows() == 0) {
@@ -507,6 +502,8 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
     }
     const qint64 id = bumped.integer(0, 0);
     const qint64 version = bumped.integer(0, 1);
+    if (!Stamps::Record(pg, id, version, stamp, &reason))
+        return failed(reason);
     const Pg::Result forgot = Pg::Exec(pg, "DELETE FROM velmora.removed WHERE list_id = $1", {Pg::Int(id)});
     if (!forgot.ok())
         return failed(forgot.message());
@@ -532,17 +529,20 @@ Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFai
     QString reason;
     if (!transaction.begun(&reason))
         return failed(reason);
-    const Pg::Result made =
-        Pg::Exec(pg,
-                 "INSERT INTO velmora.lists (kind, name, name_key) VALUES ($1, $2, $3)"
-                 " ON CONFLICT (kind, name_key) DO NOTHING RETURNING id, version",
-                 {Pg::Int(int(list.kind)), Pg::Text(list.name), Pg::Text(NameKey(list.name))});
+    const qint64 stamp = Stamps::Draw();
+    const Pg::Result made = Pg::Exec(
+        pg,
+        "INSERT INTO velmora.lists (kind, name, name_key, last_save) VALUES ($1, $2, $3, $4)"
+        " ON CONFLICT (kind, name_key) DO NOTHING RETURNING id, version",
+        {Pg::Int(int(list.kind)), Pg::Text(list.name), Pg::Text(NameKey(list.name)), Pg::Int(stamp)});
     if (!made.ok())
         return failed(made.message());
     if (made.rows() == 0)
         return Imported::AlreadyThere;
-    if (!copyIn(pg, made.integer(0, 0), made.integer(0, 1), list.kind, rows, nullptr, &reason) ||
-        !transaction.commit(&reason))
+    const qint64 id = made.integer(0, 0);
+    const qint64 version = made.integer(0, 1);
+    if (!Stamps::Record(pg, id, version, stamp, &reason) ||
+        !copyIn(pg, id, version, list.kind, rows, nullptr, &reason) || !transaction.commit(&reason))
         return failed(reason);
     return Imported::Imported;
 }

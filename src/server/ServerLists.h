@@ -92,13 +92,23 @@ struct Stored {
     QByteArray bytes;
     std::vector<RowList::Span> spans;
     SortKeys keys;
+    /// The first row (from 0) that is no row of a file (IsOneRow); -1 when none.
+    int brokenRow = -1;
 };
 std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason);
 
+/// Whether a row read from the server is one row as a file holds it: no
+/// CR, LF or NUL inside. A row that is not is refused and told
+/// (StoreFailure::Kind::BrokenRow), never split into two rows: whatever
+/// reads rows from the server (a whole list, the rows changed since a
+/// version) asks this of each.
+bool IsOneRow(QByteArrayView row);
+
 /// The rows checked and trimmed as a file's are, with their keys when they
 /// still stand one for one; nothing, with the loader's reason, when a file of
-/// those bytes could not be read.
-std::optional<Snapshot> Checked(Stored stored, QString* reason);
+/// those bytes could not be read, or when a row is no row of a file
+/// (brokenRow then receives it, from 1).
+std::optional<Snapshot> Checked(Stored stored, QString* reason, int* brokenRow = nullptr);
 
 /// Replaces every row of the list by rows (COPY), each known by the key of
 /// its loaded form and changed at version; keys, when given, receives the

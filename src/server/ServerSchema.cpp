@@ -122,6 +122,43 @@ const std::vector<Migration> migrations = {
          " version bigint NOT NULL CHECK (version > 0),"
          " bytes bytea NOT NULL)",
      }},
+    // A version number alone does not say which content it stands for: after
+    // a failover that lost the last commits, or a restore, the numbers are
+    // handed out again. saves keeps the stamp of every save with the version
+    // it made, so a desk can tell whether the save it loaded, or one whose
+    // answer was lost, is in the list's history on this server. Desks add
+    // saves and read them; none may rewrite or remove one (a list deleted
+    // takes its saves with it, by the owner's rights). The saves the lists
+    // show now are the first ones.
+    //
+    // schema_version is the owner's: a desk reads it, and never writes it.
+    // The desks' roles are whatever the installation named: the rights are
+    // taken from every role that got them, as the default privileges of the
+    // setup gave them.
+    {5,
+     "registro dei salvataggi, versione delle tabelle riservata al proprietario",
+     {
+         "CREATE TABLE velmora.saves ("
+         " stamp bigint PRIMARY KEY CHECK (stamp <> 0),"
+         " list_id bigint NOT NULL REFERENCES velmora.lists (id) ON DELETE CASCADE,"
+         " version bigint NOT NULL,"
+         " saved timestamptz NOT NULL DEFAULT now())",
+         "CREATE INDEX saves_by_list ON velmora.saves (list_id, version)",
+         "INSERT INTO velmora.saves (stamp, list_id, version)"
+         " SELECT last_save, id, version FROM velmora.lists WHERE last_save <> 0 ON CONFLICT DO NOTHING",
+         "REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON velmora.schema_version FROM PUBLIC",
+         "REVOKE UPDATE, DELETE, TRUNCATE ON velmora.saves FROM PUBLIC",
+         "DO $$ DECLARE r record; BEGIN"
+         " FOR r IN SELECT DISTINCT a.rolname FROM pg_catalog.pg_class c"
+         "  CROSS JOIN LATERAL pg_catalog.aclexplode(c.relacl) g"
+         "  JOIN pg_catalog.pg_roles a ON a.oid = g.grantee"
+         "  WHERE c.oid IN ('velmora.schema_version'::regclass, 'velmora.saves'::regclass)"
+         "  AND g.grantee <> c.relowner LOOP"
+         "  EXECUTE format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON velmora.schema_version FROM %I', "
+         "r.rolname);"
+         "  EXECUTE format('REVOKE UPDATE, DELETE, TRUNCATE ON velmora.saves FROM %I', r.rolname);"
+         " END LOOP; END $$",
+     }},
 };
 
 // Taken for the length of a migration, so desks starting together take turns.
@@ -149,7 +186,7 @@ bool apply(PGconn* pg, int from, QString* reason)
     if (!schema.ok())
         return fail(reason, schema.message());
     if (schema.integer(0, 0) == 0) {
-        const Pg::Result created(PQexec(pg, "CREATE SCHEMA velmora"));
+        const Pg::Result created = Pg::Exec(pg, "CREATE SCHEMA velmora");
         if (!created.ok())
             return fail(reason, created.message());
     }
@@ -197,7 +234,8 @@ std::optional<int> FoundVersion(Connection& connection, StoreFailure* failure)
 {
     PGconn* pg = connection.pg();
     if (!pg) {
-        fail(failure, connection.failure(StoreFailure::Kind::Unreachable, QStringLiteral("la connessione è chiusa")));
+        fail(failure,
+             connection.failure(StoreFailure::Kind::Unreachable, QStringLiteral("la connessione è chiusa")));
         return std::nullopt;
     }
     // The catalog answers whatever the role may see; the table itself may not.

@@ -6,8 +6,7 @@
 #include "server/ServerSchema.h"
 
 #include <QCoreApplication>
-#include <QSqlDriver>
-#include <QVariant>
+#include <QSocketNotifier>
 
 namespace Server {
 
@@ -45,6 +44,7 @@ Session::Session(const StoreFailure& unusable, QObject* parent) : QObject(parent
 
 Session::~Session()
 {
+    m_notifier.reset();
     m_connection.close();
 }
 
@@ -58,7 +58,29 @@ StoreFailure Session::failed(const QString& cause) const
     // libpq does not always learn from a failed statement that the server
     // went away: the next use asks before trusting the connection.
     m_suspect = true;
+    switch (Pg::LastFate(m_connection.pg())) {
+    case Pg::Fate::Cancelled: {
+        StoreFailure failure = m_connection.failure(StoreFailure::Kind::TimedOut, cause);
+        failure.seconds = m_connection.cancelAfterSeconds();
+        return failure;
+    }
+    case Pg::Fate::Abandoned: {
+        StoreFailure failure = m_connection.failure(StoreFailure::Kind::NoAnswer, cause);
+        failure.seconds = m_connection.giveUpAfterSeconds();
+        return failure;
+    }
+    case Pg::Fate::Answered:
+    case Pg::Fate::Lost:
+        break;
+    }
     return refused(cause.isEmpty() ? Pg::ConnectionMessage(m_connection.pg()) : cause);
+}
+
+StoreFailure Session::unconfirmed() const
+{
+    StoreFailure failure = m_connection.failure(StoreFailure::Kind::Unconfirmed);
+    failure.seconds = m_connection.cancelAfterSeconds();
+    return failure;
 }
 
 bool Session::answers()
@@ -91,6 +113,7 @@ PGconn* Session::ready(StoreFailure* failure, bool urgent)
     m_lastAttempt.start();
     StoreFailure why;
     if (!establish(&why)) {
+        m_notifier.reset();
         m_connection.close();
         m_deskId = 0;
         m_lastFailure = why;
@@ -109,47 +132,68 @@ PGconn* Session::ready(StoreFailure* failure, bool urgent)
 bool Session::establish(StoreFailure* failure)
 {
     m_deskId = 0;
+    m_notifier.reset();
     if (!m_connection.reopen(failure) || !Schema::Prepare(m_connection, failure))
         return false;
     PGconn* pg = m_connection.pg();
     const Pg::Result desk =
         Pg::Exec(pg, Register, {Pg::Text(Workstation::HostName()), Pg::Int(QCoreApplication::applicationPid())});
     if (!desk.ok() || desk.rows() != 1) {
-        *failure = refused(desk.message());
+        *failure = failed(desk.message());
         return false;
     }
     m_deskId = desk.integer(0, 0);
     // Housekeeping; a desk that may not do it loses nothing.
     Pg::Exec(pg, QByteArray(ForgetDeadDesks).replace("%1", AliveDesk()).constData());
 
-    QSqlDriver* driver = m_connection.driver();
-    if (!driver || !driver->subscribeToNotification(QLatin1String(Channel))) {
-        *failure = refused(QStringLiteral("LISTEN non riuscito"));
+    // On every new connection: a LISTEN goes with the connection it was
+    // made on, and a standby promoted has never heard this desk's.
+    const Pg::Result listening = Pg::Exec(pg, "LISTEN velmora");
+    if (!listening.ok()) {
+        *failure = failed(listening.message());
         return false;
     }
-    if (m_listening != driver) {
-        m_listening = driver;
-        QObject::connect(driver,
-                         qOverload<const QString&, QSqlDriver::NotificationSource, const QVariant&>(
-                             &QSqlDriver::notification),
-                         this,
-                         [this](const QString& name, QSqlDriver::NotificationSource source,
-                                const QVariant& payload) { notified(name, int(source), payload); });
-    }
+    listenOnSocket();
     return true;
+}
+
+// What arrives while nothing else is said on the connection is read as it
+// comes; what arrives with the answer of a statement, after it (delivered()).
+void Session::listenOnSocket()
+{
+    const int socket = m_connection.socket();
+    if (socket < 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { hear(true); });
+}
+
+void Session::hear(bool read)
+{
+    if (m_deskId == 0)
+        return;
+    const QList<Notification> heard = m_connection.notifications(read);
+    // A connection that ended makes its socket readable for good.
+    if (read && m_notifier && !m_connection.isOpen()) {
+        m_notifier->setEnabled(false);
+        m_suspect = true;
+    }
+    for (const Notification& notification : heard)
+        notified(notification);
 }
 
 void Session::delivered()
 {
     if (m_deskId != 0)
-        m_connection.deliverNotifications();
+        QMetaObject::invokeMethod(
+            this, [this] { hear(false); }, Qt::QueuedConnection);
 }
 
-void Session::notified(const QString& name, int, const QVariant& payload)
+void Session::notified(const Notification& notification)
 {
-    if (name != QLatin1String(Channel))
+    if (notification.channel != QLatin1String(Channel))
         return;
-    const QStringList parts = payload.toString().split(QLatin1Char(' '));
+    const QStringList parts = notification.payload.split(QLatin1Char(' '));
     if (parts.size() != 3)
         return;
     bool listOk = false, versionOk = false, deskOk = false;

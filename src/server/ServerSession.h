@@ -6,14 +6,14 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <libpq-fe.h>
 
+#include <memory>
 #include <optional>
 
-class QSqlDriver;
+class QSocketNotifier;
 
 namespace Server {
 
@@ -24,7 +24,9 @@ namespace Server {
 /// restart of the server, a connection ended by an administrator, a
 /// standby taking over): each time the tables are checked, the desk is
 /// registered and holds its desk lock for as long as the connection lives,
-/// and it listens for the commits of other desks. A connection that cannot
+/// and it listens for the commits of other desks (LISTEN is taken up again
+/// on every new connection, whichever server it reached, and reconnected()
+/// tells that what was said meanwhile was not heard). A connection that cannot
 /// be made is tried again on the next operation a person starts, but the
 /// looks of an open screen try at most every RetryMilliseconds, so a
 /// server that is down never keeps a screen waiting more than once in a
@@ -47,7 +49,8 @@ public:
     /// A look (urgent false) tries to connect again only once in a while.
     PGconn* ready(StoreFailure* failure, bool urgent = true);
     /// After statements of one's own: notifications libpq read with their
-    /// answers reach the listeners.
+    /// answers reach the listeners (at once after the caller returns to the
+    /// event loop).
     void delivered();
 
     Connection& connection() { return m_connection; }
@@ -58,8 +61,16 @@ public:
     /// the statement had none.
     StoreFailure refused(const QString& cause) const;
     /// The failure of a statement with no result or a lost connection; the
-    /// connection is tried before its next use.
+    /// connection is tried before its next use. A statement whose deadline
+    /// passed is told as such (TimedOut, NoAnswer), whatever the cause.
     StoreFailure failed(const QString& cause) const;
+    /// A commit made on the server whose synchronous standby did not confirm
+    /// it before the deadline (Pg::Commit::Unconfirmed).
+    StoreFailure unconfirmed() const;
+
+    /// The server of the present connection (or of the last one): its
+    /// cluster and timeline, to stamp a version with and compare it.
+    const ServerIdentity& server() const { return m_connection.server(); }
 
     /// The workstation of the desk whose transaction holds a row lock on the
     /// row of the list of kind and key (a save under way); empty when it is
@@ -72,14 +83,17 @@ public:
 signals:
     /// Another desk (or this one, deskId) committed version of the list.
     void committed(qint64 listId, qint64 version, qint64 deskId);
-    /// The connection was lost and made again: what was missed meanwhile was
-    /// not told.
+    /// The connection was lost and made again, LISTEN with it: what was
+    /// committed meanwhile was not told. server() says which server it is
+    /// now (another host, another timeline after a failover).
     void reconnected();
 
 private:
-    void notified(const QString& name, int source, const QVariant& payload);
+    void hear(bool read);
+    void notified(const Notification& notification);
     bool answers();
     bool establish(StoreFailure* failure);
+    void listenOnSocket();
 
     Connection m_connection;
     std::optional<StoreFailure> m_unusable;
@@ -87,7 +101,7 @@ private:
     bool m_everConnected = false;
     QElapsedTimer m_lastAttempt;
     std::optional<StoreFailure> m_lastFailure;
-    QPointer<QSqlDriver> m_listening;
+    std::unique_ptr<QSocketNotifier> m_notifier;
     mutable bool m_suspect = false;
 };
 

@@ -1,8 +1,8 @@
 #include "ServerSettings.h"
 
+#include "core/access/IniFile.h"
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
-#include "core/access/IniFile.h"
 #include "core/rows/Rows.h"
 
 #include <QRegularExpression>
@@ -26,6 +26,7 @@ const QStringList& knownKeys()
                                   QStringLiteral("ConnectTimeout"),
                                   QStringLiteral("StatementTimeout"),
                                   QStringLiteral("LockTimeout"),
+                                  QStringLiteral("NetworkTimeout"),
                                   QStringLiteral("Service")};
     return keys;
 }
@@ -125,23 +126,41 @@ bool Settings::isLocal() const
 
 QString Settings::connectOptions() const
 {
+    QStringList portList;
+    for (const int port : ports)
+        portList.append(QString::number(port));
+    // With a standby among the hosts, only the primary takes saves.
+    return options(portList.join(QLatin1Char(',')), QStringLiteral("read-write"));
+}
+
+QString Settings::hostOptions(int index) const
+{
+    const QString port = ports.isEmpty()        ? QString()
+                         : ports.size() == 1    ? QString::number(ports.first())
+                         : index < ports.size() ? QString::number(ports[index])
+                                                : QString();
+    return options(port, QStringLiteral("any"));
+}
+
+QString Settings::options(const QString& port, const QString& sessionAttrs) const
+{
     QStringList options;
     const auto add = [&options](const char* key, const QString& value) {
         if (!value.isEmpty())
             options.append(QLatin1String(key) + QLatin1Char('=') + QuoteOption(value));
     };
-    QStringList portList;
-    for (const int port : ports)
-        portList.append(QString::number(port));
-    add("port", portList.join(QLatin1Char(',')));
+    add("port", port);
     add("connect_timeout", QString::number(connectTimeoutSeconds));
-    // With a standby among the hosts, only the primary takes saves.
-    add("target_session_attrs", QStringLiteral("read-write"));
+    add("target_session_attrs", sessionAttrs);
     add("application_name", QStringLiteral("Velmora"));
-    // A desk on Wi-Fi or a VPN learns of a dead link in about a minute.
+    // A link that goes silent (Wi-Fi, a VPN, a cable pulled) ends the
+    // connection once NetworkTimeout passes: data sent and never
+    // acknowledged, or an idle connection whose probes go unanswered.
+    const int network = networkTimeoutSeconds;
+    add("tcp_user_timeout", QString::number(qint64(network) * 1000));
     add("keepalives", QStringLiteral("1"));
-    add("keepalives_idle", QStringLiteral("30"));
-    add("keepalives_interval", QStringLiteral("10"));
+    add("keepalives_idle", QString::number(std::max(1, network / 2)));
+    add("keepalives_interval", QString::number(std::max(1, network / 4)));
     add("keepalives_count", QStringLiteral("3"));
     add("sslmode", tlsMode);
     add("sslrootcert", tlsRootCert);
@@ -176,130 +195,193 @@ QString QuoteOption(const QString& value)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-std::optional<Settings> ReadSettings(const QString& path, QString* error)
+namespace {
+
+// The file's bytes, or nothing with the reason.
+std::optional<QByteArray> readFile(const QString& path, QString* error)
 {
     QString reason;
-    const std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &reason);
-    if (!bytes) {
+    std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &reason);
+    if (!bytes)
         fail(error, QStringLiteral("non è stato possibile leggere %1: %2").arg(SettingsFileName, reason));
-        return std::nullopt;
+    return bytes;
+}
+
+bool isPassword(const Key& key)
+{
+    return key.name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
+
+bool inServer(const Key& key)
+{
+    return key.section.compare(SettingsSection, Qt::CaseInsensitive) == 0;
+}
+
+// The key as a message names it: a key of another section with its section.
+QString keyName(const Key& key)
+{
+    return inServer(key) || key.section.isEmpty() ? key.name
+                                                  : QStringLiteral("[%1] %2").arg(key.section, key.name);
+}
+
+// No password anywhere, a [Server] section, and every key known and given
+// once: a key the program does not read is a mistake (or a password under
+// another name), wherever it stands.
+bool checkKeys(const QList<Key>& keys, QString* error)
+{
+    for (const Key& key : keys) {
+        if (isPassword(key))
+            return fail(error, QStringLiteral(
+                                   "%1 contiene la chiave %2: la password del database non si scrive nella "
+                                   "cartella del programma (usare il file .pgpass dell'utente, un "
+                                   "certificato del client o un file di servizio di PostgreSQL)")
+                                   .arg(SettingsFileName, key.name));
     }
-    const QList<Key> keys = keysOf(*bytes);
-    bool hasSection = false;
+    // A [Server] section with no key in it names no server either.
+    if (std::none_of(keys.begin(), keys.end(), inServer))
+        return fail(error,
+                    QStringLiteral("%1 non ha la sezione [%2]").arg(SettingsFileName, SettingsSection));
     QStringList seen;
     for (const Key& key : keys) {
-        if (key.name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0) {
-            fail(error,
-                 QStringLiteral("%1 contiene la chiave %2: la password del database non si scrive nella "
-                                "cartella del programma (usare il file .pgpass dell'utente, un "
-                                "certificato del client o un file di servizio di PostgreSQL)")
-                     .arg(SettingsFileName, key.name));
-            return std::nullopt;
-        }
-        if (key.section.compare(SettingsSection, Qt::CaseInsensitive) != 0)
-            continue;
-        hasSection = true;
         const auto known = std::find_if(knownKeys().begin(), knownKeys().end(), [&key](const QString& name) {
             return name.compare(key.name, Qt::CaseInsensitive) == 0;
         });
-        if (known == knownKeys().end()) {
-            fail(error,
-                 QStringLiteral("%1 contiene la chiave sconosciuta %2").arg(SettingsFileName, key.name));
-            return std::nullopt;
-        }
-        if (seen.contains(*known)) {
-            fail(error, QStringLiteral("in %1 la chiave %2 compare più volte").arg(SettingsFileName, *known));
-            return std::nullopt;
-        }
+        if (!inServer(key) || known == knownKeys().end())
+            return fail(
+                error,
+                QStringLiteral("%1 contiene la chiave sconosciuta %2").arg(SettingsFileName, keyName(key)));
+        if (seen.contains(*known))
+            return fail(error,
+                        QStringLiteral("in %1 la chiave %2 compare più volte").arg(SettingsFileName, *known));
         seen.append(*known);
     }
-    if (!hasSection) {
-        fail(error, QStringLiteral("%1 non ha la sezione [%2]").arg(SettingsFileName, SettingsSection));
-        return std::nullopt;
-    }
+    return true;
+}
 
-    const IniFile ini(path);
-    std::optional<QString> failure;
-    const auto value = [&](const char* key) {
+// The values of [Server], each read once. The first that holds a ';' or a
+// control character is told after the checks of each key's own form.
+class Values {
+public:
+    explicit Values(const QString& path) : m_ini(path) {}
+
+    QString operator()(const char* key)
+    {
         const QString name = QLatin1String(key);
-        const QString text = ini.read(SettingsSection, name).value_or(QString());
-        if (!failure && !plainValue(text))
-            failure = badValue(name, text);
+        const QString text = m_ini.read(SettingsSection, name).value_or(QString());
+        if (!m_failure && !plainValue(text))
+            m_failure = badValue(name, text);
         return text;
-    };
+    }
+    bool plain(QString* error) const { return !m_failure || fail(error, *m_failure); }
 
-    Settings settings;
+private:
+    const IniFile m_ini;
+    std::optional<QString> m_failure;
+};
+
+bool readHosts(Values& value, Settings& settings, QString* error)
+{
     const QString hostText = value("Host");
-    if (!hostText.isEmpty()) {
-        for (const QString& part : hostText.split(QLatin1Char(','))) {
-            const QString host = part.trimmed();
-            if (host.isEmpty() || !validHost(host)) {
-                fail(error, badValue(QStringLiteral("Host"), hostText));
-                return std::nullopt;
-            }
-            settings.hosts.append(host);
-        }
+    if (hostText.isEmpty())
+        return true;
+    for (const QString& part : hostText.split(QLatin1Char(','))) {
+        const QString host = part.trimmed();
+        if (host.isEmpty() || !validHost(host))
+            return fail(error, badValue(QStringLiteral("Host"), hostText));
+        settings.hosts.append(host);
     }
+    return true;
+}
+
+bool readPorts(Values& value, Settings& settings, QString* error)
+{
     const QString portText = value("Port");
-    if (!portText.isEmpty()) {
-        for (const QString& part : portText.split(QLatin1Char(','))) {
-            const std::optional<int> port = wholeNumber(part.trimmed(), 1, 65535);
-            if (!port) {
-                fail(error, badValue(QStringLiteral("Port"), portText));
-                return std::nullopt;
-            }
-            settings.ports.append(*port);
-        }
-        if (settings.ports.size() > 1 && settings.ports.size() != settings.hosts.size()) {
-            fail(error, QStringLiteral("Port deve indicare una porta sola o una per ogni server di Host"));
-            return std::nullopt;
-        }
+    if (portText.isEmpty())
+        return true;
+    for (const QString& part : portText.split(QLatin1Char(','))) {
+        const std::optional<int> port = wholeNumber(part.trimmed(), 1, 65535);
+        if (!port)
+            return fail(error, badValue(QStringLiteral("Port"), portText));
+        settings.ports.append(*port);
     }
+    if (settings.ports.size() > 1 && settings.ports.size() != settings.hosts.size())
+        return fail(error, QStringLiteral("Port deve indicare una porta sola o una per ogni server di Host"));
+    return true;
+}
+
+bool readNames(Values& value, Settings& settings)
+{
     settings.database = value("Database");
     settings.user = value("User");
-    const QString tls = value("TLS").toLower();
-    if (!tls.isEmpty() && !tlsModes().contains(tls)) {
-        fail(error, badValue(QStringLiteral("TLS"), tls));
-        return std::nullopt;
-    }
+    return true;
+}
+
+bool readTls(Values& value, Settings& settings, QString* error)
+{
+    settings.tlsMode = value("TLS").toLower();
+    if (!settings.tlsMode.isEmpty() && !tlsModes().contains(settings.tlsMode))
+        return fail(error, badValue(QStringLiteral("TLS"), settings.tlsMode));
     settings.tlsRootCert = value("TLSRootCert");
     settings.tlsCert = value("TLSCert");
     settings.tlsKey = value("TLSKey");
+    return true;
+}
+
+bool readTimeouts(Values& value, Settings& settings, QString* error)
+{
     const struct {
         const char* key;
         int* target;
         int low;
     } numbers[] = {{"ConnectTimeout", &settings.connectTimeoutSeconds, 1},
                    {"StatementTimeout", &settings.statementTimeoutSeconds, 0},
-                   {"LockTimeout", &settings.lockTimeoutSeconds, 0}};
+                   {"LockTimeout", &settings.lockTimeoutSeconds, 0},
+                   {"NetworkTimeout", &settings.networkTimeoutSeconds, 1}};
     for (const auto& number : numbers) {
         const QString text = value(number.key);
         if (text.isEmpty())
             continue;
         const std::optional<int> parsed = wholeNumber(text, number.low, 86400);
-        if (!parsed) {
-            fail(error, badValue(QLatin1String(number.key), text));
-            return std::nullopt;
-        }
+        if (!parsed)
+            return fail(error, badValue(QLatin1String(number.key), text));
         *number.target = *parsed;
     }
+    return true;
+}
+
+bool readService(Values& value, Settings& settings, QString* error)
+{
     settings.service = value("Service");
     static const QRegularExpression serviceName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-    if (!settings.service.isEmpty() && !serviceName.match(settings.service).hasMatch()) {
-        fail(error, badValue(QStringLiteral("Service"), settings.service));
+    if (!settings.service.isEmpty() && !serviceName.match(settings.service).hasMatch())
+        return fail(error, badValue(QStringLiteral("Service"), settings.service));
+    return true;
+}
+
+bool namesServer(const Settings& settings, QString* error)
+{
+    if (settings.hosts.isEmpty() && settings.service.isEmpty())
+        return fail(error,
+                    QStringLiteral("%1 non indica il server: manca Host (o Service)").arg(SettingsFileName));
+    return true;
+}
+
+} // namespace
+
+std::optional<Settings> ReadSettings(const QString& path, QString* error)
+{
+    const std::optional<QByteArray> bytes = readFile(path, error);
+    if (!bytes || !checkKeys(keysOf(*bytes), error))
         return std::nullopt;
-    }
-    if (failure) {
-        fail(error, *failure);
+    Values values(path);
+    Settings settings;
+    if (!readHosts(values, settings, error) || !readPorts(values, settings, error) ||
+        !readNames(values, settings) || !readTls(values, settings, error) ||
+        !readTimeouts(values, settings, error) || !readService(values, settings, error) ||
+        !values.plain(error) || !namesServer(settings, error))
         return std::nullopt;
-    }
-    if (settings.hosts.isEmpty() && settings.service.isEmpty()) {
-        fail(error, QStringLiteral("%1 non indica il server: manca Host (o Service)").arg(SettingsFileName));
-        return std::nullopt;
-    }
     // A server reached over a network proves who it is, unless the
     // installation says otherwise.
-    settings.tlsMode = tls;
     if (settings.tlsMode.isEmpty() && !settings.hosts.isEmpty() && !settings.isLocal())
         settings.tlsMode = QStringLiteral("verify-full");
     return settings;

@@ -25,6 +25,7 @@ inline constexpr QLatin1StringView SettingsSection("Server");
 ///     ConnectTimeout=5
 ///     StatementTimeout=60
 ///     LockTimeout=10
+///     NetworkTimeout=10
 ///     Service=velmora
 ///
 /// No password is ever kept here: libpq finds it in ~/.pgpass (or the file
@@ -47,6 +48,10 @@ struct Settings {
     /// 0 for none.
     int statementTimeoutSeconds = 60;
     int lockTimeoutSeconds = 10;
+    /// How long the network may stay silent before the connection is given
+    /// up: data unacknowledged, keepalives unanswered, a cancel request with
+    /// no effect.
+    int networkTimeoutSeconds = 10;
     /// A service of libpq's service file (pg_service.conf).
     QString service;
 
@@ -59,6 +64,13 @@ struct Settings {
     /// quoted by libpq's rules; every value has been checked to hold no ';'
     /// (which the Qt driver turns into a blank) nor control character.
     QString connectOptions() const;
+    /// The same options for the index-th host of hosts alone (its port),
+    /// taking any session, whether it accepts saves or not: to look at each
+    /// host before choosing one.
+    QString hostOptions(int index) const;
+
+private:
+    QString options(const QString& port, const QString& sessionAttrs) const;
 };
 
 /// The settings file of this installation, in the program folder.
@@ -67,8 +79,9 @@ QString SettingsPath();
 bool Configured();
 
 /// Reads and checks a settings file. Nothing, with a clear Italian reason,
-/// when the file cannot be read, holds a Password (or any unknown) key, or a
-/// value that is malformed or could smuggle a connection option in.
+/// when the file cannot be read, holds a Password key or any key the
+/// program does not read (in whichever section, or before any), or a value
+/// that is malformed or could smuggle a connection option in.
 std::optional<Settings> ReadSettings(const QString& path, QString* error = nullptr);
 
 /// True for a host on this machine: a Unix socket folder, localhost,

@@ -95,33 +95,36 @@ void TestGuideSharing::everySharingMessageIsExplained_data()
         QTest::addRow("%s: opened in another window here", list)
             << SharingNotices::OpenedElsewhere(kind, {visitor(true)})
             << u"un'altra finestra di Velmora su questa postazione"_s << 1;
-        QTest::addRow("%s: a clash taken in", list) << SaveDialogue::ContestsTakenIn(contests, kind)
-                                                    << u"un'altra postazione ha appena salvato modifiche diverse"_s << 2;
-        QTest::addRow("%s: merged", list) << texts.merged
-                                          << u"le sue modifiche e quelle fatte qui sono state unite e salvate"_s << 4;
-        QTest::addRow("%s: contested", list)
-            << texts.contested
-            << u"nel frattempo un'altra postazione ha salvato modifiche diverse degli stessi posti, quindi non è "
-               u"stato salvato nulla"_s
-            << 5;
-        QTest::addRow("%s: the contested seats", list) << SaveDialogue::DescribeContests(contests, kind)
-                                                       << u"sull'altra postazione"_s << 5;
-        QTest::addRow("%s: deleted elsewhere", list) << texts.gone << u"è stato eliminato da un'altra postazione"_s << 6;
+        QTest::addRow("%s: a clash taken in", list)
+            << SaveDialogue::ContestsTakenIn(contests, kind)
+            << u"un'altra postazione ha appena salvato modifiche diverse"_s << 2;
+        QTest::addRow("%s: merged", list)
+            << texts.merged << u"le sue modifiche e quelle fatte qui sono state unite e salvate"_s << 4;
+        QTest::addRow("%s: contested", list) << texts.contested
+                                             << u"nel frattempo un'altra postazione ha salvato modifiche "
+                                                u"diverse degli stessi posti, quindi non è "
+                                                u"stato salvato nulla"_s
+                                             << 5;
+        QTest::addRow("%s: the contested seats", list)
+            << SaveDialogue::DescribeContests(contests, kind) << u"sull'altra postazione"_s << 5;
+        QTest::addRow("%s: deleted elsewhere", list)
+            << texts.gone << u"è stato eliminato da un'altra postazione"_s << 6;
         QTest::addRow("%s: not created again", list)
             << texts.goneKept << u"non è stato creato di nuovo e l'elenco mostrato non è salvato"_s << 6;
-        QTest::addRow("%s: being saved", list) << texts.busy.arg(u"PC-CASSA"_s)
-                                               << u"che lo sta salvando in questo momento"_s << 7;
-        QTest::addRow("%s: a save left half-way", list) << texts.abandoned.arg(u"PC-CASSA"_s).arg(20)
-                                                        << u"sembra aver interrotto un salvataggio senza concluderlo"_s
-                                                        << 7;
+        QTest::addRow("%s: being saved", list)
+            << texts.busy.arg(u"PC-CASSA"_s) << u"che lo sta salvando in questo momento"_s << 7;
+        QTest::addRow("%s: a save left half-way", list)
+            << texts.abandoned.arg(u"PC-CASSA"_s).arg(20)
+            << u"sembra aver interrotto un salvataggio senza concluderlo"_s << 7;
         QTest::addRow("%s: recovery", list) << SaveDialogue::RecoveryQuestion(recovery, kind)
                                             << u"Su questa postazione sono rimaste modifiche"_s << 8;
         QTest::addRow("%s: recovered seats that clash", list)
             << SaveDialogue::ContestsRecovered(contests, kind)
-            << (event ? u"ha salvato modifiche diverse di alcuni posti recuperati"_s : u"di alcune righe recuperate"_s)
+            << (event ? u"ha salvato modifiche diverse di alcuni posti recuperati"_s
+                      : u"di alcune righe recuperate"_s)
             << 8;
-        QTest::addRow("%s: closing with changes", list) << SaveDialogue::CloseQuestion(kind)
-                                                        << u"Chiudere la finestra e scartarle?"_s << 9;
+        QTest::addRow("%s: closing with changes", list)
+            << SaveDialogue::CloseQuestion(kind) << u"Chiudere la finestra e scartarle?"_s << 9;
         // The other party a window of this workstation: the same words everywhere.
         const SaveDialogue::Party window = SaveDialogue::Party::OtherWindow;
         QTest::addRow("%s: a clash taken in from a window here", list)
@@ -136,8 +139,8 @@ void TestGuideSharing::everySharingMessageIsExplained_data()
             << SaveDialogue::TextsFor(kind).busy.arg(SharingNotices::Holder(u"PC-CASSA"_s))
             << u"un'altra postazione (PC-CASSA)"_s << 12;
     }
-    QTest::newRow("a seat held elsewhere") << SaveDialogue::HeldElsewhere(u"A1"_s, hold) << u"è in corso di modifica"_s
-                                           << 3;
+    QTest::newRow("a seat held elsewhere")
+        << SaveDialogue::HeldElsewhere(u"A1"_s, hold) << u"è in corso di modifica"_s << 3;
     QTest::newRow("booked elsewhere") << SaveDialogue::ChangedElsewhere(u"A1"_s, contest(rossi, bianchi))
                                       << u"nel frattempo un'altra postazione ha prenotato il posto"_s << 3;
     QTest::newRow("freed elsewhere") << SaveDialogue::ChangedElsewhere(u"A1"_s, contest(rossi, u"A1"_s))
@@ -156,7 +159,8 @@ void TestGuideSharing::everySharingMessageIsExplained()
     QVERIFY2(message.contains(words), qPrintable(message));
     const GuideChapter explained = chapter();
     QVERIFY(paragraph < explained.paragraphs.size());
-    QVERIFY2(explained.paragraphs.at(paragraph).contains(words), qPrintable(explained.paragraphs.at(paragraph)));
+    QVERIFY2(explained.paragraphs.at(paragraph).contains(words),
+             qPrintable(explained.paragraphs.at(paragraph)));
 }
 
 void TestGuideSharing::everyServerMessageIsExplained_data()
@@ -191,19 +195,29 @@ void TestGuideSharing::everyServerMessageIsExplained_data()
                                     << u"mancano le tabelle di Velmora"_s << 8;
     QTest::newRow("tables not prepared") << failure(StoreFailure::Kind::Unprepared)
                                          << u"non è stato possibile preparare le tabelle di Velmora"_s << 8;
+    QTest::newRow("row with a line end")
+        << failure(StoreFailure::Kind::BrokenRow) << u"contiene un a capo o un carattere nullo"_s << 8;
+    QTest::newRow("no answer, cancelled")
+        << failure(StoreFailure::Kind::TimedOut) << u"l'operazione è stata annullata"_s << 9;
+    QTest::newRow("no answer, given up") << failure(StoreFailure::Kind::NoAnswer)
+                                         << u"nemmeno alla richiesta di annullare l'operazione"_s << 9;
+    QTest::newRow("not confirmed by the standby")
+        << failure(StoreFailure::Kind::Unconfirmed) << u"ma il suo standby non lo ha confermato"_s << 9;
+    QTest::newRow("old primary") << failure(StoreFailure::Kind::LeftBehind)
+                                 << u"non è più quello principale"_s << 10;
 
-    QTest::newRow("settings: unknown key") << settingsMessage("[Server]\r\nHots=db1\r\n")
-                                           << u"contiene la chiave sconosciuta"_s << 1;
-    QTest::newRow("settings: key twice") << settingsMessage("[Server]\r\nHost=db1\r\nHost=db2\r\n")
-                                         << u"compare più volte"_s << 1;
-    QTest::newRow("settings: bad value") << settingsMessage("[Server]\r\nHost=db1\r\nPort=cinque\r\n")
-                                         << u"non è valido"_s << 1;
+    QTest::newRow("settings: unknown key")
+        << settingsMessage("[Server]\r\nHots=db1\r\n") << u"contiene la chiave sconosciuta"_s << 1;
+    QTest::newRow("settings: key twice")
+        << settingsMessage("[Server]\r\nHost=db1\r\nHost=db2\r\n") << u"compare più volte"_s << 1;
+    QTest::newRow("settings: bad value")
+        << settingsMessage("[Server]\r\nHost=db1\r\nPort=cinque\r\n") << u"non è valido"_s << 1;
     QTest::newRow("settings: no section") << settingsMessage("Host=db1\r\n") << u"non ha la sezione"_s << 1;
-    QTest::newRow("settings: unreadable") << settingsMessage(QByteArray()) << u"non è stato possibile leggere"_s
-                                          << 1;
-    QTest::newRow("settings: a password") << settingsMessage("[Server]\r\nHost=db1\r\nPassword=x\r\n")
-                                          << u"la password del database non si scrive nella cartella del programma"_s
-                                          << 2;
+    QTest::newRow("settings: unreadable")
+        << settingsMessage(QByteArray()) << u"non è stato possibile leggere"_s << 1;
+    QTest::newRow("settings: a password")
+        << settingsMessage("[Server]\r\nHost=db1\r\nPassword=x\r\n")
+        << u"la password del database non si scrive nella cartella del programma"_s << 2;
 }
 
 // The administrators' chapter names every message about the server by its
@@ -216,7 +230,8 @@ void TestGuideSharing::everyServerMessageIsExplained()
     QVERIFY2(message.contains(words), qPrintable(message));
     const GuideChapter explained = chapter(u"Elenchi su un server PostgreSQL (per gli amministratori)"_s);
     QVERIFY(paragraph < explained.paragraphs.size());
-    QVERIFY2(explained.paragraphs.at(paragraph).contains(words), qPrintable(explained.paragraphs.at(paragraph)));
+    QVERIFY2(explained.paragraphs.at(paragraph).contains(words),
+             qPrintable(explained.paragraphs.at(paragraph)));
 }
 
 // The existing chapters keep their order and texts, the seat plan's after

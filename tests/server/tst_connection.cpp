@@ -6,8 +6,6 @@
 
 #include "support/ListFiles.h"
 
-#include <QSignalSpy>
-#include <QSqlDriver>
 #include <QTemporaryDir>
 
 class TestServerConnection : public QObject {
@@ -152,42 +150,86 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("read-only")), qPrintable(error));
     }
 
-    // The seam a later step builds on: the driver's notifications, and a
-    // connection made again after the server went away.
+    // Notifications read off the socket, those read with a statement's
+    // answer, and a connection made again after the server went away.
     void notificationsAndReopen()
     {
         Server::Connection connection;
         QString error;
         StoreFailure failure;
-        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &failure), qPrintable(Told(failure)));
-        QSqlDriver* driver = connection.driver();
-        QVERIFY(driver);
-        QVERIFY(driver->subscribeToNotification(QStringLiteral("velmora_test")));
-        QSignalSpy spy(driver, qOverload<const QString&, QSqlDriver::NotificationSource, const QVariant&>(
-                                   &QSqlDriver::notification));
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &failure),
+                 qPrintable(Told(failure)));
+        QVERIFY(Server::Pg::Exec(connection.pg(), "LISTEN velmora_test").ok());
         QVERIFY(m_cluster.psql(m_database, QStringLiteral("NOTIFY velmora_test, 'evento'")));
-        QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("velmora_test"));
-        QCOMPARE(spy.at(0).at(2).toString(), QStringLiteral("evento"));
+        QList<Server::Notification> heard;
+        QTRY_VERIFY((heard += connection.notifications(true), !heard.isEmpty()));
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.at(0).channel, QStringLiteral("velmora_test"));
+        QCOMPARE(heard.at(0).payload, QStringLiteral("evento"));
 
         // A notification that arrives while a statement of Velmora's own
-        // runs is read by libpq with its answer; handed over, it arrives.
+        // runs is read by libpq with its answer, and waits to be taken.
         QVERIFY(m_cluster.psql(m_database, QStringLiteral("NOTIFY velmora_test, 'seconda'")));
         QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT pg_sleep(0.2)").ok());
-        connection.deliverNotifications();
-        QTRY_COMPARE(spy.count(), 2);
-        QCOMPARE(spy.at(1).at(2).toString(), QStringLiteral("seconda"));
+        heard = connection.notifications(false);
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.at(0).payload, QStringLiteral("seconda"));
 
         QVERIFY2(m_cluster.stop(&error), qPrintable(error));
         QVERIFY2(m_cluster.start(&error), qPrintable(error));
         const Server::Pg::Result lost = Server::Pg::Exec(connection.pg(), "SELECT 1");
         QVERIFY2(lost.message().contains(QStringLiteral("closed the connection")),
                  qPrintable(lost.message()));
-        // libpq gives the connection up at the next attempt.
+        QCOMPARE(lost.fate(), Server::Pg::Fate::Lost);
         QVERIFY(!Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
         QVERIFY(!connection.isOpen());
         QVERIFY2(connection.reopen(&failure), qPrintable(Told(failure)));
         QVERIFY(Server::Pg::Exec(connection.pg(), "SELECT 1").ok());
+    }
+
+    // What a role may read of the server's identity it reads; what it may
+    // not is left unknown, and the desk connects all the same.
+    void identityAsFarAsTheRoleMayRead_data()
+    {
+        QTest::addColumn<QString>("revoked");
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<qint64>("timeline");
+        QTest::newRow("all open") << QString() << true << qint64(1);
+        QTest::newRow("no control functions")
+            << QStringLiteral("pg_control_system(), pg_control_checkpoint()") << false << qint64(1);
+        QTest::newRow("no WAL file name") << QStringLiteral("pg_walfile_name(pg_lsn)") << true << qint64(1);
+        QTest::newRow("none of them")
+            << QStringLiteral("pg_control_system(), pg_control_checkpoint(), pg_walfile_name(pg_lsn)")
+            << false << qint64(0);
+    }
+
+    void identityAsFarAsTheRoleMayRead()
+    {
+        QFETCH(QString, revoked);
+        QFETCH(bool, system);
+        QFETCH(qint64, timeline);
+        QVERIFY(
+            m_cluster.psql(QStringLiteral("postgres"),
+                           QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                                          "'looker') THEN CREATE ROLE looker LOGIN; END IF; END $$;"
+                                          "GRANT CONNECT ON DATABASE velmora TO looker;")));
+        const QString functions = revoked.isEmpty() ? QString() : QStringLiteral("FUNCTION ") + revoked;
+        if (!revoked.isEmpty())
+            QVERIFY(m_cluster.psql(m_database,
+                                   QStringLiteral("REVOKE EXECUTE ON %1 FROM PUBLIC").arg(functions)));
+        Server::Connection connection;
+        StoreFailure failure;
+        const bool opened =
+            connection.open(ClusterSettings(m_cluster, m_database, QStringLiteral("looker")), &failure);
+        if (!revoked.isEmpty())
+            QVERIFY(
+                m_cluster.psql(m_database, QStringLiteral("GRANT EXECUTE ON %1 TO PUBLIC").arg(functions)));
+        QVERIFY2(opened, qPrintable(Told(failure)));
+        QCOMPARE(!connection.server().system.isEmpty(), system);
+        QCOMPARE(connection.server().timeline, timeline);
+        QVERIFY(!connection.server().readOnly);
+        QVERIFY(connection.backend().pid > 0);
+        QVERIFY(!connection.backend().started.isEmpty());
     }
 
     void schemaCreatedOnceThenChecked()
@@ -234,10 +276,12 @@ private slots:
                            "REVOKE ALL ON DATABASE least FROM PUBLIC;"
                            "GRANT CONNECT ON DATABASE least TO velmora_owner, velmora_desk, visitor;")));
         QVERIFY(m_cluster.psql(database, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;")));
-        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 3 (presente: 0; "
-                                               "mancano i passi 1 (elenchi, righe e versioni), 2 (postazioni, "
-                                               "copie di lavoro e righe eliminate), 3 (piante dei posti)) e "
-                                               "l'utente velmora_desk non può crearle");
+        const QString missing =
+            QStringLiteral("mancano le tabelle di Velmora alla versione 5 (presente: 0; "
+                           "mancano i passi 1 (elenchi, righe e versioni), 2 (postazioni, "
+                           "copie di lavoro e righe eliminate), 3 (piante dei posti), 5 (registro dei "
+                           "salvataggi, versione delle tabelle riservata al proprietario)) e l'utente "
+                           "velmora_desk non può crearle");
         Server::Connection desk;
         StoreFailure failure;
         QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &failure),
@@ -285,9 +329,9 @@ private slots:
         QVERIFY2(visitor.open(ClusterSettings(m_cluster, database, QStringLiteral("visitor")), &failure),
                  qPrintable(Told(failure)));
         QVERIFY(!Server::Schema::Prepare(visitor, &failure));
-        QVERIFY2(
-            Told(failure).contains(QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
-            qPrintable(Told(failure)));
+        QVERIFY2(Told(failure).contains(
+                     QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
+                 qPrintable(Told(failure)));
     }
 
     // Tables of the program before the seat plans: the upgrade adds the
@@ -311,7 +355,7 @@ private slots:
         QVERIFY2(connection.open(ClusterSettings(m_cluster, database), &failure), qPrintable(Told(failure)));
         QCOMPARE(Server::Schema::FoundVersion(connection, &failure), std::optional<int>(2));
         QVERIFY2(Server::Schema::Prepare(connection, &failure), qPrintable(Told(failure)));
-        QCOMPARE(Server::Schema::FoundVersion(connection, &failure), std::optional<int>(3));
+        QCOMPARE(Server::Schema::FoundVersion(connection, &failure), std::optional<int>(Server::Schema::LatestVersion()));
         QCOMPARE(scalar(database, QStringLiteral("SELECT count(*) FROM velmora.plans")), QStringLiteral("0"));
         const std::optional<Server::Snapshot> gita =
             Server::Lists(connection).load(ListRef::Event(QStringLiteral("Gita")), &failure);
@@ -333,7 +377,8 @@ private slots:
         QVERIFY(m_cluster.psql(QStringLiteral("newer"),
                                QStringLiteral("UPDATE velmora.schema_version SET version = 7")));
         QVERIFY(!Server::Schema::Prepare(connection, &failure));
-        QVERIFY2(Told(failure).contains(QStringLiteral("versione 7, più recente di questo programma (versione 3)")),
+        QVERIFY2(Told(failure).contains(
+                     QStringLiteral("versione 7, più recente di questo programma (versione 5)")),
                  qPrintable(Told(failure)));
     }
 };

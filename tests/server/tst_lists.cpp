@@ -74,7 +74,8 @@ private slots:
     {
         START_CLUSTER(m_cluster, m_database);
         StoreFailure failure;
-        QVERIFY2(m_connection.open(ClusterSettings(m_cluster, m_database), &failure), qPrintable(Told(failure)));
+        QVERIFY2(m_connection.open(ClusterSettings(m_cluster, m_database), &failure),
+                 qPrintable(Told(failure)));
         QVERIFY2(Server::Schema::Prepare(m_connection, &failure), qPrintable(Told(failure)));
     }
 
@@ -184,9 +185,9 @@ private slots:
         Lists lists(m_connection);
         StoreFailure failure;
         QVERIFY(!lists.load(ListRef::Event(QStringLiteral("Assente")), &failure));
-        QVERIFY2(
-            Told(failure).startsWith(QStringLiteral("Attenzione: l'evento Assente non è sul server PostgreSQL ")),
-            qPrintable(Told(failure)));
+        QVERIFY2(Told(failure).startsWith(
+                     QStringLiteral("Attenzione: l'evento Assente non è sul server PostgreSQL ")),
+                 qPrintable(Told(failure)));
         QVERIFY(!lists.write(ListRef::Event(QStringLiteral("Assente")),
                              RowList(QStringList{QStringLiteral("A")}), &failure));
         QVERIFY(!lists.events()->contains(QStringLiteral("Assente")));
@@ -262,29 +263,37 @@ private slots:
         QCOMPARE(ReadFile(again), ReadFile(path));
     }
 
-    // Rows put into the table by hand pass the checks a file's rows pass.
+    // Rows put into the table by hand pass the checks a file's rows pass: a
+    // row no file could hold as one row (a line end or a NUL inside) is
+    // refused and told, never split into two rows, for a screen and for an
+    // export alike.
     void hostileRows_data()
     {
         QTest::addColumn<QList<QByteArray>>("rows");
-        QTest::newRow("line ends inside a row") << QList<QByteArray>{"A1\r\nB1", "C1\rD1\nE1", "F1\r"};
+        QTest::addColumn<int>("broken"); // the row refused, from 1; 0 when the list loads
+        QTest::newRow("CR LF inside a row") << QList<QByteArray>{"A1", "B1\r\nB2", "C1"} << 2;
+        QTest::newRow("CR and LF inside a row") << QList<QByteArray>{"C1\rD1\nE1", "F1"} << 1;
+        QTest::newRow("CR ends the last row") << QList<QByteArray>{"A1", "F1\r"} << 2;
         QTest::newRow("leading and trailing blanks")
-            << QList<QByteArray>{"  \t A1   ", "\x01\x02 B1 \x1F", "   "};
+            << QList<QByteArray>{"  \t A1   ", "\x01\x02 B1 \x1F", "   "} << 0;
         QTest::newRow("control characters inside") << QList<QByteArray>{"A\x01"
-                                                                        "1\x7F\x1B[2J"};
-        QTest::newRow("NUL inside a row") << QList<QByteArray>{QByteArray("A1\0B1", 5), "C1"};
-        QTest::newRow("NUL ends the last row") << QList<QByteArray>{"A1", QByteArray("B1\0\0", 4)};
-        QTest::newRow("only NULs") << QList<QByteArray>{QByteArray("\0", 1)};
-        QTest::newRow("over-long row") << QList<QByteArray>{QByteArray(200000, 'x'), "A1"};
+                                                                        "1\x7F\x1B[2J"}
+                                                   << 0;
+        QTest::newRow("NUL inside a row") << QList<QByteArray>{QByteArray("A1\0B1", 5), "C1"} << 1;
+        QTest::newRow("NUL ends the last row") << QList<QByteArray>{"A1", QByteArray("B1\0\0", 4)} << 2;
+        QTest::newRow("only NULs") << QList<QByteArray>{QByteArray("\0", 1)} << 1;
+        QTest::newRow("over-long row") << QList<QByteArray>{QByteArray(200000, 'x'), "A1"} << 0;
         QTest::newRow("row like a UTF-16 mark") << QList<QByteArray>{QByteArray("\xFF\xFE"
-                                                                                "A\0"
-                                                                                "1\0",
-                                                                                6),
-                                                                     "B1"};
+                                                                                "A1",
+                                                                                4),
+                                                                     "B1"}
+                                                << 0;
     }
 
     void hostileRows()
     {
         QFETCH(QList<QByteArray>, rows);
+        QFETCH(int, broken);
         const QString name = QStringLiteral("Ostile %1").arg(QString::fromLatin1(QTest::currentDataTag()));
         Lists lists(m_connection);
         QCOMPARE(lists.createEvent(name), Lists::Created::Created);
@@ -301,6 +310,23 @@ private slots:
                 "INSERT INTO velmora.rows (list_id, sort_key, seat, occurrence, bytes, changed) VALUES ") +
             values);
 
+        StoreFailure failure;
+        const std::optional<Server::Snapshot> loaded = lists.load(ListRef::Event(name), &failure);
+        const std::optional<Server::Snapshot> stored = lists.loadStored(ListRef::Event(name));
+        if (broken > 0) {
+            QVERIFY(!loaded);
+            QVERIFY(!stored);
+            QCOMPARE(failure.kind, StoreFailure::Kind::BrokenRow);
+            QCOMPARE(failure.row, broken);
+            QCOMPARE(
+                Told(failure),
+                QStringLiteral("Attenzione: l'evento %1 sul server PostgreSQL %2 non è leggibile: la riga "
+                               "%3 contiene un a capo o un carattere nullo, che la riga di un elenco non "
+                               "può contenere.")
+                    .arg(name, m_cluster.socketFolder())
+                    .arg(broken));
+            return;
+        }
         // The file these rows would be, and what the program reads in it.
         QByteArray file;
         for (const QByteArray& row : rows)
@@ -309,18 +335,31 @@ private slots:
             file.prepend(' '); // the server's rows are never read as UTF-16
         QString fileError;
         const std::optional<QList<QByteArray>> expected = loadedFromFile(file, &fileError);
-
-        StoreFailure failure;
-        const std::optional<Server::Snapshot> loaded = lists.load(ListRef::Event(name), &failure);
-        const QString error = Told(failure);
-        QCOMPARE(bool(loaded), bool(expected));
-        if (!expected) {
-            QVERIFY2(error.startsWith(QStringLiteral("Attenzione: l'evento %1 sul server").arg(name)),
-                     qPrintable(error));
-            QVERIFY2(error.contains(QStringLiteral("carattere nullo")), qPrintable(error));
-            return;
-        }
+        QVERIFY2(expected, qPrintable(fileError));
+        QVERIFY2(loaded, qPrintable(Told(failure)));
         QCOMPARE(bytesOf(loaded->rows), *expected);
+        QVERIFY(stored);
+        QCOMPARE(stored->rows.count(), rows.size());
+    }
+
+    // The check every read of rows from the server makes of each row.
+    void oneRow_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<bool>("one");
+        QTest::newRow("booking row") << QByteArray("Posto 1   Rossi  Tel. 0123") << true;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("tab and controls") << QByteArray("\t\x01\x1F\x7F") << true;
+        QTest::newRow("CR") << QByteArray("a\rb") << false;
+        QTest::newRow("LF") << QByteArray("a\n") << false;
+        QTest::newRow("NUL") << QByteArray("\0a", 2) << false;
+    }
+
+    void oneRow()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(bool, one);
+        QCOMPARE(Server::Table::IsOneRow(row), one);
     }
 
     // What a save of one row stands on: rows known by seat, a version per

@@ -90,9 +90,10 @@ private slots:
             << QStringLiteral("require") << QString();
         QTest::newRow("service alone")
             << server("Service=velmora\r\n") << QStringList() << none << QString() << QString();
-        QTest::newRow("comments and other sections")
-            << QByteArray("; Password=not a key\r\n[Notes]\r\nHost=ignored\r\n[server]\r\n# Password=x\r\n"
-                          "host=db1.example.it\r\n")
+        QTest::newRow("comments and an empty section")
+            << QByteArray(
+                   "; Password=not a key\r\n[Notes]\r\n; Host=a comment\r\n[server]\r\n# Password=x\r\n"
+                   "host=db1.example.it\r\n")
             << QStringList{QStringLiteral("db1.example.it")} << none << QStringLiteral("verify-full")
             << QString();
 
@@ -105,6 +106,16 @@ private slots:
             << QString() << QStringLiteral(".pgpass");
         QTest::newRow("unknown key") << server("Host=localhost\r\nPassFile=/tmp/p\r\n") << QStringList()
                                      << none << QString() << QStringLiteral("chiave sconosciuta PassFile");
+        // A key outside [Server] is read by nobody: a mistake, told as one.
+        QTest::newRow("known key in another section")
+            << QByteArray("[Server]\r\nHost=localhost\r\n[Notes]\r\nHost=db2.example.it\r\n") << QStringList()
+            << none << QString() << QStringLiteral("contiene la chiave sconosciuta [Notes] Host");
+        QTest::newRow("unknown key in another section")
+            << QByteArray("[Server]\r\nHost=localhost\r\n[Altro]\r\nPassFile=/tmp/p\r\n") << QStringList()
+            << none << QString() << QStringLiteral("contiene la chiave sconosciuta [Altro] PassFile");
+        QTest::newRow("key before any section")
+            << QByteArray("StatementTimeout=5\r\n[Server]\r\nHost=localhost\r\n") << QStringList() << none
+            << QString() << QStringLiteral("contiene la chiave sconosciuta StatementTimeout");
         QTest::newRow("key twice") << server("Host=a\r\nhost=b\r\n") << QStringList() << none << QString()
                                    << QStringLiteral("più volte");
         QTest::newRow("no section") << QByteArray("Host=localhost\r\n") << QStringList() << none << QString()
@@ -124,6 +135,9 @@ private slots:
         QTest::newRow("no connect timeout")
             << server("Host=localhost\r\nConnectTimeout=0\r\n") << QStringList() << none << QString()
             << QStringLiteral("ConnectTimeout");
+        QTest::newRow("no network timeout")
+            << server("Host=localhost\r\nNetworkTimeout=0\r\n") << QStringList() << none << QString()
+            << QStringLiteral("NetworkTimeout");
         QTest::newRow("negative lock timeout")
             << server("Host=localhost\r\nLockTimeout=-1\r\n") << QStringList() << none << QString()
             << QStringLiteral("LockTimeout");
@@ -180,16 +194,37 @@ private slots:
         QCOMPARE(defaults->connectTimeoutSeconds, 5);
         QCOMPARE(parsed(defaults->connectOptions()).at(QStringLiteral("connect_timeout")),
                  QStringLiteral("5"));
+        // A silent network ends the connection: unacknowledged data, and
+        // keepalives on an idle connection, within NetworkTimeout.
+        const Options network = parsed(defaults->connectOptions());
+        QCOMPARE(defaults->networkTimeoutSeconds, 10);
+        QCOMPARE(network.at(QStringLiteral("tcp_user_timeout")), QStringLiteral("10000"));
+        QCOMPARE(network.at(QStringLiteral("keepalives")), QStringLiteral("1"));
+        QCOMPARE(network.at(QStringLiteral("keepalives_idle")), QStringLiteral("5"));
 
         const std::optional<Server::Settings> given =
             Server::ReadSettings(writeSettings("[Server]\nHost=localhost\nConnectTimeout="
-                                               "12\nStatementTimeout=0\nLockTimeout=3\nService=velmora\n"));
+                                               "12\nStatementTimeout=0\nLockTimeout=3\nService=velmora\n"
+                                               "NetworkTimeout=40\n"));
         QVERIFY(given);
         QCOMPARE(given->connectTimeoutSeconds, 12);
         QCOMPARE(given->statementTimeoutSeconds, 0);
         QCOMPARE(given->lockTimeoutSeconds, 3);
+        QCOMPARE(given->networkTimeoutSeconds, 40);
         const Options options = parsed(given->connectOptions());
         QCOMPARE(options.at(QStringLiteral("connect_timeout")), QStringLiteral("12"));
+        QCOMPARE(options.at(QStringLiteral("tcp_user_timeout")), QStringLiteral("40000"));
+        QCOMPARE(options.at(QStringLiteral("keepalives_idle")), QStringLiteral("20"));
+        QCOMPARE(options.at(QStringLiteral("keepalives_interval")), QStringLiteral("10"));
+
+        // Each host alone, any session, for the look at every host.
+        Server::Settings pair = *defaults;
+        pair.hosts = QStringList{QStringLiteral("db1"), QStringLiteral("db2")};
+        pair.ports = QList<int>{5432, 6432};
+        const Options second = parsed(pair.hostOptions(1));
+        QCOMPARE(second.at(QStringLiteral("port")), QStringLiteral("6432"));
+        QCOMPARE(second.at(QStringLiteral("target_session_attrs")), QStringLiteral("any"));
+        QCOMPARE(second.at(QStringLiteral("tcp_user_timeout")), QStringLiteral("10000"));
         QCOMPARE(options.at(QStringLiteral("service")), QStringLiteral("velmora"));
     }
 

@@ -90,7 +90,7 @@ bool PgCluster::run(const QString& program, const QStringList& arguments, QStrin
     return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool PgCluster::create(QString* error)
+bool PgCluster::makeFolder(QString* error)
 {
     if (!QFileInfo(BinFolder() + QStringLiteral("/initdb")).isExecutable() ||
         !QFileInfo(BinFolder() + QStringLiteral("/pg_ctl")).isExecutable())
@@ -115,6 +115,13 @@ bool PgCluster::create(QString* error)
     if (account && ::chown(pattern.constData(), account->pw_uid, account->pw_gid) != 0)
         return fail(error, QStringLiteral("cannot give %1 to the postgres account").arg(m_folder));
     startWatcher();
+    return true;
+}
+
+bool PgCluster::create(QString* error)
+{
+    if (!makeFolder(error))
+        return false;
     QString output;
     if (!run(QStringLiteral("initdb"),
              {QStringLiteral("-D"), m_folder + QStringLiteral("/data"), QStringLiteral("-U"), Superuser(),
@@ -159,10 +166,13 @@ bool PgCluster::start(QString* error)
             m_port = freePort();
         // A commit answered is written to the log (not synced), so a server
         // stopped at once, as a crash would, keeps every commit it answered.
-        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                               "-c synchronous_commit=on -c full_page_writes=off")
-                                    .arg(m_port)
-                                    .arg(m_folder);
+        QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                                         "-c synchronous_commit=on -c full_page_writes=off")
+                              .arg(m_port)
+                              .arg(m_folder);
+        // A standby is known to its primary by this name.
+        if (!m_name.isEmpty())
+            options += QStringLiteral(" -c cluster_name=%1").arg(m_name);
         if (run(QStringLiteral("pg_ctl"),
                 {QStringLiteral("-D"), m_folder + QStringLiteral("/data"), QStringLiteral("-l"), m_log,
                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"),
@@ -208,4 +218,114 @@ bool PgCluster::createDatabase(const QString& name, QString* error) const
     if (psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name), &output))
         return true;
     return fail(error, output);
+}
+
+bool PgCluster::makeStandbyOf(const PgCluster& primary, const QString& name, QString* error)
+{
+    if (m_created)
+        return fail(error, QStringLiteral("the cluster exists already"));
+    if (!QFileInfo(BinFolder() + QStringLiteral("/pg_basebackup")).isExecutable())
+        return fail(error, QStringLiteral("pg_basebackup is not in %1").arg(BinFolder()));
+    if (!makeFolder(error))
+        return false;
+    // -R leaves standby.signal and the primary's address in the copy.
+    QString output;
+    if (!run(QStringLiteral("pg_basebackup"),
+             {QStringLiteral("-D"), m_folder + QStringLiteral("/data"), QStringLiteral("-h"),
+              primary.socketFolder(), QStringLiteral("-p"), QString::number(primary.port()),
+              QStringLiteral("-U"), Superuser(), QStringLiteral("-R"), QStringLiteral("-X"),
+              QStringLiteral("stream"), QStringLiteral("-c"), QStringLiteral("fast"),
+              QStringLiteral("--no-sync")},
+             &output, true))
+        return fail(error, QStringLiteral("pg_basebackup failed: %1").arg(output));
+    m_name = name;
+    m_created = true;
+    return true;
+}
+
+bool PgCluster::promote(QString* error)
+{
+    QString output;
+    if (!run(QStringLiteral("pg_ctl"),
+             {QStringLiteral("-D"), m_folder + QStringLiteral("/data"), QStringLiteral("-w"),
+              QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("promote")},
+             &output, true))
+        return fail(error, QStringLiteral("pg_ctl promote failed: %1").arg(output));
+    return true;
+}
+
+bool PgCluster::setSynchronousStandbys(const QString& names, QString* error)
+{
+    QString quoted = names;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    QString output;
+    if (!psql(QStringLiteral("postgres"),
+              QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = '%1';\nSELECT pg_reload_conf();")
+                  .arg(quoted),
+              &output))
+        return fail(error, output);
+    // The server reads its settings again a moment later: a new session
+    // then has the new value.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (psql(QStringLiteral("postgres"), QStringLiteral("SHOW synchronous_standby_names"), &output) &&
+            output.trimmed() == names)
+            return true;
+        ::usleep(50000);
+    }
+    return fail(error, QStringLiteral("the server did not take synchronous_standby_names: %1").arg(output));
+}
+
+bool PgCluster::caughtUp(const PgCluster& primary, QString* error) const
+{
+    QString lsn;
+    if (!primary.psql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_current_wal_lsn()"), &lsn))
+        return fail(error, lsn);
+    lsn = lsn.trimmed();
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        QString behind;
+        if (!psql(QStringLiteral("postgres"),
+                  QStringLiteral("SELECT pg_last_wal_replay_lsn() >= '%1'::pg_lsn").arg(lsn), &behind))
+            return fail(error, behind);
+        if (behind.trimmed() == QLatin1String("t"))
+            return true;
+        ::usleep(50000);
+    }
+    return fail(error, QStringLiteral("the standby did not catch up with %1").arg(lsn));
+}
+
+bool PgCluster::psqlFile(const QString& database, const QString& path, const QByteArray& answers,
+                         QString* output) const
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // A session of its own has no terminal: psql's prompts read standard input.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(BinFolder() + QStringLiteral("/psql"),
+                  {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                   QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), m_folder, QStringLiteral("-p"),
+                   QString::number(m_port), QStringLiteral("-U"), Superuser(), QStringLiteral("-d"), database,
+                   QStringLiteral("-f"), path});
+    process.write(answers);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(120000);
+    if (!finished)
+        process.kill();
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool PgCluster::setAccess(const QStringList& lines, QString* error)
+{
+    QFile file(m_folder + QStringLiteral("/data/pg_hba.conf"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0)
+        return fail(error, QStringLiteral("cannot write %1").arg(file.fileName()));
+    file.close();
+    QString output;
+    if (!psql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_reload_conf()"), &output))
+        return fail(error, output);
+    // The server reads the file again a moment later.
+    ::usleep(500000);
+    return true;
 }

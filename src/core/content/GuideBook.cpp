@@ -99,87 +99,99 @@ GuideChapter SeveralDesks()
 {
     GuideChapter chapter{QStringLiteral(u"Lavorare con più postazioni"), {}};
     chapter.paragraphs
-        << QStringLiteral(u"Più postazioni possono lavorare contemporaneamente sugli stessi elenchi quando la "
-                          u"cartella del programma si trova in una cartella condivisa della rete locale: ogni "
-                          u"postazione avvia Velmora da quella cartella e lavora sugli stessi file, cioè "
-                          u"l'elenco dei posti (`Elenco_Posti.lst`) e gli archivi degli eventi.")
-        << QStringLiteral(u"Quando si apre un evento che un'altra postazione ha già aperto, un messaggio "
-                          u"avverte: «Questo evento è aperto anche su un'altra postazione», con il nome della "
-                          u"postazione e l'ora da cui lo tiene aperto; per l'elenco dei posti il messaggio è "
-                          u"«L'elenco dei posti è aperto anche su un'altra postazione». Se l'altra finestra è "
-                          u"aperta sullo stesso computer, il messaggio parla di un'altra finestra di Velmora su "
-                          u"questa postazione. Si può lavorare normalmente: le modifiche salvate da ciascuna "
-                          u"postazione verranno unite.")
-        << QStringLiteral(u"Mentre una schermata è aperta, Velmora controlla ogni secondo se un'altra "
-                          u"postazione ha salvato lo stesso elenco e, in tal caso, ne mostra subito le modifiche, "
-                          u"senza bisogno di salvare: le prenotazioni fatte altrove compaiono nell'elenco, "
-                          u"mentre le modifiche fatte su questa postazione e non ancora salvate restano al loro "
-                          u"posto, e il posto selezionato resta selezionato. Se un posto cambiato qui e non "
-                          u"ancora salvato è stato intanto salvato in modo diverso da un'altra postazione, appare "
-                          u"il messaggio «un'altra postazione ha appena salvato modifiche diverse» e l'elenco "
-                          u"mostra per quel posto la versione dell'altra postazione.")
-        << QStringLiteral(u"Prima di prenotare o disdire un posto, premendo Prenota/Disdici, Velmora avverte se "
-                          u"un'altra postazione lo sta modificando senza averlo ancora salvato («il posto ... è "
-                          u"in corso di modifica», con la persona a cui lo sta prenotando) oppure se lo ha già "
-                          u"modificato e salvato («nel frattempo un'altra postazione ha prenotato il posto», «ha "
-                          u"liberato il posto», «ha eliminato il posto»). Si può comunque proseguire: quando "
-                          u"due postazioni cambiano lo stesso posto, vale il primo salvataggio.")
-        << QStringLiteral(u"Premendo Salva e chiudi, se nel frattempo un'altra postazione ha salvato lo stesso "
-                          u"elenco, Velmora unisce le modifiche delle due postazioni posto per posto e lo dice: "
-                          u"«Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
-                          u"quelle fatte qui sono state unite e salvate.» I posti aggiunti, eliminati o "
-                          u"prenotati su ciascuna postazione ci sono tutti, e nessun posto viene mai ripetuto.")
-        << QStringLiteral(u"Se invece le due postazioni hanno cambiato in modo diverso lo stesso posto, per "
-                          u"esempio prenotandolo a persone diverse, vale il primo salvataggio: appare il "
-                          u"messaggio «nel frattempo un'altra postazione ha salvato modifiche diverse degli "
-                          u"stessi posti, quindi non è stato salvato nulla», seguito dall'elenco dei posti "
-                          u"contesi, ciascuno con la versione di questa postazione («qui») e quella dell'altra "
-                          u"(«sull'altra postazione»). L'elenco mostra ora per quei posti la versione dell'altra "
-                          u"postazione, mentre tutte le altre modifiche restano nell'elenco, non ancora salvate: "
-                          u"bisogna assegnare un altro posto alle persone interessate e premere di nuovo Salva e "
-                          u"chiudi.")
-        << QStringLiteral(u"Se nel frattempo un'altra postazione ha eliminato l'evento, Velmora chiede se "
-                          u"crearlo di nuovo con l'elenco mostrato («nel frattempo l'archivio di questo evento è "
-                          u"stato eliminato da un'altra postazione»). Rispondendo No, l'elenco resta sullo "
-                          u"schermo senza essere salvato («L'archivio di questo evento non è stato creato di "
-                          u"nuovo e l'elenco mostrato non è salvato»): per crearlo basta premere ancora Salva e "
-                          u"chiudi e rispondere Sì, mentre chiudendo la finestra l'elenco viene scartato. Allo "
-                          u"stesso modo, prima di eliminare un evento la conferma avverte se «l'evento "
-                          u"selezionato è aperto anche» su un'altra postazione, che se ne accorgerà solo al "
-                          u"momento di salvare.")
-        << QStringLiteral(u"Durante il salvataggio ogni postazione blocca il file per un istante. Se un'altra "
-                          u"postazione sta salvando proprio in quel momento, il messaggio «è in uso da ..., che lo "
-                          u"sta salvando in questo momento» propone di riprovare. Se invece il blocco è rimasto "
-                          u"da un salvataggio interrotto, per esempio perché quella postazione si è spenta, il "
-                          u"messaggio dice che essa «sembra aver interrotto un salvataggio senza concluderlo» e "
-                          u"fra quanti secondi il blocco verrà liberato: basta attendere, il salvataggio si "
-                          u"completa da solo.")
-        << QStringLiteral(u"Ogni modifica fatta in una schermata viene conservata subito in un piccolo file "
-                          u"accanto all'elenco, anche prima di salvare. Se il programma si chiude senza salvare "
-                          u"(un'interruzione di corrente, un blocco del computer), alla successiva apertura dello "
-                          u"stesso elenco su quella postazione appare il messaggio «Su questa postazione sono "
-                          u"rimaste modifiche» non salvate, con il numero delle righe modificate e l'ora. "
-                          u"Rispondendo Sì le modifiche tornano nell'elenco, unite a quanto le altre postazioni "
-                          u"hanno salvato nel frattempo: se qualche posto è stato cambiato in modo diverso, il "
-                          u"messaggio «ha salvato modifiche diverse di alcuni posti recuperati» (per l'elenco dei "
-                          u"posti, «di alcune righe recuperate») lo indica. Rispondendo No le modifiche vengono "
-                          u"eliminate. Le modifiche recuperate vanno poi salvate con Salva e chiudi.")
-        << QStringLiteral(u"Chiudendo una schermata con il pulsante di chiusura della finestra, se ci sono "
-                          u"modifiche non salvate Velmora chiede conferma: «Chiudere la finestra e scartarle?». "
-                          u"Rispondendo No la schermata resta aperta con le sue modifiche.")
-        << QStringLiteral(u"Nella cartella del programma, accanto agli archivi, compaiono file nascosti il cui "
-                          u"nome comincia con `.~vlm-`: sono i blocchi dei salvataggi in corso, i segni delle "
-                          u"postazioni che hanno un elenco aperto e le modifiche non ancora salvate. Non sono "
-                          u"eventi e il programma non li mostra mai; si possono eliminare soltanto quando nessuna "
-                          u"postazione sta usando Velmora, perché contengono anche le modifiche che il programma "
-                          u"potrebbe dover recuperare.")
-        << QStringLiteral(u"Tutte le postazioni devono poter leggere e scrivere i file della cartella condivisa. "
-                          u"Gli orologi delle postazioni possono non coincidere: Velmora non ne tiene conto per "
-                          u"decidere, e un blocco lasciato da una postazione spenta viene liberato dopo mezzo "
-                          u"minuto. Una chiavetta USB va usata da una postazione alla volta. Le modifiche delle "
-                          u"altre postazioni arrivano entro pochi secondi; per molte postazioni, sedi diverse o "
-                          u"reti lente è preferibile tenere gli elenchi su un server PostgreSQL, come spiega il "
-                          u"capitolo dedicato al server.")
+        << QStringLiteral(
+               u"Più postazioni possono lavorare contemporaneamente sugli stessi elenchi quando la "
+               u"cartella del programma si trova in una cartella condivisa della rete locale: ogni "
+               u"postazione avvia Velmora da quella cartella e lavora sugli stessi file, cioè "
+               u"l'elenco dei posti (`Elenco_Posti.lst`) e gli archivi degli eventi.")
+        << QStringLiteral(
+               u"Quando si apre un evento che un'altra postazione ha già aperto, un messaggio "
+               u"avverte: «Questo evento è aperto anche su un'altra postazione», con il nome della "
+               u"postazione e l'ora da cui lo tiene aperto; per l'elenco dei posti il messaggio è "
+               u"«L'elenco dei posti è aperto anche su un'altra postazione». Se l'altra finestra è "
+               u"aperta sullo stesso computer, il messaggio parla di un'altra finestra di Velmora su "
+               u"questa postazione. Si può lavorare normalmente: le modifiche salvate da ciascuna "
+               u"postazione verranno unite.")
+        << QStringLiteral(
+               u"Mentre una schermata è aperta, Velmora controlla ogni secondo se un'altra "
+               u"postazione ha salvato lo stesso elenco e, in tal caso, ne mostra subito le modifiche, "
+               u"senza bisogno di salvare: le prenotazioni fatte altrove compaiono nell'elenco, "
+               u"mentre le modifiche fatte su questa postazione e non ancora salvate restano al loro "
+               u"posto, e il posto selezionato resta selezionato. Se un posto cambiato qui e non "
+               u"ancora salvato è stato intanto salvato in modo diverso da un'altra postazione, appare "
+               u"il messaggio «un'altra postazione ha appena salvato modifiche diverse» e l'elenco "
+               u"mostra per quel posto la versione dell'altra postazione.")
+        << QStringLiteral(
+               u"Prima di prenotare o disdire un posto, premendo Prenota/Disdici, Velmora avverte se "
+               u"un'altra postazione lo sta modificando senza averlo ancora salvato («il posto ... è "
+               u"in corso di modifica», con la persona a cui lo sta prenotando) oppure se lo ha già "
+               u"modificato e salvato («nel frattempo un'altra postazione ha prenotato il posto», «ha "
+               u"liberato il posto», «ha eliminato il posto»). Si può comunque proseguire: quando "
+               u"due postazioni cambiano lo stesso posto, vale il primo salvataggio.")
+        << QStringLiteral(
+               u"Premendo Salva e chiudi, se nel frattempo un'altra postazione ha salvato lo stesso "
+               u"elenco, Velmora unisce le modifiche delle due postazioni posto per posto e lo dice: "
+               u"«Nel frattempo un'altra postazione ha salvato questo evento: le sue modifiche e "
+               u"quelle fatte qui sono state unite e salvate.» I posti aggiunti, eliminati o "
+               u"prenotati su ciascuna postazione ci sono tutti, e nessun posto viene mai ripetuto.")
+        << QStringLiteral(
+               u"Se invece le due postazioni hanno cambiato in modo diverso lo stesso posto, per "
+               u"esempio prenotandolo a persone diverse, vale il primo salvataggio: appare il "
+               u"messaggio «nel frattempo un'altra postazione ha salvato modifiche diverse degli "
+               u"stessi posti, quindi non è stato salvato nulla», seguito dall'elenco dei posti "
+               u"contesi, ciascuno con la versione di questa postazione («qui») e quella dell'altra "
+               u"(«sull'altra postazione»). L'elenco mostra ora per quei posti la versione dell'altra "
+               u"postazione, mentre tutte le altre modifiche restano nell'elenco, non ancora salvate: "
+               u"bisogna assegnare un altro posto alle persone interessate e premere di nuovo Salva e "
+               u"chiudi.")
+        << QStringLiteral(
+               u"Se nel frattempo un'altra postazione ha eliminato l'evento, Velmora chiede se "
+               u"crearlo di nuovo con l'elenco mostrato («nel frattempo l'archivio di questo evento è "
+               u"stato eliminato da un'altra postazione»). Rispondendo No, l'elenco resta sullo "
+               u"schermo senza essere salvato («L'archivio di questo evento non è stato creato di "
+               u"nuovo e l'elenco mostrato non è salvato»): per crearlo basta premere ancora Salva e "
+               u"chiudi e rispondere Sì, mentre chiudendo la finestra l'elenco viene scartato. Allo "
+               u"stesso modo, prima di eliminare un evento la conferma avverte se «l'evento "
+               u"selezionato è aperto anche» su un'altra postazione, che se ne accorgerà solo al "
+               u"momento di salvare.")
+        << QStringLiteral(
+               u"Durante il salvataggio ogni postazione blocca il file per un istante. Se un'altra "
+               u"postazione sta salvando proprio in quel momento, il messaggio «è in uso da ..., che lo "
+               u"sta salvando in questo momento» propone di riprovare. Se invece il blocco è rimasto "
+               u"da un salvataggio interrotto, per esempio perché quella postazione si è spenta, il "
+               u"messaggio dice che essa «sembra aver interrotto un salvataggio senza concluderlo» e "
+               u"fra quanti secondi il blocco verrà liberato: basta attendere, il salvataggio si "
+               u"completa da solo.")
+        << QStringLiteral(
+               u"Ogni modifica fatta in una schermata viene conservata subito in un piccolo file "
+               u"accanto all'elenco, anche prima di salvare. Se il programma si chiude senza salvare "
+               u"(un'interruzione di corrente, un blocco del computer), alla successiva apertura dello "
+               u"stesso elenco su quella postazione appare il messaggio «Su questa postazione sono "
+               u"rimaste modifiche» non salvate, con il numero delle righe modificate e l'ora. "
+               u"Rispondendo Sì le modifiche tornano nell'elenco, unite a quanto le altre postazioni "
+               u"hanno salvato nel frattempo: se qualche posto è stato cambiato in modo diverso, il "
+               u"messaggio «ha salvato modifiche diverse di alcuni posti recuperati» (per l'elenco dei "
+               u"posti, «di alcune righe recuperate») lo indica. Rispondendo No le modifiche vengono "
+               u"eliminate. Le modifiche recuperate vanno poi salvate con Salva e chiudi.")
+        << QStringLiteral(
+               u"Chiudendo una schermata con il pulsante di chiusura della finestra, se ci sono "
+               u"modifiche non salvate Velmora chiede conferma: «Chiudere la finestra e scartarle?». "
+               u"Rispondendo No la schermata resta aperta con le sue modifiche.")
+        << QStringLiteral(
+               u"Nella cartella del programma, accanto agli archivi, compaiono file nascosti il cui "
+               u"nome comincia con `.~vlm-`: sono i blocchi dei salvataggi in corso, i segni delle "
+               u"postazioni che hanno un elenco aperto e le modifiche non ancora salvate. Non sono "
+               u"eventi e il programma non li mostra mai; si possono eliminare soltanto quando nessuna "
+               u"postazione sta usando Velmora, perché contengono anche le modifiche che il programma "
+               u"potrebbe dover recuperare.")
+        << QStringLiteral(
+               u"Tutte le postazioni devono poter leggere e scrivere i file della cartella condivisa. "
+               u"Gli orologi delle postazioni possono non coincidere: Velmora non ne tiene conto per "
+               u"decidere, e un blocco lasciato da una postazione spenta viene liberato dopo mezzo "
+               u"minuto. Una chiavetta USB va usata da una postazione alla volta. Le modifiche delle "
+               u"altre postazioni arrivano entro pochi secondi; per molte postazioni, sedi diverse o "
+               u"reti lente è preferibile tenere gli elenchi su un server PostgreSQL, come spiega il "
+               u"capitolo dedicato al server.")
         << QStringLiteral(
                u"Quando l'elenco è aperto anche in un'altra finestra di Velmora sullo stesso computer, "
                u"ogni messaggio lo dice con le stesse parole del primo avviso: al posto di «un'altra "
@@ -270,34 +282,40 @@ GuideChapter OnAServer()
 {
     GuideChapter chapter{QStringLiteral(u"Elenchi su un server PostgreSQL (per gli amministratori)"), {}};
     chapter.paragraphs
-        << QStringLiteral(u"Un'installazione può tenere l'elenco dei posti e tutti gli eventi su un server "
-                          u"PostgreSQL invece che nella cartella del programma: conviene quando le postazioni "
-                          u"sono molte, in sedi diverse o collegate da una VPN o da una rete senza fili, oppure "
-                          u"quando i dati devono essere salvati insieme agli altri database dell'organizzazione. "
-                          u"Il file delle password di accesso al programma resta comunque nella cartella del "
-                          u"programma. Le postazioni usano le stesse finestre e ricevono gli stessi messaggi "
-                          u"descritti nel capitolo precedente; le modifiche salvate da un'altra postazione "
-                          u"compaiono subito, e i salvataggi non lasciano alcun file nella cartella.")
-        << QStringLiteral(u"Il server si indica con il file `Velmora_Server.ini`, accanto al programma; senza "
-                          u"questo file gli elenchi restano nella cartella. Il file contiene la sezione `[Server]` "
-                          u"con le voci `Host` (uno o più server separati da virgole: si usa quello che accetta i "
-                          u"salvataggi), `Port`, `Database`, `User`, `TLS` (la modalità di cifratura della connessione), "
-                          u"`TLSRootCert`, `TLSCert` e `TLSKey` (i percorsi dei certificati), `ConnectTimeout`, "
-                          u"`StatementTimeout` e `LockTimeout` (i secondi di attesa per il collegamento, per ogni "
-                          u"operazione e per un blocco; 5, 60 e 10 se non indicati) e `Service` (un servizio del "
-                          u"file dei servizi di PostgreSQL, che può indicare tutto il resto). Un file che non si "
-                          u"può usare impedisce il collegamento, e un messaggio dice perché: il file «contiene la "
-                          u"chiave sconosciuta» indicata, una chiave «compare più volte», un valore «non è "
-                          u"valido», il file «non ha la sezione» `[Server]`, oppure «non è stato possibile "
-                          u"leggere» il file.")
-        << QStringLiteral(u"La password del database non va mai scritta in `Velmora_Server.ini`, che la rifiuta "
-                          u"(«la password del database non si scrive nella cartella del programma»): ogni "
-                          u"postazione la trova nel file `.pgpass` dell'utente, oppure si fa riconoscere con "
-                          u"un certificato personale, oppure la indica il file dei servizi di PostgreSQL. Un "
-                          u"server che non si trova sullo stesso computer viene raggiunto con una connessione "
-                          u"cifrata che verifica il certificato del server (`verify-full`), a meno che la voce `TLS` "
-                          u"non dica altrimenti: il certificato del server deve quindi essere firmato "
-                          u"dall'autorità indicata in `root.crt` (o in `TLSRootCert`) e portare il nome del server.")
+        << QStringLiteral(
+               u"Un'installazione può tenere l'elenco dei posti e tutti gli eventi su un server "
+               u"PostgreSQL invece che nella cartella del programma: conviene quando le postazioni "
+               u"sono molte, in sedi diverse o collegate da una VPN o da una rete senza fili, oppure "
+               u"quando i dati devono essere salvati insieme agli altri database dell'organizzazione. "
+               u"Il file delle password di accesso al programma resta comunque nella cartella del "
+               u"programma. Le postazioni usano le stesse finestre e ricevono gli stessi messaggi "
+               u"descritti nel capitolo precedente; le modifiche salvate da un'altra postazione "
+               u"compaiono subito, e i salvataggi non lasciano alcun file nella cartella.")
+        << QStringLiteral(
+               u"Il server si indica con il file `Velmora_Server.ini`, accanto al programma; senza "
+               u"questo file gli elenchi restano nella cartella. Il file contiene la sezione `[Server]` "
+               u"con le voci `Host` (uno o più server separati da virgole: si usa quello che accetta i "
+               u"salvataggi), `Port`, `Database`, `User`, `TLS` (la modalità di cifratura della "
+               u"connessione), "
+               u"`TLSRootCert`, `TLSCert` e `TLSKey` (i percorsi dei certificati), `ConnectTimeout`, "
+               u"`StatementTimeout`, `LockTimeout` e `NetworkTimeout` (i secondi di attesa per il "
+               u"collegamento, per ogni operazione, per un blocco e per una rete che non risponde più; "
+               u"5, 60, 10 e 10 se non indicati) e `Service` (un servizio del "
+               u"file dei servizi di PostgreSQL, che può indicare tutto il resto). Un file che non si "
+               u"può usare impedisce il collegamento, e un messaggio dice perché: il file «contiene la "
+               u"chiave sconosciuta» indicata (anche in un'altra sezione, o prima di ogni sezione), "
+               u"una chiave «compare più volte», un valore «non è "
+               u"valido», il file «non ha la sezione» `[Server]`, oppure «non è stato possibile "
+               u"leggere» il file.")
+        << QStringLiteral(
+               u"La password del database non va mai scritta in `Velmora_Server.ini`, che la rifiuta "
+               u"(«la password del database non si scrive nella cartella del programma»): ogni "
+               u"postazione la trova nel file `.pgpass` dell'utente, oppure si fa riconoscere con "
+               u"un certificato personale, oppure la indica il file dei servizi di PostgreSQL. Un "
+               u"server che non si trova sullo stesso computer viene raggiunto con una connessione "
+               u"cifrata che verifica il certificato del server (`verify-full`), a meno che la voce `TLS` "
+               u"non dica altrimenti: il certificato del server deve quindi essere firmato "
+               u"dall'autorità indicata in `root.crt` (o in `TLSRootCert`) e portare il nome del server.")
         << QStringLiteral(
                u"Un esempio di `Velmora_Server.ini` per un server primario con il suo server di riserva; "
                u"`velmora_desk` è l'utente delle postazioni descritto più avanti:")
@@ -309,48 +327,99 @@ GuideChapter OnAServer()
                           u"TLS=verify-full\n"
                           u"ConnectTimeout=5\n"
                           u"StatementTimeout=60\n"
-                          u"LockTimeout=10`")
+                          u"LockTimeout=10\n"
+                          u"NetworkTimeout=10`")
         << QStringLiteral(
                u"La password sta invece nel file `.pgpass` della cartella personale di chi usa la "
                u"postazione (`~/.pgpass`), che deve essere leggibile soltanto dal suo proprietario "
                u"(`chmod 600 ~/.pgpass`). Ogni riga ha la forma `server:porta:database:utente:password` e "
                u"l'asterisco vale per qualsiasi server; per l'esempio qui sopra basta una riga:")
         << QStringLiteral(u"`*:5432:velmora:velmora_desk:password-della-postazione`")
-        << QStringLiteral(u"Sul server conviene creare due utenti: uno proprietario dello schema velmora, che "
-                          u"crea e aggiorna le tabelle del programma, e uno per le postazioni, che può soltanto "
-                          u"leggere e modificare le righe di quelle tabelle. Nessuno dei due deve essere un "
-                          u"superutente o poter creare utenti o database. La prima volta il programma va avviato "
-                          u"(o l'importazione va eseguita) con l'utente proprietario, che crea le tabelle; poi "
-                          u"ogni postazione usa l'utente delle postazioni. Anche dopo un aggiornamento di "
-                          u"Velmora che cambia le tabelle, il primo avvio va fatto con l'utente proprietario.")
-        << QStringLiteral(u"Se il server non risponde entro il tempo indicato, o rifiuta il collegamento, appare "
-                          u"il messaggio «non è stato possibile collegarsi al server PostgreSQL», con il nome del "
-                          u"server e il motivo; se il server è raggiungibile ma un'operazione non riesce, il "
-                          u"messaggio è «il server PostgreSQL ... non ha eseguito l'operazione», anch'esso con il "
-                          u"motivo. In entrambi i casi l'elenco mostrato resta sullo schermo e si può salvare di "
-                          u"nuovo quando il server torna disponibile. Se l'utente delle postazioni «non ha i "
-                          u"permessi sulle tabelle di Velmora», l'amministratore del database deve concederli; "
-                          u"se sul server «mancano le tabelle di Velmora» nella versione richiesta, il programma "
-                          u"va avviato una volta con l'utente proprietario; se le tabelle sono a una versione «più recente di "
-                          u"questo programma», va aggiornato Velmora sulla postazione. Il messaggio «non è stato "
-                          u"possibile preparare le tabelle di Velmora» indica il motivo per cui la creazione o "
-                          u"l'aggiornamento delle tabelle non è riuscito; il messaggio «non è sul server» indica "
-                          u"un evento eliminato nel frattempo, e «non è leggibile» un elenco del server che "
-                          u"contiene righe non valide.")
+        << QStringLiteral(
+               u"Sul server conviene creare due utenti: uno proprietario dello schema velmora, che "
+               u"crea e aggiorna le tabelle del programma, e uno per le postazioni, che può soltanto "
+               u"leggere e modificare le righe di quelle tabelle. Nessuno dei due deve essere un "
+               u"superutente o poter creare utenti o database. La prima volta il programma va avviato "
+               u"(o l'importazione va eseguita) con l'utente proprietario, che crea le tabelle; poi "
+               u"ogni postazione usa l'utente delle postazioni. Anche dopo un aggiornamento di "
+               u"Velmora che cambia le tabelle, il primo avvio va fatto con l'utente proprietario. "
+               u"Le password dei due utenti si impostano con il comando `\\password` di `psql`, che "
+               u"le conserva con SCRAM (`scram-sha-256`); in alternativa le postazioni si fanno "
+               u"riconoscere con un certificato il cui nome è quello dell'utente. L'utente delle "
+               u"postazioni non può collegarsi ad altri database del server (nemmeno `postgres` e "
+               u"`template1`), creare tabelle temporanee o altri oggetti, modificare o eliminare le "
+               u"tabelle, scrivere la versione delle tabelle (`velmora.schema_version`, riservata al "
+               u"proprietario) né cambiare o cancellare il registro dei salvataggi "
+               u"(`velmora.saves`), al quale può soltanto aggiungere. Il file `pg_hba.conf` del "
+               u"server fa entrare i due utenti soltanto nel database velmora, con una connessione "
+               u"cifrata e con la password o il certificato. I comandi esatti sono nel file README del "
+               u"programma.")
+        << QStringLiteral(
+               u"Se il server non risponde entro il tempo indicato, o rifiuta il collegamento, appare "
+               u"il messaggio «non è stato possibile collegarsi al server PostgreSQL», con il nome del "
+               u"server e il motivo; se il server è raggiungibile ma un'operazione non riesce, il "
+               u"messaggio è «il server PostgreSQL ... non ha eseguito l'operazione», anch'esso con il "
+               u"motivo. In entrambi i casi l'elenco mostrato resta sullo schermo e si può salvare di "
+               u"nuovo quando il server torna disponibile. Se l'utente delle postazioni «non ha i "
+               u"permessi sulle tabelle di Velmora», l'amministratore del database deve concederli; "
+               u"se sul server «mancano le tabelle di Velmora» nella versione richiesta, il programma "
+               u"va avviato una volta con l'utente proprietario; se le tabelle sono a una versione «più "
+               u"recente di "
+               u"questo programma», va aggiornato Velmora sulla postazione. Il messaggio «non è stato "
+               u"possibile preparare le tabelle di Velmora» indica il motivo per cui la creazione o "
+               u"l'aggiornamento delle tabelle non è riuscito; il messaggio «non è sul server» indica "
+               u"un evento eliminato nel frattempo, e «non è leggibile» un elenco del server che "
+               u"contiene righe non valide: per esempio una riga che «contiene un a capo o un carattere "
+               u"nullo», che nessun file di elenco può contenere e che il programma non divide mai in "
+               u"due righe.")
+        << QStringLiteral(
+               u"Nessuna postazione resta in attesa del server oltre i tempi indicati. Un'operazione "
+               u"che non ha risposta 2 secondi dopo `StatementTimeout` (per esempio perché la rete "
+               u"non risponde più, o perché il server aspetta un server di riserva che non c'è) viene "
+               u"annullata dalla postazione: il messaggio è «il server PostgreSQL ... non ha risposto "
+               u"entro ... secondi: l'operazione è stata annullata». Se nemmeno la richiesta di "
+               u"annullarla ha effetto entro `NetworkTimeout`, la postazione chiude la connessione e "
+               u"la riapre al passo successivo («non ha risposto entro ... secondi, nemmeno alla "
+               u"richiesta di annullare l'operazione»). Un salvataggio che il server ha registrato ma "
+               u"che il server di riserva non ha ancora confermato è segnalato con «ha registrato il "
+               u"salvataggio, ma il suo standby non lo ha confermato».")
+        << QStringLiteral(
+               u"Con un server di riserva (standby), la postazione esamina tutti i server di `Host` "
+               u"prima di collegarsi e scrive soltanto su quello che accetta i salvataggi ed è sulla "
+               u"linea temporale più recente. Se il server principale si guasta e il server di riserva "
+               u"prende il suo posto, il vecchio server principale, riavviato senza essere ricostruito "
+               u"come riserva, viene rifiutato: «il server PostgreSQL ... non è più quello principale». "
+               u"Perché nessuna prenotazione salvata vada persa in un guasto, il server principale deve "
+               u"attendere la conferma di un server di riserva per ogni salvataggio (replica sincrona), "
+               u"con questa riga nella sua configurazione, dove `db2` è il nome del server di riserva:")
+        << QStringLiteral(u"`synchronous_standby_names = 'ANY 1 (db2)'`")
+        << QStringLiteral(
+               u"Con più server di riserva, `ANY 1 (db2, db3)` accetta la conferma di uno qualsiasi. "
+               u"Con la replica asincrona, invece, i salvataggi che il server di riserva non aveva "
+               u"ancora ricevuto al momento del guasto vanno persi con il server principale.")
         << QStringLiteral(u"Per portare sul server gli elenchi di una cartella si avvia il programma con "
                           u"l'opzione di importazione, seguita dalla cartella:")
         << QStringLiteral(u"`velmora --server-import CARTELLA`")
         << QStringLiteral(u"Per riportarli in una cartella vuota si usa invece l'opzione di esportazione:")
         << QStringLiteral(u"`velmora --server-export CARTELLA`")
-        << QStringLiteral(u"Entrambe le operazioni si svolgono senza finestre, usano il server di "
-                          u"`Velmora_Server.ini`, scrivono una riga per ogni elenco e non sovrascrivono mai un "
-                          u"elenco che esiste già, che viene segnalato e saltato. I file esportati sono identici "
-                          u"a quelli che il programma scrive nella sua cartella.")
-        << QStringLiteral(u"Il backup degli elenchi è il backup dello schema velmora del database, per esempio "
-                          u"con `pg_dump`; per ripristinarlo si carica il backup con `pg_restore` in un database "
-                          u"vuoto preparato come sopra, con l'utente proprietario. In alternativa, l'esportazione "
-                          u"descritta sopra produce una copia degli elenchi che il programma può aprire anche "
-                          u"da una cartella.");
+        << QStringLiteral(
+               u"Entrambe le operazioni si svolgono senza finestre, usano il server di "
+               u"`Velmora_Server.ini`, scrivono una riga per ogni elenco e non sovrascrivono mai un "
+               u"elenco che esiste già, che viene segnalato e saltato. I file esportati sono identici "
+               u"a quelli che il programma scrive nella sua cartella.")
+        << QStringLiteral(
+               u"Il backup degli elenchi è il backup dello schema velmora del database, fatto da un "
+               u"superutente con `pg_dump`; per ripristinarlo lo si carica con `pg_restore` nel "
+               u"database preparato come sopra (o sopra quello in uso, con tutte le postazioni "
+               u"chiuse), con proprietario e permessi come erano:")
+        << QStringLiteral(u"`pg_dump --username=postgres --format=custom \\\n"
+                          u"    --schema=velmora --file=velmora.dump velmora\n"
+                          u"pg_restore --username=postgres --dbname=velmora \\\n"
+                          u"    --clean --if-exists --exit-on-error velmora.dump`")
+        << QStringLiteral(
+               u"I salvataggi fatti dopo il backup non ci sono più. In alternativa, l'esportazione "
+               u"descritta sopra produce una copia degli elenchi che il programma può aprire anche "
+               u"da una cartella.");
     return chapter;
 }
 
@@ -479,7 +548,8 @@ QList<GuideChapter> Chapters()
     return {
         {QStringLiteral("Introduzione"), Numbered({1, 21})},
         FirstStart(),
-        FromTopic(QStringLiteral("Configurazione posti"), HelpTopic::ConfigurazionePosti, SeatScreenNotes(), 1),
+        FromTopic(QStringLiteral("Configurazione posti"), HelpTopic::ConfigurazionePosti, SeatScreenNotes(),
+                  1),
         FromTopic(QStringLiteral("Creazione evento"), HelpTopic::CreazioneEvento),
         FromTopic(QStringLiteral("Assegnazione posti a sedere"), HelpTopic::AssegnazionePosti, PrintingNotes()),
         SeatPlan(),

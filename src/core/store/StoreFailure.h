@@ -24,6 +24,13 @@ struct StoreFailure {
         NewerTables,   // the tables are at version found, newer than latest
         MissingTables, // the tables lack the steps after found up to latest, which user may not apply
         Unprepared,    // the tables could not be created or upgraded: cause
+        LeftBehind,  // the only server that takes saves (host) is on timeline, lower than seenTimeline, which
+                     // another server of its cluster was seen on: a primary replaced by its standby
+        TimedOut,    // a statement had no answer within seconds and was cancelled
+        NoAnswer,    // no answer within seconds, not even to a cancel: the connection was given up
+        Unconfirmed, // committed on the server, but its synchronous standby did not confirm it within seconds
+        BrokenRow,   // a row of the list on the server holds a line end or a NUL: name (empty for the seat
+                     // list), row (from 1)
     };
     Kind kind = Kind::Refused;
     /// The server as the settings name it (the hosts, or the service).
@@ -38,6 +45,14 @@ struct StoreFailure {
     int found = 0;
     int latest = 0;
     QString steps;
+    /// The host left behind, its timeline and the higher one seen (LeftBehind).
+    QString host;
+    qint64 timeline = 0;
+    qint64 seenTimeline = 0;
+    /// The deadline that passed (TimedOut, NoAnswer, Unconfirmed).
+    int seconds = 0;
+    /// The row, counted from 1 (BrokenRow).
+    int row = 0;
     /// Why the file layer refused the list's file, and its name as it stands (FileRefused).
     FileStore::ReadFailure file;
     QString fileName;
