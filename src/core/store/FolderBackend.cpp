@@ -64,6 +64,8 @@ ListTypes::Opened FolderBackend::open()
     }
     m_watch.setRows(m_loaded);
     m_presence.enter(m_path);
+    opened.others = others();
+    opened.leftBehind = WorkingCopy::Abandoned(m_path);
     return opened;
 }
 
@@ -81,14 +83,23 @@ QList<ListTypes::Visitor> FolderBackend::others()
     return visitors;
 }
 
-std::optional<RowList> FolderBackend::takeIn()
+std::optional<ListTypes::Incoming> FolderBackend::takeIn()
 {
     if (!m_watch.changed())
         return std::nullopt;
-    RowList disk = m_watch.take();
-    m_loaded = disk;
+    m_read = m_watch.take();
+    ListTypes::Incoming incoming;
+    incoming.rows = *m_read;
+    return incoming;
+}
+
+void FolderBackend::takenIn()
+{
+    if (!m_read)
+        return;
+    m_loaded = std::move(*m_read);
     m_loadedExisted = true;
-    return disk;
+    m_read.reset();
 }
 
 std::optional<RowList> FolderBackend::peek()
@@ -106,7 +117,8 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
     request.recreate = commit.options.recreate;
     request.waitMilliseconds = commit.options.waitMilliseconds;
     request.identity = m_seatList ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField;
-    request.merge = commit.merge;
+    // A file has one history: nothing this desk saved is ever found lost.
+    request.merge = [&commit](const RowList& theirs) { return commit.merge(theirs, ListTypes::Since{}); };
     const SharedSave::Result result = SharedSave::Save(request);
     ListTypes::Saved saved;
     saved.outcome = outcomeOf(result.outcome);
@@ -155,11 +167,6 @@ bool FolderBackend::keepCopy(RowMerge::Identity identity, const QList<QByteArray
 void FolderBackend::dropCopy()
 {
     WorkingCopy::Remove(m_path);
-}
-
-QList<WorkingCopy::Copy> FolderBackend::leftBehind()
-{
-    return WorkingCopy::Abandoned(m_path);
 }
 
 void FolderBackend::discard(const WorkingCopy::Copy& copy)

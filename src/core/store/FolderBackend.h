@@ -8,6 +8,10 @@
 /// may share: saved under the save lock with the merge the session gives,
 /// its unsaved changes kept in a working copy beside it, its presence
 /// marked, other desks' saves noticed by the file's status.
+///
+/// A file has one history: a version of it is its bytes, and no save this
+/// desk was told was made can be found gone later (Since::lost is always
+/// empty); a file put back from a copy reads as another desk's save.
 class FolderBackend : public ListBackend {
     Q_OBJECT
 public:
@@ -22,12 +26,12 @@ public:
     ListTypes::Opened open() override;
     void close() override;
     QList<ListTypes::Visitor> others() override;
-    std::optional<RowList> takeIn() override;
+    std::optional<ListTypes::Incoming> takeIn() override;
+    void takenIn() override;
     std::optional<RowList> peek() override;
     ListTypes::Saved commit(const Commit& commit) override;
     bool keepCopy(RowMerge::Identity identity, const QList<QByteArray>& records) override;
     void dropCopy() override;
-    QList<WorkingCopy::Copy> leftBehind() override;
     void discard(const WorkingCopy::Copy& copy) override;
     QList<WorkingCopy::Held> heldOf(QByteArrayView seat, RowMerge::Identity identity) override;
 
@@ -38,6 +42,7 @@ private:
     QString m_fileName;
     RowList m_loaded;
     bool m_loadedExisted = false;
+    std::optional<RowList> m_read;
     SharedSave::DiskWatch m_watch;
     Presence::Mark m_presence;
 };
