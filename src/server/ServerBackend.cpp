@@ -353,7 +353,8 @@ std::optional<RowSync::Keyed> ServerBackend::readSince(PGconn* pg, const Current
 }
 
 // What a row that is no row of a file is told as: where it stands in the list.
-StoreFailure ServerBackend::brokenRow(PGconn* pg, const Current& now, const QByteArray& key, const QString& cause)
+StoreFailure ServerBackend::brokenRow(PGconn* pg, const Current& now, const QByteArray& key,
+                                      const QString& cause)
 {
     const Result place = Pg::Exec(pg, PlaceOfRow, {Pg::Int(now.id), Pg::Text(QString::fromLatin1(key))});
     if (!place.ok() || place.rows() != 1) {
@@ -377,7 +378,8 @@ std::optional<RowSync::Keyed> ServerBackend::readDelta(PGconn* pg, const Current
     const Result removed = Pg::Exec(pg, RemovedSince, {Pg::Int(m_id), Pg::Int(m_version)});
     if (!rows.ok() || !removed.ok()) {
         const Result& refused = rows.ok() ? removed : rows;
-        *failure = lockRanOut(refused) ? locked(StoreFailure::Held::Rows) : m_session->failed(refused.message());
+        *failure =
+            lockRanOut(refused) ? locked(StoreFailure::Held::Rows) : m_session->failed(refused.message());
         *broken = true;
         return std::nullopt;
     }
@@ -427,7 +429,8 @@ std::optional<RowSync::Keyed> ServerBackend::readRows(PGconn* pg, const Current&
     QByteArray state;
     std::optional<Server::Table::Stored> stored = Server::Table::ReadRows(pg, now.id, &reason, &state);
     if (!stored) {
-        *failure = state == Pg::LockNotAvailable ? locked(StoreFailure::Held::Rows) : m_session->failed(reason);
+        *failure =
+            state == Pg::LockNotAvailable ? locked(StoreFailure::Held::Rows) : m_session->failed(reason);
         return std::nullopt;
     }
     int broken = 0;
@@ -445,7 +448,8 @@ std::optional<RowSync::Keyed> ServerBackend::readRows(PGconn* pg, const Current&
 namespace {
 
 // The desks that have the list of kind and key open, desk left out.
-QList<ListTypes::Visitor> visitorsOn(PGconn* pg, qint64 desk, ListKind kind, const QString& key, Result* answer)
+QList<ListTypes::Visitor> visitorsOn(PGconn* pg, qint64 desk, ListKind kind, const QString& key,
+                                     Result* answer)
 {
     QList<ListTypes::Visitor> visitors;
     const QByteArray sql = QByteArray("SELECT d.host, (extract(epoch FROM p.since) * 1000)::bigint"
@@ -494,7 +498,8 @@ ListTypes::Opened ServerBackend::open()
             return unreadable(m_session->failed(reason));
         const Result made = Pg::Exec(pg, MakeSeatList, {Pg::Int(int(ListKind::SeatList))});
         if (!made.ok())
-            return unreadable(lockRanOut(made) ? locked(StoreFailure::Held::Lists) : m_session->failed(made.message()));
+            return unreadable(lockRanOut(made) ? locked(StoreFailure::Held::Lists)
+                                               : m_session->failed(made.message()));
         if (!transaction.commit(&reason))
             return unreadable(m_session->failed(reason));
     }
@@ -797,7 +802,8 @@ void ServerBackend::held(const Current& now, qint64 version, const RowList& rows
 // Saves found lost are this desk's unsaved changes from now on.
 void ServerBackend::forget(const std::vector<qint64>& lost)
 {
-    std::erase_if(m_confirmed, [&lost](qint64 stamp) { return std::find(lost.begin(), lost.end(), stamp) != lost.end(); });
+    std::erase_if(m_confirmed,
+                  [&lost](qint64 stamp) { return std::find(lost.begin(), lost.end(), stamp) != lost.end(); });
 }
 
 // Writes target over base (the rows stored at the transaction's version)
@@ -828,7 +834,8 @@ bool ServerBackend::write(PGconn* pg, const Current& now, qint64 version, const 
         if (!forgot.ok())
             return failed(forgot);
         QByteArray state;
-        if (!Server::Table::WriteWhole(pg, now.id, version, m_ref.kind, target, written.get(), reason, &state)) {
+        if (!Server::Table::WriteWhole(pg, now.id, version, m_ref.kind, target, written.get(), reason,
+                                       &state)) {
             *locked = state == Pg::LockNotAvailable;
             return false;
         }
@@ -1143,7 +1150,8 @@ ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, 
     bool inconsistent = false;
     bool lockedOut = false;
     const bool writeWhole = whole || !base.keys;
-    if (!write(pg, now, version, base, target, writeWhole, &keys, &reason, &inconsistent, &lockedOut, locks)) {
+    if (!write(pg, now, version, base, target, writeWhole, &keys, &reason, &inconsistent, &lockedOut,
+               locks)) {
         if (inconsistent && !writeWhole) {
             attempt.inconsistent = true;
             return attempt;
@@ -1159,7 +1167,8 @@ ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, 
             result.notice = m_session->unconfirmed();
     } else if (transaction.outcome() != Pg::Commit::Unknown) {
         return failed(m_session->failed(reason));
-    } else if (settle(now, version, stamped, reason, &attempt); result.outcome == ListTypes::Outcome::Failed) {
+    } else if (settle(now, version, stamped, reason, &attempt);
+               result.outcome == ListTypes::Outcome::Failed) {
         return attempt;
     }
     // The saves found lost are written again with this one.
@@ -1208,7 +1217,8 @@ void ServerBackend::close()
     if (PGconn* pg = m_session->ready(&failure, false)) {
         Pg::Exec(pg, DropPresence, {Pg::Int(m_id), Pg::Int(m_session->deskId())});
         if (m_copyWritten)
-            Pg::Exec(pg, DropCopyQuietly, {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid())});
+            Pg::Exec(pg, DropCopyQuietly,
+                     {Pg::Int(m_id), Pg::Text(Workstation::HostName()), Pg::Int(ownPid())});
         m_session->delivered();
     }
     m_copyWritten = false;

@@ -52,7 +52,8 @@ RowMerge::Changes ListSession::changesOf(const RowList& base, const RowList& row
 }
 
 RowMerge::Result ListSession::bringBack(const RowList& theirs, const std::vector<qint64>& lost,
-                                        const RowList& loaded, const RowList& shown, QList<LostChange>* told) const
+                                        const RowList& loaded, const RowList& shown,
+                                        QList<LostChange>* told) const
 {
     RowMerge::Result result{theirs, {}};
     // In the order they were saved, each onto what the ones before made.
@@ -121,6 +122,7 @@ ListSession::Update ListSession::recover(const Recovery& recovery, const RowList
     update.contested = std::move(merged.contested);
     // Kept as this screen's own working copy before the old one goes.
     changed(update.rows);
+    keepChanges();
     m_backend->discard(copy);
     return update;
 }
@@ -131,7 +133,38 @@ void ListSession::discard(const Recovery& recovery)
         m_backend->discard(m_recoverable[recovery.id]);
 }
 
-void ListSession::keep(const QList<QByteArray>& records)
+void ListSession::keep(const QList<QByteArray>& records, Keep when)
+{
+    if (when == Keep::Now) {
+        dropPending();
+        return write(records);
+    }
+    const std::lock_guard lock(m_pendingLock);
+    m_pending = records;
+    m_due = true;
+}
+
+bool ListSession::copyDue() const
+{
+    const std::lock_guard lock(m_pendingLock);
+    return m_due;
+}
+
+void ListSession::keepChanges()
+{
+    QList<QByteArray> records;
+    {
+        const std::lock_guard lock(m_pendingLock);
+        if (!m_due)
+            return;
+        records = std::move(m_pending);
+        m_pending.clear();
+        m_due = false;
+    }
+    write(records);
+}
+
+void ListSession::write(const QList<QByteArray>& records)
 {
     if (records.isEmpty()) {
         if (m_copyKept)
@@ -144,7 +177,7 @@ void ListSession::keep(const QList<QByteArray>& records)
 
 // The everyday case: rows rewritten in place, each re-encoded only when it
 // changed since its record was made. Anything else goes through the whole diff.
-bool ListSession::keepRewrittenRows(const RowList& shown)
+bool ListSession::keepRewrittenRows(const RowList& shown, Keep when)
 {
     const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded);
     if (!positions)
@@ -169,16 +202,16 @@ bool ListSession::keepRewrittenRows(const RowList& shown)
         kept.insert(kept.end(), {position, std::move(record)});
     }
     m_records = std::move(kept);
-    keep(records);
+    keep(records, when);
     return true;
 }
 
-void ListSession::changed(const RowList& shown)
+void ListSession::changed(const RowList& shown, Keep when)
 {
-    if (!m_open || keepRewrittenRows(shown))
+    if (!m_open || keepRewrittenRows(shown, when))
         return;
     m_records.clear();
-    keep(WorkingCopy::Records(RowMerge::Diff(m_loaded, shown, identity())));
+    keep(WorkingCopy::Records(RowMerge::Diff(m_loaded, shown, identity())), when);
 }
 
 std::optional<ListSession::Hold> ListSession::heldElsewhere(const RowList& shown, int position)
@@ -267,15 +300,15 @@ ListSession::Saved ListSession::save(const RowList& shown, const SaveOptions& op
     std::optional<RowList> base;
     ListTypes::Since since;
     QList<LostChange> lost;
-    Saved saved = m_backend->commit(
-        {shown, options, [&](const RowList& theirs, const ListTypes::Since& found) {
-             base = theirs;
-             since = found;
-             lost.clear();
-             if (found.lost.empty())
-                 return RowMerge::Merge(loaded, shown, theirs, identity);
-             return bringBack(theirs, found.lost, loaded, shown, &lost);
-         }});
+    Saved saved =
+        m_backend->commit({shown, options, [&](const RowList& theirs, const ListTypes::Since& found) {
+                               base = theirs;
+                               since = found;
+                               lost.clear();
+                               if (found.lost.empty())
+                                   return RowMerge::Merge(loaded, shown, theirs, identity);
+                               return bringBack(theirs, found.lost, loaded, shown, &lost);
+                           }});
     switch (saved.outcome) {
     case Outcome::Saved:
     case Outcome::Merged:
@@ -284,6 +317,8 @@ ListSession::Saved ListSession::save(const RowList& shown, const SaveOptions& op
             m_saves.emplace_back(saved.stamp, changesOf(base ? *base : loaded, saved.loaded));
         [[fallthrough]];
     case Outcome::Contested:
+        // What was left to keep was made against the version loaded before.
+        dropPending();
         forget(since.lost);
         saved.replaced = since.replaced;
         saved.lost = std::move(lost);
@@ -307,4 +342,12 @@ void ListSession::close()
     m_open = false;
     m_backend->close();
     m_copyKept = false;
+    dropPending();
+}
+
+void ListSession::dropPending()
+{
+    const std::lock_guard lock(m_pendingLock);
+    m_pending.clear();
+    m_due = false;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,8 +66,15 @@ public:
     /// Gives a recovery up for good.
     void discard(const Recovery& recovery);
 
-    /// The screen's rows changed: kept as this desk's unsaved changes.
-    void changed(const RowList& shown);
+    /// The screen's rows changed: kept as this desk's unsaved changes, at
+    /// once or (Later, for a store whose calls run off the screen's thread)
+    /// once keepChanges() is called, copyDue() until then.
+    enum class Keep { Now, Later };
+    void changed(const RowList& shown, Keep keep = Keep::Now);
+    bool copyDue() const;
+    /// Keeps the changes changed() left to keep: on the worker the store is
+    /// lent to, or on the screen's thread.
+    void keepChanges();
     /// Another desk's unsaved change of the seat at position of shown.
     std::optional<Hold> heldElsewhere(const RowList& shown, int position);
     /// What another desk saved for the seat at position of shown since this
@@ -127,8 +135,10 @@ signals:
 
 private:
     void loadedNow(RowList rows);
-    bool keepRewrittenRows(const RowList& shown);
-    void keep(const QList<QByteArray>& records);
+    bool keepRewrittenRows(const RowList& shown, Keep keep);
+    void keep(const QList<QByteArray>& records, Keep when);
+    void write(const QList<QByteArray>& records);
+    void dropPending();
     RowMerge::Changes changesOf(const RowList& base, const RowList& rows) const;
     // theirs with this desk's lost saves, then shown's changes of loaded,
     // brought onto it; told receives the lost changes.
@@ -149,6 +159,10 @@ private:
     };
     std::map<int, Record> m_records;
     QList<WorkingCopy::Copy> m_recoverable;
+    // The records changed() left for keepChanges().
+    mutable std::mutex m_pendingLock;
+    QList<QByteArray> m_pending;
+    bool m_due = false;
     // Counts the versions held: a look's rows are taken in over its own only.
     std::atomic<int> m_held{0};
     // This desk's saves since the list was opened, by the store's stamp,
