@@ -2,8 +2,8 @@
 
 #include "core/files/Workstation.h"
 #include "core/rows/Rows.h"
-#include "core/sharing/SharedSave.h"
 #include "core/sharing/Presence.h"
+#include "core/sharing/SharedSave.h"
 #include "server/Pg.h"
 #include "server/SaveStamps.h"
 #include "server/ServerSession.h"

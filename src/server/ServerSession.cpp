@@ -18,14 +18,18 @@ namespace {
 // A desk's lock: pg_advisory_lock of DeskLockClass in the upper half of the
 // key and the desk's number in the lower. A session's advisory lock goes
 // with the session, however it ends.
+// A desk is no save: its commit waits for no standby, so a synchronous
+// standby that is not there never holds a desk up before its first step.
 constexpr char Register[] =
-    "WITH d AS (INSERT INTO velmora.desks (host, pid, backend) VALUES ($1, $2, pg_backend_pid()) RETURNING "
-    "id)"
+    "WITH quiet AS MATERIALIZED (SELECT set_config('synchronous_commit', 'local', true)),"
+    " d AS (INSERT INTO velmora.desks (host, pid, backend) SELECT $1, $2, pg_backend_pid() FROM quiet"
+    " RETURNING id)"
     " SELECT id, pg_advisory_lock((1447839044::bigint << 32) | (id % 4294967296)) FROM d";
 
 // Desks whose connection is gone, and what they marked with them.
 constexpr char ForgetDeadDesks[] =
-    "DELETE FROM velmora.desks d WHERE d.since < now() - interval '1 minute' AND NOT (%1)";
+    "WITH quiet AS MATERIALIZED (SELECT set_config('synchronous_commit', 'local', true))"
+    " DELETE FROM velmora.desks d USING quiet WHERE d.since < now() - interval '1 minute' AND NOT (%1)";
 
 } // namespace
 
