@@ -2,6 +2,7 @@
 
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
+#include "core/store/ListRef.h"
 
 #include <QFileInfo>
 
@@ -105,7 +106,7 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
     request.shown = commit.shown;
     request.recreate = commit.options.recreate;
     request.waitMilliseconds = commit.options.waitMilliseconds;
-    request.identity = m_seatList ? RowMerge::Identity::WholeRow : RowMerge::Identity::SeatField;
+    request.identity = IdentityOf(m_seatList ? ListKind::SeatList : ListKind::Event);
     request.merge = commit.merge;
     const SharedSave::Result result = SharedSave::Save(request);
     ListTypes::Saved saved;
