@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,6 +167,8 @@ private slots:
     void saveOutcomes();
     void takesInOtherDesksSaves_data();
     void takesInOtherDesksSaves();
+    void anotherDesksSaveIsToldAsItLands_data();
+    void anotherDesksSaveIsToldAsItLands();
     void recoversChangesAStoppedProgramLeft_data();
     void recoversChangesAStoppedProgramLeft();
     void tellsOtherDesksHolds_data();
@@ -442,6 +445,41 @@ void TestSession::takesInOtherDesksSaves()
     // What was taken in counts as loaded: saving now merges nothing.
     QCOMPARE(list->save(update->rows, {}).outcome, ListSession::Outcome::Saved);
     QCOMPARE(reread(*store, ref), shown);
+    list->close();
+}
+
+void TestSession::anotherDesksSaveIsToldAsItLands_data()
+{
+    addPlaces();
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("server") << u"server"_s;
+}
+
+// A screen learns of another desk's save when it lands, not at its next
+// look: the session says so, and the screen takes it in at once. Its own
+// save and its own working copy say nothing.
+void TestSession::anotherDesksSaveIsToldAsItLands()
+{
+    Place& where = place();
+    const std::unique_ptr<ListStore> store = where.desk();
+    const ListRef ref = newList(*store, false, u"A1|A2"_s);
+    std::unique_ptr<ListSession> list = store->open(ref);
+    RowList shown = list->open().rows;
+    QSignalSpy told(list.get(), &ListSession::savedElsewhere);
+    shown = Edited(shown, u"0=Rossi"_s);
+    list->changed(shown);
+    QCOMPARE(list->save(shown, {}).outcome, ListSession::Outcome::Saved);
+    QVERIFY(!list->takeInChanges(shown)); // its own save is no news
+    told.clear();
+
+    OtherDesk other(where.deskArguments());
+    QVERIFY(other.tell(openCommand(ref)).startsWith(u"loaded"));
+    QCOMPARE(other.tell(u"edit 1=Bianchi"_s), u"ok"_s);
+    QVERIFY(other.tell(u"save"_s).startsWith(u"saved "));
+    QVERIFY(told.wait(5000));
+    const std::optional<ListSession::Update> update = list->takeInChanges(shown);
+    QVERIFY(update);
+    QCOMPARE(Notation(update->rows), u"A1=Rossi|A2=Bianchi"_s);
     list->close();
 }
 

@@ -5,6 +5,7 @@
 #include "core/store/ListRef.h"
 
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 
 namespace {
 
@@ -65,11 +66,31 @@ ListTypes::Opened FolderBackend::open()
     }
     m_watch.setRows(m_loaded);
     m_presence.enter(m_path);
+    listen();
     return opened;
+}
+
+// A save replaces the list's file by a rename into its folder, so the folder
+// is what tells of it; everything else that changes there (working copies,
+// marks) costs one look at the file's status.
+void FolderBackend::listen()
+{
+    m_notices = std::make_unique<QFileSystemWatcher>();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!m_notices->addPath(folder)) {
+        m_notices.reset();
+        return;
+    }
+    const auto maybeSaved = [this] {
+        if (m_watch.changed())
+            emit savedElsewhere();
+    };
+    connect(m_notices.get(), &QFileSystemWatcher::directoryChanged, this, maybeSaved);
 }
 
 void FolderBackend::close()
 {
+    m_notices.reset();
     WorkingCopy::Remove(m_path);
     m_presence.leave();
 }
