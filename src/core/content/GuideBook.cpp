@@ -113,8 +113,9 @@ GuideChapter SeveralDesks()
                u"questa postazione. Si può lavorare normalmente: le modifiche salvate da ciascuna "
                u"postazione verranno unite.")
         << QStringLiteral(
-               u"Mentre una schermata è aperta, Velmora controlla ogni secondo se un'altra "
-               u"postazione ha salvato lo stesso elenco e, in tal caso, ne mostra subito le modifiche, "
+               u"Mentre una schermata è aperta, Velmora si accorge appena un'altra postazione ha "
+               u"salvato lo stesso elenco (in una cartella di rete che non lo segnala, entro un "
+               u"secondo) e ne mostra subito le modifiche, "
                u"senza bisogno di salvare: le prenotazioni fatte altrove compaiono nell'elenco, "
                u"mentre le modifiche fatte su questa postazione e non ancora salvate restano al loro "
                u"posto, e il posto selezionato resta selezionato. Se un posto cambiato qui e non "
