@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class BoundPlan;
