@@ -2,6 +2,7 @@
 
 #include "core/files/SaveLock.h"
 #include "core/sharing/RowMerge.h"
+#include "core/sharing/SaveOutcome.h"
 
 #include <QList>
 #include <QString>
@@ -25,14 +26,7 @@ inline constexpr int LockWaitMilliseconds = SaveLock::DefaultWaitMilliseconds;
 /// The lock beside a data file, named by the rule for files beside it.
 QString LockPath(const QString& dataPath);
 
-enum class Outcome {
-    Saved,     // nobody else had changed the file: written as shown
-    Merged,    // another workstation's changes merged in and written
-    Contested, // both changed a row differently: nothing written
-    Gone,      // the file was deleted meanwhile: nothing written
-    Busy,      // another workstation holds the lock: nothing written
-    Failed     // the file could not be read, locked or written
-};
+using Outcome = SaveOutcome;
 
 struct Result {
     Outcome outcome = Outcome::Failed;

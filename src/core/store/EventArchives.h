@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/ListTypes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +37,7 @@ bool IsArchive(const QFileInfo& entry);
 QString ArchivePath(const QString& folder, const QString& name);
 
 /// Failed: a store on a server could not reach it (never for a folder).
-enum class CreateResult { Created, AlreadyUsed, Refused, Failed };
+using CreateResult = ListTypes::Created;
 
 /// Creates the empty archive of a trimmed event name. path receives the
 /// archive path once the name is known to be plain. A name equal to an
@@ -55,7 +57,7 @@ std::optional<QStringList> ListArchives(const QString& folder);
 QString EventName(const QString& fileName);
 
 /// Failed: a store on a server could not reach it (never for a folder).
-enum class DeleteResult { Deleted, AlreadyGone, ReadOnly, InUse, Busy, Failed };
+using DeleteResult = ListTypes::Deleted;
 
 /// Deletes the archive at path, and its seat plan beside it, and says why
 /// when it could not. The deletion

@@ -7,30 +7,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
-namespace {
-
-ListTypes::Outcome outcomeOf(SharedSave::Outcome outcome)
-{
-    using O = ListTypes::Outcome;
-    switch (outcome) {
-    case SharedSave::Outcome::Saved:
-        return O::Saved;
-    case SharedSave::Outcome::Merged:
-        return O::Merged;
-    case SharedSave::Outcome::Contested:
-        return O::Contested;
-    case SharedSave::Outcome::Gone:
-        return O::Gone;
-    case SharedSave::Outcome::Busy:
-        return O::Busy;
-    case SharedSave::Outcome::Failed:
-        break;
-    }
-    return O::Failed;
-}
-
-} // namespace
-
 FolderBackend::FolderBackend(const QString& path, const QString& name, bool seatList, const QString& fileName,
                              QObject* parent)
     : ListBackend(parent), m_path(path), m_name(name), m_seatList(seatList), m_fileName(fileName)
@@ -131,7 +107,7 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
     request.merge = commit.merge;
     const SharedSave::Result result = SharedSave::Save(request);
     ListTypes::Saved saved;
-    saved.outcome = outcomeOf(result.outcome);
+    saved.outcome = result.outcome;
     saved.rows = result.rows;
     saved.loaded = result.loaded;
     saved.contested = result.contested;

@@ -41,42 +41,13 @@ ListStore::Listing FolderStore::events()
 
 ListStore::Creation FolderStore::createEvent(const QString& name)
 {
-    switch (EventArchives::CreateArchive(::Rows::ProgramFolder(), name)) {
-    case EventArchives::CreateResult::Created:
-        return {Created::Created, std::nullopt};
-    case EventArchives::CreateResult::AlreadyUsed:
-        return {Created::AlreadyUsed, std::nullopt};
-    case EventArchives::CreateResult::Refused:
-        return {Created::Refused, std::nullopt};
-    case EventArchives::CreateResult::Failed:
-        break;
-    }
-    return {Created::Failed, std::nullopt};
+    return {EventArchives::CreateArchive(::Rows::ProgramFolder(), name), std::nullopt};
 }
 
 ListStore::Deletion FolderStore::deleteEvent(const ListRef& event)
 {
     Deletion deletion;
-    switch (EventArchives::DeleteArchive(placeOf(event), &deletion.holder)) {
-    case EventArchives::DeleteResult::Deleted:
-        deletion.result = Deleted::Deleted;
-        break;
-    case EventArchives::DeleteResult::AlreadyGone:
-        deletion.result = Deleted::AlreadyGone;
-        break;
-    case EventArchives::DeleteResult::ReadOnly:
-        deletion.result = Deleted::ReadOnly;
-        break;
-    case EventArchives::DeleteResult::InUse:
-        deletion.result = Deleted::InUse;
-        break;
-    case EventArchives::DeleteResult::Busy:
-        deletion.result = Deleted::Busy;
-        break;
-    case EventArchives::DeleteResult::Failed:
-        deletion.result = Deleted::Failed;
-        break;
-    }
+    deletion.result = EventArchives::DeleteArchive(placeOf(event), &deletion.holder);
     return deletion;
 }
 

@@ -38,7 +38,7 @@ public:
     };
     virtual Listing events() = 0;
 
-    enum class Created { Created, AlreadyUsed, Refused, Failed };
+    using Created = ListTypes::Created;
     struct Creation {
         Created result = Created::Failed;
         std::optional<StoreFailure> failure;
@@ -49,7 +49,7 @@ public:
     /// letter case.
     virtual Creation createEvent(const QString& name) = 0;
 
-    enum class Deleted { Deleted, AlreadyGone, ReadOnly, InUse, Busy, Failed };
+    using Deleted = ListTypes::Deleted;
     struct Deletion {
         Deleted result = Deleted::Failed;
         /// Busy: the workstation saving it (empty when it does not say).
