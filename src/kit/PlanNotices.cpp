@@ -1,5 +1,7 @@
 #include "PlanNotices.h"
 
+#include "kit/FileNotices.h"
+
 namespace PlanNotices {
 
 QString Problem(const PlanFile::Problem& problem)
@@ -33,6 +35,13 @@ QString Problem(const PlanFile::Problem& problem)
         return QStringLiteral("e altri %1 problemi").arg(problem.figure);
     }
     return QString();
+}
+
+QString Unread(const SharedPlan::Opened& opened)
+{
+    if (opened.oversized)
+        return QStringLiteral("la pianta supera %1 MB").arg(SharedPlan::MaxBytes / (1024 * 1024));
+    return FileNotices::Reason(opened.file);
 }
 
 } // namespace PlanNotices

@@ -88,7 +88,7 @@ void SharedPlanLink::read(bool tell)
             m_notice = StoreNotices::Describe(*opened.failure);
         else
             m_notice = QStringLiteral("Attenzione: non è stato possibile leggere ") + whose(m_kind) +
-                       QStringLiteral(" (") + opened.reason +
+                       QStringLiteral(" (") + PlanNotices::Unread(opened) +
                        QStringLiteral("). La pianta non viene mostrata e non verrà sostituita.");
         break;
     case SharedPlan::Status::Loaded: {

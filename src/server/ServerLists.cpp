@@ -301,12 +301,12 @@ std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason)
     return Stored{reader.takeBytes(), reader.takeSpans(), reader.takeKeys()};
 }
 
-std::optional<Snapshot> Checked(Stored stored, QString* reason)
+std::optional<Snapshot> Checked(Stored stored, FileStore::ReadFailure* refused)
 {
     const size_t storedRows = stored.spans.size();
     stored.spans = {};
     const QByteArray bytes = stored.bytes;
-    std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(stored.bytes), reason);
+    std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(stored.bytes), refused);
     if (!loaded)
         return std::nullopt;
     Snapshot snapshot;
@@ -451,9 +451,11 @@ std::optional<Snapshot> Lists::read(const ListRef& list, bool stored, StoreFailu
         return snapshot;
     }
     // The rows as a file of them would be read: same trimming, same checks.
-    std::optional<Snapshot> loaded = Table::Checked(std::move(*rows), &reason);
+    FileStore::ReadFailure refused;
+    std::optional<Snapshot> loaded = Table::Checked(std::move(*rows), &refused);
     if (!loaded) {
-        StoreFailure facts = m_connection.failure(StoreFailure::Kind::Unreadable, reason);
+        StoreFailure facts = m_connection.failure(StoreFailure::Kind::Unreadable);
+        facts.file = refused;
         facts.name = list.kind == ListKind::SeatList ? QString() : list.name;
         fail(failure, facts);
         return std::nullopt;

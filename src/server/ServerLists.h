@@ -96,9 +96,9 @@ struct Stored {
 std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason);
 
 /// The rows checked and trimmed as a file's are, with their keys when they
-/// still stand one for one; nothing, with the loader's reason, when a file of
-/// those bytes could not be read.
-std::optional<Snapshot> Checked(Stored stored, QString* reason);
+/// still stand one for one; nothing, with the loader's finding, when a file
+/// of those bytes could not be read.
+std::optional<Snapshot> Checked(Stored stored, FileStore::ReadFailure* refused);
 
 /// Replaces every row of the list by rows (COPY), each known by the key of
 /// its loaded form and changed at version; keys, when given, receives the

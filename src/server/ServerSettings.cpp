@@ -4,6 +4,7 @@
 #include "core/files/FileStore.h"
 #include "core/access/IniFile.h"
 #include "core/rows/Rows.h"
+#include "server/FileReasons.h"
 
 #include <QRegularExpression>
 
@@ -178,10 +179,11 @@ QString QuoteOption(const QString& value)
 
 std::optional<Settings> ReadSettings(const QString& path, QString* error)
 {
-    QString reason;
-    const std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &reason);
+    FileStore::ReadFailure refused;
+    const std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &refused);
     if (!bytes) {
-        fail(error, QStringLiteral("non è stato possibile leggere %1: %2").arg(SettingsFileName, reason));
+        fail(error, QStringLiteral("non è stato possibile leggere %1: %2")
+                        .arg(SettingsFileName, FileReasons::Of(refused)));
         return std::nullopt;
     }
     const QList<Key> keys = keysOf(*bytes);

@@ -19,7 +19,7 @@ struct StoreFailure {
         Settings,      // the installation's settings file cannot be used: cause
         MissingEvent,  // the event is not on the server: name
         Unreadable,    // the list's rows fail the checks a file's rows pass: name (empty for the seat list),
-                       // cause
+                       // file (which check)
         NoRights,      // the role may not use Velmora's tables: user
         NewerTables,   // the tables are at version found, newer than latest
         MissingTables, // the tables lack the steps after found up to latest, which user may not apply
@@ -38,7 +38,8 @@ struct StoreFailure {
     int found = 0;
     int latest = 0;
     QString steps;
-    /// Why the file layer refused the list's file, and its name as it stands (FileRefused).
+    /// Why the file layer refused the list's file, and its name as it stands
+    /// (FileRefused); which check the rows failed (Unreadable).
     FileStore::ReadFailure file;
     QString fileName;
     /// What stands in the lock's place, and the lock's file name (LockObstructed).

@@ -1,5 +1,6 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "support/FileFailures.h"
 #include "support/FolderPair.h"
 #include "support/SideFiles.h"
 
@@ -49,6 +50,8 @@ private slots:
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
     void specialFilesDoNotHang();
+    void readAllTakesUpToItsLimit_data();
+    void readAllTakesUpToItsLimit();
     void laterSyncsAreDoneOffTheWritersThread();
     void laterSyncsFollowWithoutAWait();
     void laterSyncsGoOnInAForkedProcess();
@@ -113,8 +116,8 @@ void TestFileStore::longNamesSave()
     QVERIFY(QFile::encodeName(name).size() <= 255);
     QVERIFY(FileStore::CreateNew(path(name)));
     const QByteArray bytes = "A1\r\nA2                                                  Rossi\r\n";
-    QString error;
-    QVERIFY2(FileStore::Replace(path(name), bytes, &error), qPrintable(error));
+    FileStore::WriteFailure failure;
+    QVERIFY2(FileStore::Replace(path(name), bytes, &failure), qPrintable(Logged(failure)));
     QCOMPARE(FileStore::ReadAll(path(name), 1024).value_or(QByteArray()), bytes);
     QCOMPARE(entries(), QStringList{name});
 }
@@ -126,7 +129,7 @@ namespace {
 // writer's thread: the same rules of the folder hold for all three.
 enum class Way { Synced, Unsynced, SyncedLater };
 
-bool Replaced(Way way, const QString& path, const QByteArray& bytes, QString* error = nullptr)
+bool Replaced(Way way, const QString& path, const QByteArray& bytes, FileStore::WriteFailure* error = nullptr)
 {
     switch (way) {
     case Way::Synced:
@@ -178,15 +181,22 @@ void TestFileStore::leftoverTemporariesAreClearedUnderTheLock()
     QFETCH(QString, writer);
     QFETCH(bool, cleared);
     CheckLeftoverTemporaries(m_dir->path(), m_outside->path(), u"a.eve"_s, "A1\r\n",
-                             SaveLock::DefaultStaleMilliseconds, cleared, [&](QString* error) {
+                             SaveLock::DefaultStaleMilliseconds, cleared, [&](QString* why) {
+                                 FileStore::WriteFailure failure;
+                                 const auto told = [&](bool saved) {
+                                     *why = Logged(failure);
+                                     return saved;
+                                 };
                                  if (writer == QLatin1String("plain"))
-                                     return FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), error);
+                                     return told(FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"),
+                                                                    &failure));
                                  const QString locked = writer == QLatin1String("other")         ? u"b.eve"_s
                                                         : writer == QLatin1String("locked-case") ? u"A.EVE"_s
                                                                                                  : u"a.eve"_s;
                                  const FileStore::LockedWrite scope(path(locked),
                                                                     SaveLock::DefaultStaleMilliseconds);
-                                 return FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), error);
+                                 return told(
+                                     FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), &failure));
                              });
 }
 
@@ -221,7 +231,7 @@ void TestFileStore::overlappingWritersNeverPublishEachOthersHalf()
         QSemaphore resume;
         QString temporary;
         bool saved = false;
-        QString error;
+        FileStore::WriteFailure failure;
     };
     Writer a;
     a.content = contentA;
@@ -250,7 +260,7 @@ void TestFileStore::overlappingWritersNeverPublishEachOthersHalf()
                 }
                 return sink(w->content.constData() + half, w->content.size() - half);
             },
-            &w->error);
+            &w->failure);
         FileStore::Seam::SetBeforeRename({});
     };
     const QRegularExpression ownTemporary(
@@ -296,8 +306,8 @@ void TestFileStore::overlappingWritersNeverPublishEachOthersHalf()
             qPrintable(
                 u"%1 bytes of %2"_s.arg(published[i].size()).arg(QString::fromLatin1(published[i].left(1)))));
     QVERIFY(firstTemporaryKept);
-    QVERIFY2(a.saved, qPrintable(a.error));
-    QVERIFY2(b.saved, qPrintable(b.error));
+    QVERIFY2(a.saved, qPrintable(Logged(a.failure)));
+    QVERIFY2(b.saved, qPrintable(Logged(b.failure)));
     QCOMPARE(entries(), QStringList{u"a.eve"_s});
     for (const QString& temporary : {a.temporary, b.temporary}) {
         const QString name = QFileInfo(temporary).fileName();
@@ -320,7 +330,7 @@ void TestFileStore::lostLockGivesUpTheWrite()
             ++calls;
             return !lostAtTheEnd;
         });
-        QString error;
+        FileStore::WriteFailure failure;
         const QByteArray& content = lostAtTheEnd ? QByteArray("NEW\r\n") : big;
         const bool saved = FileStore::Replace(
             path(u"a.eve"_s),
@@ -330,10 +340,10 @@ void TestFileStore::lostLockGivesUpTheWrite()
                         return false;
                 return true;
             },
-            &error);
+            &failure);
         QCOMPARE(saved, !lostAtTheEnd);
         if (lostAtTheEnd) {
-            QVERIFY(!error.isEmpty());
+            QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::LockLost);
             QCOMPARE(read(u"a.eve"_s), big);
         } else {
             // Kept fresh all through a long write.
@@ -366,9 +376,11 @@ void TestFileStore::everyFailedOperationKeepsOldFile()
     for (int n = 1; n <= operations; ++n) {
         write(u"a.eve"_s, old);
         FileStore::Faults::FailAt(n);
-        QString error;
-        QVERIFY2(!FileStore::Replace(path(u"a.eve"_s), produce, &error), qPrintable(QString::number(n)));
-        QVERIFY(!error.isEmpty());
+        FileStore::WriteFailure failure;
+        QVERIFY2(!FileStore::Replace(path(u"a.eve"_s), produce, &failure), qPrintable(QString::number(n)));
+        // Each injected fault is a refusal of the system, with its own error number.
+        QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::System);
+        QVERIFY2(failure.code != 0, qPrintable(Logged(failure)));
         QCOMPARE(read(u"a.eve"_s), old);
         QCOMPARE(entries(), QStringList{u"a.eve"_s});
     }
@@ -406,9 +418,10 @@ void TestFileStore::linksAreRefused()
 
     FileStore::Reader reader;
     QVERIFY(!reader.open(path(u"s.eve"_s)));
-    QString error;
-    QVERIFY(!Replaced(way, path(u"s.eve"_s), QByteArray("B1\r\n"), &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(reader.failure().cause, FileStore::ReadFailure::Cause::Link);
+    FileStore::WriteFailure failure;
+    QVERIFY(!Replaced(way, path(u"s.eve"_s), QByteArray("B1\r\n"), &failure));
+    QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::Link);
     QVERIFY(QFileInfo(path(u"s.eve"_s)).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("A1\r\n"));
@@ -428,12 +441,42 @@ void TestFileStore::danglingLinkCreatesNothingOutside()
 void TestFileStore::specialFilesDoNotHang()
 {
     QVERIFY(::mkfifo(QFile::encodeName(path(u"f.eve"_s)).constData(), 0644) == 0);
-    QString error;
     FileStore::Reader reader;
-    QVERIFY(!reader.open(path(u"f.eve"_s), &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!FileStore::Replace(path(u"f.eve"_s), QByteArray("A1\r\n")));
-    QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
+    QVERIFY(!reader.open(path(u"f.eve"_s)));
+    QCOMPARE(reader.failure().cause, FileStore::ReadFailure::Cause::Special);
+    FileStore::WriteFailure written;
+    QVERIFY(!FileStore::Replace(path(u"f.eve"_s), QByteArray("A1\r\n"), &written));
+    QCOMPARE(written.cause, FileStore::WriteFailure::Cause::Special);
+    FileStore::ReadFailure read;
+    QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024, &read).has_value());
+    QCOMPARE(read.cause, FileStore::ReadFailure::Cause::Special);
+}
+
+void TestFileStore::readAllTakesUpToItsLimit_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("empty") << 0 << true;
+    QTest::newRow("at the limit") << 1024 << true;
+    QTest::newRow("a byte past it") << 1025 << false;
+}
+
+void TestFileStore::readAllTakesUpToItsLimit()
+{
+    QFETCH(int, size);
+    QFETCH(bool, taken);
+    const QByteArray bytes(size, 'x');
+    write(u"a.eve"_s, bytes);
+    FileStore::ReadFailure failure;
+    const std::optional<QByteArray> read = FileStore::ReadAll(path(u"a.eve"_s), 1024, &failure);
+    QCOMPARE(read.has_value(), taken);
+    if (taken) {
+        QCOMPARE(*read, bytes);
+        QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::None);
+    } else {
+        QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::TooLarge);
+        QCOMPARE(failure.limit, 1024);
+    }
 }
 
 // The file is in place, whole, when the call returns (a process killed the
@@ -538,9 +581,9 @@ void TestFileStore::readOnlyFileStaysReadOnly()
 {
     write(u"a.eve"_s, "A1\r\n");
     QVERIFY(QFile::setPermissions(path(u"a.eve"_s), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QString error;
-    QVERIFY(!FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), &error));
-    QVERIFY(!error.isEmpty());
+    FileStore::WriteFailure failure;
+    QVERIFY(!FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), &failure));
+    QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::ReadOnly);
     QCOMPARE(read(u"a.eve"_s), QByteArray("A1\r\n"));
     struct stat info {};
     QVERIFY(::stat(QFile::encodeName(path(u"a.eve"_s)).constData(), &info) == 0);
