@@ -53,7 +53,8 @@ QString Describe(const StoreFailure& failure)
         return QStringLiteral("Attenzione: %1 sul server PostgreSQL %2 non è leggibile: %3.")
             .arg(failure.name.isEmpty() ? QStringLiteral("l'elenco dei posti")
                                         : QStringLiteral("l'evento %1").arg(failure.name),
-                 failure.server, failure.cause);
+                 failure.server,
+                 failure.file.failed() ? FileNotices::ListReason(failure.file) : failure.cause);
     case StoreFailure::Kind::NoRights:
         return QStringLiteral("Attenzione: l'utente %1 non ha i permessi sulle tabelle di Velmora del "
                               "server PostgreSQL %2: chiedere all'amministratore del database di "

@@ -218,9 +218,14 @@ std::optional<RowSync::Keyed> ServerBackend::readRows(PGconn* pg, const Current&
         *failure = m_session->failed(reason);
         return std::nullopt;
     }
-    std::optional<Server::Snapshot> checked = Server::Table::Checked(std::move(*stored), &reason);
+    FileStore::ReadFailure refused;
+    int broken = 0;
+    std::optional<Server::Snapshot> checked = Server::Table::Checked(std::move(*stored), &refused, &broken);
     if (!checked) {
-        *failure = m_session->connection().failure(StoreFailure::Kind::Unreadable, reason);
+        *failure = m_session->connection().failure(broken > 0 ? StoreFailure::Kind::BrokenRow
+                                                              : StoreFailure::Kind::Unreadable);
+        failure->file = refused;
+        failure->row = broken;
         failure->name = m_ref.name;
         return std::nullopt;
     }

@@ -105,10 +105,10 @@ std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason);
 bool IsOneRow(QByteArrayView row);
 
 /// The rows checked and trimmed as a file's are, with their keys when they
-/// still stand one for one; nothing, with the loader's reason, when a file of
-/// those bytes could not be read, or when a row is no row of a file
-/// (brokenRow then receives it, from 1).
-std::optional<Snapshot> Checked(Stored stored, QString* reason, int* brokenRow = nullptr);
+/// still stand one for one; nothing, with the loader's finding, when a file
+/// of those bytes could not be read, or when a row is no row of a file
+/// (brokenRow then receives it, from 1, and refused stays empty).
+std::optional<Snapshot> Checked(Stored stored, FileStore::ReadFailure* refused, int* brokenRow = nullptr);
 
 /// Replaces every row of the list by rows (COPY), each known by the key of
 /// its loaded form and changed at version; keys, when given, receives the

@@ -4,6 +4,7 @@
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
 #include "core/rows/Rows.h"
+#include "server/FileReasons.h"
 
 #include <QRegularExpression>
 
@@ -200,10 +201,11 @@ namespace {
 // The file's bytes, or nothing with the reason.
 std::optional<QByteArray> readFile(const QString& path, QString* error)
 {
-    QString reason;
-    std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &reason);
+    FileStore::ReadFailure refused;
+    std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &refused);
     if (!bytes)
-        fail(error, QStringLiteral("non è stato possibile leggere %1: %2").arg(SettingsFileName, reason));
+        fail(error, QStringLiteral("non è stato possibile leggere %1: %2")
+                        .arg(SettingsFileName, FileReasons::Of(refused)));
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include "core/rows/Rows.h"
 #include "core/store/EventArchives.h"
 #include "core/store/SharedPlan.h"
+#include "server/FileReasons.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
 #include "server/ServerLists.h"
@@ -84,10 +85,11 @@ void importPlan(Connection& connection, const ListRef& list, const QString& path
     if (!FileStore::Exists(planPath))
         return;
     const QString file = QFileInfo(planPath).fileName();
-    QString error;
-    const std::optional<QByteArray> bytes = FileStore::ReadAll(planPath, SharedPlan::MaxBytes, &error);
+    FileStore::ReadFailure refused;
+    const std::optional<QByteArray> bytes = FileStore::ReadAll(planPath, SharedPlan::MaxBytes, &refused);
     if (!bytes) {
-        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, error));
+        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return;
     }
     const Pg::Result stored =
@@ -118,9 +120,11 @@ void exportPlan(Connection& connection, const ListRef& list, const QString& path
     }
     const QString planPath = FolderPlan::PathFor(path);
     const QString file = QFileInfo(planPath).fileName();
-    QString error;
-    if (!FileStore::CreateNew(planPath, &error) || !FileStore::Replace(planPath, found.bytes(0, 0), &error)) {
-        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
+    FileStore::WriteFailure refused;
+    if (!FileStore::CreateNew(planPath, &refused) ||
+        !FileStore::Replace(planPath, found.bytes(0, 0), &refused)) {
+        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return;
     }
     progress(QStringLiteral("Esportata %1.").arg(file));
@@ -130,11 +134,12 @@ void importOne(Connection& connection, Lists& lists, const ListRef& list, const 
                const Progress& progress, const Describe& describe, Summary& summary)
 {
     const QString file = list.fileName();
-    QString error;
-    std::optional<RowList> rows = Rows::LoadRows(path, &error);
+    FileStore::ReadFailure refused;
+    std::optional<RowList> rows = Rows::LoadRows(path, &refused);
     if (!rows) {
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, error));
+        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return;
     }
     rows = storedForm(*rows);
@@ -167,11 +172,12 @@ void importOne(Connection& connection, Lists& lists, const ListRef& list, const 
 bool exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
                Summary& summary)
 {
-    QString error;
-    if (!Rows::SaveRows(path, rows, &error)) {
+    FileStore::WriteFailure refused;
+    if (!Rows::SaveRows(path, rows, &refused)) {
         QFile::remove(path);
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
+        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return false;
     }
     ++summary.done;

@@ -1,5 +1,6 @@
 #include "Csv.h"
 
+#include "core/exchange/FileWords.h"
 #include "core/exchange/Utf8Bytes.h"
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
@@ -216,7 +217,8 @@ QString Unguard(QStringView field)
 bool Write(const ExportTable& table, const QString& path, Encoding encoding, QString* error)
 {
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
-    return FileStore::ReplaceChosen(
+    FileStore::WriteFailure refused;
+    const bool written = FileStore::ReplaceChosen(
         path,
         [&](const FileStore::Sink& sink) {
             Block head(encoding);
@@ -251,7 +253,10 @@ bool Write(const ExportTable& table, const QString& path, Encoding encoding, QSt
             }
             return true;
         },
-        error);
+        &refused);
+    if (!written && error && refused.failed())
+        *error = FileWords::Of(refused);
+    return written;
 }
 
 } // namespace Csv

@@ -1,5 +1,6 @@
 #include "Ods.h"
 
+#include "core/exchange/FileWords.h"
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
 
@@ -584,8 +585,12 @@ bool Write(const ExportTable& table, const QString& path, QString* error)
     const std::optional<QByteArray> bytes = zip.finish(error);
     if (!bytes)
         return false;
-    return FileStore::ReplaceChosen(
-        path, [&](const FileStore::Sink& sink) { return sink(bytes->constData(), bytes->size()); }, error);
+    FileStore::WriteFailure refused;
+    const bool written = FileStore::ReplaceChosen(
+        path, [&](const FileStore::Sink& sink) { return sink(bytes->constData(), bytes->size()); }, &refused);
+    if (!written && error && refused.failed())
+        *error = FileWords::Of(refused);
+    return written;
 }
 
 } // namespace Ods

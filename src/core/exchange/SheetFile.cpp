@@ -1,6 +1,7 @@
 #include "SheetFile.h"
 
 #include "core/exchange/CsvReader.h"
+#include "core/exchange/FileWords.h"
 #include "core/exchange/ItalianNumber.h"
 #include "core/exchange/SheetReaders.h"
 #include "core/exchange/ZipParts.h"
@@ -69,10 +70,12 @@ Read FromBytes(const QByteArray& bytes, const ReadLimits& limits)
 Read Load(const QString& path, const ReadLimits& limits)
 {
     Read read;
-    std::optional<QByteArray> bytes = FileStore::ReadAll(path, limits.fileBytes, &read.error);
+    FileStore::ReadFailure refused;
+    std::optional<QByteArray> bytes = FileStore::ReadAll(path, limits.fileBytes, &refused);
     if (!bytes) {
-        if (read.error == QStringLiteral("il file è troppo grande"))
-            read.error = QStringLiteral("il file supera %1 MB").arg(ItalianNumber(limits.fileBytes >> 20));
+        read.error = refused.cause == FileStore::ReadFailure::Cause::TooLarge
+                         ? QStringLiteral("il file supera %1 MB").arg(ItalianNumber(limits.fileBytes >> 20))
+                         : FileWords::Of(refused);
         return read;
     }
     return FromBytes(*bytes, limits);

@@ -38,19 +38,22 @@ bool fileHolds(const QString& path, QByteArrayView bytes)
     }
 }
 
-SharedSave::Result failed(const QString& error)
+SharedSave::Result failed(SharedSave::Result::Step step)
 {
     SharedSave::Result result;
     result.outcome = SharedSave::Outcome::Failed;
-    result.error = error;
+    result.failedAt = step;
     return result;
 }
 
 SharedSave::Result write(const QString& path, const RowList& rows, SharedSave::Outcome outcome)
 {
-    QString error;
-    if (!Rows::SaveRows(path, rows, &error))
-        return failed(error);
+    FileStore::WriteFailure refused;
+    if (!Rows::SaveRows(path, rows, &refused)) {
+        SharedSave::Result result = failed(SharedSave::Result::Step::Write);
+        result.write = refused;
+        return result;
+    }
     SharedSave::Result result;
     result.outcome = outcome;
     result.rows = rows;
@@ -87,7 +90,7 @@ Result Save(const Request& request)
     SaveLock lock(LockPath(request.path), s_staleMilliseconds);
     if (!lock.tryLock(request.waitMilliseconds)) {
         if (lock.error() != SaveLock::Error::Held) {
-            Result result = failed(QStringLiteral("blocco non ottenuto"));
+            Result result = failed(Result::Step::Lock);
             result.lockObstacle = lock.obstacle();
             result.lockPath = lock.path();
             return result;
@@ -109,10 +112,13 @@ Result Save(const Request& request)
         // own bytes; otherwise the file is read as its rows.
         if (request.loaded.isSource() && fileHolds(request.path, request.loaded.sourceBytes()))
             return write(request.path, request.shown, Outcome::Saved);
-        QString error;
-        std::optional<RowList> rows = Rows::LoadRows(request.path, &error);
-        if (!rows)
-            return failed(error);
+        FileStore::ReadFailure refused;
+        std::optional<RowList> rows = Rows::LoadRows(request.path, &refused);
+        if (!rows) {
+            Result result = failed(Result::Step::Read);
+            result.read = refused;
+            return result;
+        }
         onDisk = std::move(*rows);
     } else if (request.loadedExisted && !request.recreate) {
         Result result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
 #include "core/sharing/RowMerge.h"
 #include "core/sharing/SaveOutcome.h"
@@ -43,7 +44,16 @@ struct Result {
     /// judged stale and taken over, if it stays as it is.
     bool abandoned = false;
     int freedInMilliseconds = 0;
-    QString error;
+    /// Failed: the step that failed, and the file layer's finding there.
+    enum class Step {
+        None,
+        Lock,  // the save lock could not be made (lockObstacle may say what is in its place)
+        Read,  // the file could not be read again: read
+        Write, // the file could not be written: write
+    };
+    Step failedAt = Step::None;
+    FileStore::ReadFailure read;
+    FileStore::WriteFailure write;
     /// Failed because something else stands where the save lock goes: what,
     /// and the lock's path.
     SaveLock::Obstacle lockObstacle = SaveLock::Obstacle::None;

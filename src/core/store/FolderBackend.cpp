@@ -23,7 +23,7 @@ ListTypes::Opened FolderBackend::open()
     // read is seen at the next look.
     m_watch.start(m_path, RowList());
     FileStore::ReadFailure refused;
-    std::optional<RowList> rows = Rows::LoadRows(m_path, nullptr, &refused);
+    std::optional<RowList> rows = Rows::LoadRows(m_path, &refused);
     if (rows) {
         opened.status = Status::Loaded;
         opened.rows = *rows;

@@ -89,7 +89,7 @@ ListStore::SeatRows FolderStore::seatListRows()
 {
     SeatRows read;
     FileStore::ReadFailure refused;
-    read.rows = Rows::LoadRows(placeOf(ListRef::SeatList()), nullptr, &refused);
+    read.rows = Rows::LoadRows(placeOf(ListRef::SeatList()), &refused);
     // A seat list nobody saved is no list, and no failure.
     if (!read.rows && refused.cause != FileStore::ReadFailure::Cause::Missing)
         read.failure = StoreFailure::Refusal(QString(), refused);

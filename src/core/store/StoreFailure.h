@@ -19,7 +19,7 @@ struct StoreFailure {
         Settings,      // the installation's settings file cannot be used: cause
         MissingEvent,  // the event is not on the server: name
         Unreadable,    // the list's rows fail the checks a file's rows pass: name (empty for the seat list),
-                       // cause
+                       // file (which check)
         NoRights,      // the role may not use Velmora's tables: user
         NewerTables,   // the tables are at version found, newer than latest
         MissingTables, // the tables lack the steps after found up to latest, which user may not apply
@@ -53,7 +53,8 @@ struct StoreFailure {
     int seconds = 0;
     /// The row, counted from 1 (BrokenRow).
     int row = 0;
-    /// Why the file layer refused the list's file, and its name as it stands (FileRefused).
+    /// Why the file layer refused the list's file, and its name as it stands
+    /// (FileRefused); which check the rows failed (Unreadable).
     FileStore::ReadFailure file;
     QString fileName;
     /// What stands in the lock's place, and the lock's file name (LockObstructed).
