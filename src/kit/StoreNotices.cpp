@@ -15,6 +15,39 @@ QString reasonOf(const QString& text)
     return reason.isEmpty() ? QStringLiteral("motivo sconosciuto") : reason;
 }
 
+// What is wrong with the installation's settings file, as the sentence
+// after "Attenzione:" says it.
+QString settingsFault(const StoreFailure& failure)
+{
+    using Fault = StoreFailure::SettingsFault;
+    const QString& file = failure.fileName;
+    switch (failure.settings) {
+    case Fault::Unreadable:
+        if (!failure.file.failed())
+            break;
+        return QStringLiteral("non è stato possibile leggere %1: %2").arg(file, FileNotices::Reason(failure.file));
+    case Fault::Password:
+        return QStringLiteral("%1 contiene la chiave %2: la password del database non si scrive nella "
+                              "cartella del programma (usare il file .pgpass dell'utente, un "
+                              "certificato del client o un file di servizio di PostgreSQL)")
+            .arg(file, failure.key);
+    case Fault::NoSection:
+        return QStringLiteral("%1 non ha la sezione [%2]").arg(file, failure.key);
+    case Fault::UnknownKey:
+        return QStringLiteral("%1 contiene la chiave sconosciuta %2").arg(file, failure.key);
+    case Fault::RepeatedKey:
+        return QStringLiteral("in %1 la chiave %2 compare più volte").arg(file, failure.key);
+    case Fault::BadValue:
+        return QStringLiteral("il valore \"%1\" di %2 non è valido").arg(failure.value, failure.key);
+    case Fault::PortsPerHost:
+        return QStringLiteral("Port deve indicare una porta sola o una per ogni server di Host");
+    case Fault::NoServer:
+        return QStringLiteral("%1 non indica il server: manca Host (o Service)").arg(file);
+    }
+    // A store made without a settings file's facts: its own words, if any.
+    return failure.cause;
+}
+
 } // namespace
 
 namespace StoreNotices {
@@ -45,7 +78,7 @@ QString Describe(const StoreFailure& failure)
         return QStringLiteral("Attenzione: il server PostgreSQL %1 non ha eseguito l'operazione: %2.")
             .arg(failure.server, reasonOf(failure.cause));
     case StoreFailure::Kind::Settings:
-        return QStringLiteral("Attenzione: %1.").arg(failure.cause);
+        return QStringLiteral("Attenzione: %1.").arg(settingsFault(failure));
     case StoreFailure::Kind::MissingEvent:
         return QStringLiteral("Attenzione: l'evento %1 non è sul server PostgreSQL %2.")
             .arg(failure.name, failure.server);

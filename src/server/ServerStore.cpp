@@ -48,13 +48,10 @@ ServerStore::~ServerStore() = default;
 
 std::unique_ptr<ServerStore> ServerStore::FromSettingsFile()
 {
-    QString reason;
-    const std::optional<Server::Settings> settings = Server::ReadSettings(Server::SettingsPath(), &reason);
+    StoreFailure unusable;
+    const std::optional<Server::Settings> settings = Server::ReadSettings(Server::SettingsPath(), &unusable);
     if (settings)
         return std::make_unique<ServerStore>(*settings);
-    StoreFailure unusable;
-    unusable.kind = StoreFailure::Kind::Settings;
-    unusable.cause = reason;
     return std::make_unique<ServerStore>(unusable);
 }
 

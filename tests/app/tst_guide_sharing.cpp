@@ -47,8 +47,7 @@ QString settingsMessage(const QByteArray& bytes)
             return {};
     }
     StoreFailure failure;
-    failure.kind = StoreFailure::Kind::Settings;
-    if (Server::ReadSettings(path, &failure.cause))
+    if (Server::ReadSettings(path, &failure))
         return {};
     return StoreNotices::Describe(failure);
 }

@@ -132,6 +132,57 @@ private slots:
         QCOMPARE(StoreNotices::Describe(unreadable), warning);
     }
 
+    // What is wrong with the installation's settings file, each fault as
+    // the program has always said it.
+    void settingsFaults_data()
+    {
+        using Fault = StoreFailure::SettingsFault;
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("unreadable") << int(Fault::Unreadable) << QString() << QString()
+                                    << u"Attenzione: non è stato possibile leggere Velmora_Server.ini: il file "
+                                       u"è un collegamento a un altro file."_s;
+        QTest::newRow("password")
+            << int(Fault::Password) << u"password"_s << QString()
+            << u"Attenzione: Velmora_Server.ini contiene la chiave password: la password del database non si "
+               u"scrive nella cartella del programma (usare il file .pgpass dell'utente, un certificato del "
+               u"client o un file di servizio di PostgreSQL)."_s;
+        QTest::newRow("no section") << int(Fault::NoSection) << u"Server"_s << QString()
+                                    << u"Attenzione: Velmora_Server.ini non ha la sezione [Server]."_s;
+        QTest::newRow("unknown key") << int(Fault::UnknownKey) << u"[Note] Host"_s << QString()
+                                     << u"Attenzione: Velmora_Server.ini contiene la chiave sconosciuta [Note] "
+                                        u"Host."_s;
+        QTest::newRow("repeated key") << int(Fault::RepeatedKey) << u"Port"_s << QString()
+                                      << u"Attenzione: in Velmora_Server.ini la chiave Port compare più volte."_s;
+        QTest::newRow("bad value, signs of a placeholder kept")
+            << int(Fault::BadValue) << u"Host"_s << u"db%1;x"_s
+            << u"Attenzione: il valore \"db%1;x\" di Host non è valido."_s;
+        QTest::newRow("ports") << int(Fault::PortsPerHost) << QString() << QString()
+                               << u"Attenzione: Port deve indicare una porta sola o una per ogni server di "
+                                  u"Host."_s;
+        QTest::newRow("no server") << int(Fault::NoServer) << QString() << QString()
+                                   << u"Attenzione: Velmora_Server.ini non indica il server: manca Host (o "
+                                      u"Service)."_s;
+    }
+    void settingsFaults()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, warning);
+        StoreFailure failure;
+        failure.kind = StoreFailure::Kind::Settings;
+        failure.fileName = u"Velmora_Server.ini"_s;
+        failure.settings = StoreFailure::SettingsFault(fault);
+        failure.key = key;
+        failure.value = value;
+        if (failure.settings == StoreFailure::SettingsFault::Unreadable)
+            failure.file = Read(ReadCause::Link);
+        QCOMPARE(StoreNotices::Describe(failure), warning);
+    }
+
     // A plan file's problems, from the bytes that have them.
     void planProblems_data()
     {

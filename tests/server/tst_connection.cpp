@@ -124,9 +124,9 @@ private slots:
                                        "TLS=prefer\r\n")
                             .arg(hosts, ports, m_database)
                             .toUtf8());
-        QString error;
-        const std::optional<Server::Settings> settings = Server::ReadSettings(path, &error);
-        QVERIFY2(settings, qPrintable(error));
+        StoreFailure unusable;
+        const std::optional<Server::Settings> settings = Server::ReadSettings(path, &unusable);
+        QVERIFY2(settings, qPrintable(Told(unusable)));
         QVERIFY(settings->connectOptions().contains(QStringLiteral("target_session_attrs='read-write'")));
         Server::Connection connection;
         StoreFailure failure;

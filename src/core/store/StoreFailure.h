@@ -57,6 +57,21 @@ struct StoreFailure {
     /// (FileRefused); which check the rows failed (Unreadable).
     FileStore::ReadFailure file;
     QString fileName;
+    /// What is wrong with the settings file (Settings; fileName names it): the
+    /// key and the value concerned, file when it could not be read.
+    enum class SettingsFault {
+        Unreadable,   // file
+        Password,     // key: a password has no place in the program folder
+        NoSection,    // no [Server] section (key: its name)
+        UnknownKey,   // key, "[section] key" for a key of another section
+        RepeatedKey,  // key
+        BadValue,     // key, value
+        PortsPerHost, // Port names neither one port nor one for each host
+        NoServer,     // neither Host nor Service
+    };
+    SettingsFault settings = SettingsFault::Unreadable;
+    QString key;
+    QString value;
     /// What stands in the lock's place, and the lock's file name (LockObstructed).
     SaveLock::Obstacle obstacle = SaveLock::Obstacle::None;
     QString lockFile;
