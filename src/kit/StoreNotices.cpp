@@ -3,6 +3,9 @@
 #include "kit/FileNotices.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <map>
 
 namespace {
 
@@ -46,6 +49,25 @@ QString settingsFault(const StoreFailure& failure)
     }
     // A store made without a settings file's facts: its own words, if any.
     return failure.cause;
+}
+
+// The steps of the tables a server lacks, each with what it brings: "1
+// (elenchi, righe e versioni), 2 (…)".
+QString stepsText(const QList<int>& steps)
+{
+    static const std::map<int, const char*> brings{
+        {1, "elenchi, righe e versioni"},
+        {2, "postazioni, copie di lavoro e righe eliminate"},
+        {3, "piante dei posti"},
+        {5, "registro dei salvataggi, versione delle tabelle riservata al proprietario"},
+    };
+    QStringList named;
+    for (int step : steps) {
+        const auto found = brings.find(step);
+        named.append(found == brings.end() ? QString::number(step)
+                                           : QStringLiteral("%1 (%2)").arg(step).arg(QString::fromUtf8(found->second)));
+    }
+    return named.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -108,7 +130,7 @@ QString Describe(const StoreFailure& failure)
             .arg(failure.server)
             .arg(failure.latest)
             .arg(failure.found)
-            .arg(failure.steps, failure.user);
+            .arg(stepsText(failure.missingSteps), failure.user);
     case StoreFailure::Kind::Unprepared:
         return QStringLiteral("Attenzione: non è stato possibile preparare le tabelle di Velmora sul "
                               "server PostgreSQL %1: %2.")

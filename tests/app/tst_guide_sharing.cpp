@@ -177,7 +177,7 @@ void TestGuideSharing::everyServerMessageIsExplained_data()
         f.user = u"velmora_desk"_s;
         f.found = 1;
         f.latest = 2;
-        f.steps = u"2 (elenchi condivisi)"_s;
+        f.missingSteps = {2};
         return StoreNotices::Describe(f);
     };
     QTest::newRow("unreachable") << failure(StoreFailure::Kind::Unreachable)

@@ -3,6 +3,7 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
 
+#include <QList>
 #include <QString>
 
 /// Why a store could not do what a window asked: the facts only, each store
@@ -44,7 +45,7 @@ struct StoreFailure {
     /// Table versions (NewerTables, MissingTables) and the missing steps.
     int found = 0;
     int latest = 0;
-    QString steps;
+    QList<int> missingSteps;
     /// The host left behind, its timeline and the higher one seen (LeftBehind).
     QString host;
     qint64 timeline = 0;
