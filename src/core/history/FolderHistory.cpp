@@ -1,0 +1,385 @@
+#include "FolderHistory.h"
+
+#include "core/files/FileStore.h"
+#include "core/history/HistoryFrames.h"
+#include "core/history/HistoryRecords.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace History {
+
+namespace {
+
+constexpr char FileSuffix[] = ".hi";
+constexpr char SealSuffix[] = ".hs";
+constexpr char SealMagic[] = "VLMSEAL1";
+constexpr qsizetype SealMagicSize = 8;
+constexpr qsizetype SlotSize = 48;
+constexpr qsizetype SealSize = SealMagicSize + 2 * SlotSize;
+
+std::mutex& seamMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<bool(int)>& afterStep()
+{
+    static std::function<bool(int)> hook;
+    return hook;
+}
+// False: a test stops the save here, as if the desk were killed.
+bool goOn(int step)
+{
+    std::function<bool(int)> hook;
+    {
+        const std::lock_guard lock(seamMutex());
+        hook = afterStep();
+    }
+    return !hook || hook(step);
+}
+
+QString hostTag(const QString& host)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(host.toCaseFolded().toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.left(3).toHex());
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A side file opened without following a link or waiting on a FIFO, and
+// refused unless it is a regular file.
+int openSide(const QString& path, int flags, QString* error, struct stat* info)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = FileStore::Retry(
+        [&] { return ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666); });
+    if (fd < 0) {
+        fail(error, errno == ELOOP ? QStringLiteral("al suo posto c'è un collegamento") : systemError(errno));
+        return -1;
+    }
+    if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        ::close(fd);
+        fail(error, QStringLiteral("al suo posto c'è qualcosa che non è un file"));
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, QByteArrayView bytes, qint64 at = -1)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t done = FileStore::Retry([&] {
+            return at < 0 ? ::write(fd, bytes.data(), size_t(bytes.size()))
+                          : ::pwrite(fd, bytes.data(), size_t(bytes.size()), at);
+        });
+        if (done <= 0)
+            return false;
+        bytes = bytes.sliced(done);
+        if (at >= 0)
+            at += done;
+    }
+    return true;
+}
+
+qint64 readAt(int fd, char* data, qint64 size, qint64 at)
+{
+    qint64 filled = 0;
+    while (filled < size) {
+        const ssize_t got =
+            FileStore::Retry([&] { return ::pread(fd, data + filled, size_t(size - filled), at + filled); });
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+// --- the seal ----------------------------------------------------------------
+
+QByteArray slotBytes(const Seal& seal)
+{
+    QByteArray slot;
+    for (const quint64 value :
+         {seal.sequence, seal.landed, seal.landedFingerprint, seal.pending, seal.pendingFingerprint})
+        Records::PutU64(slot, value);
+    Records::PutU64(slot, Records::Checksum(slot));
+    return slot;
+}
+
+std::optional<Seal> slotOf(QByteArrayView bytes)
+{
+    if (Records::Checksum(bytes.first(40)) != qFromLittleEndian<quint64>(bytes.data() + 40))
+        return std::nullopt;
+    Seal seal;
+    quint64* fields[] = {&seal.sequence, &seal.landed, &seal.landedFingerprint, &seal.pending,
+                         &seal.pendingFingerprint};
+    for (int k = 0; k < 5; ++k)
+        *fields[k] = qFromLittleEndian<quint64>(bytes.data() + 8 * k);
+    if (seal.sequence == 0)
+        return std::nullopt;
+    return seal;
+}
+
+struct SealSlots {
+    std::optional<Seal> newest;
+    int newestSlot = -1;
+};
+
+SealSlots readSlots(int fd)
+{
+    SealSlots found;
+    char bytes[SealSize];
+    if (readAt(fd, bytes, SealSize, 0) != SealSize || std::memcmp(bytes, SealMagic, SealMagicSize) != 0)
+        return found;
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::optional<Seal> seal =
+            slotOf(QByteArrayView(bytes + SealMagicSize + slot * SlotSize, SlotSize));
+        if (seal && (!found.newest || seal->sequence > found.newest->sequence)) {
+            found.newest = seal;
+            found.newestSlot = slot;
+        }
+    }
+    return found;
+}
+
+// The seal made from what stands now by change, written over the older slot.
+bool writeSeal(const QString& listPath, const std::function<void(Seal&)>& change, QString* error)
+{
+    struct stat info {};
+    const int fd = openSide(Folder::SealPath(listPath), O_RDWR | O_CREAT, error, &info);
+    if (fd < 0)
+        return false;
+    const SealSlots sealSlots = info.st_size >= SealSize ? readSlots(fd) : SealSlots();
+    Seal seal = sealSlots.newest.value_or(Seal());
+    change(seal);
+    ++seal.sequence;
+    bool written = false;
+    if (!sealSlots.newest) {
+        // A seal new or past reading: made whole, this state in both slots.
+        QByteArray whole(SealMagic, SealMagicSize);
+        whole += slotBytes(seal);
+        whole += slotBytes(seal);
+        written = writeAll(fd, whole, 0);
+    } else {
+        written = writeAll(fd, slotBytes(seal), SealMagicSize + (1 - sealSlots.newestSlot) * SlotSize);
+    }
+    const int code = errno;
+    ::close(fd);
+    if (!written)
+        return fail(error, systemError(code));
+    FileStore::SyncLater(Folder::SealPath(listPath));
+    return true;
+}
+
+// --- finding the files -----------------------------------------------------
+
+QStringList sideFiles(const QString& listPath, const char* suffix)
+{
+    const QFileInfo pattern(FileStore::SideFilePath(listPath, u"-"));
+    const QByteArray prefix = QFile::encodeName(pattern.fileName());
+    const size_t suffixLength = std::strlen(suffix);
+    QList<QByteArray> names;
+    if (DIR* folder = ::opendir(QFile::encodeName(pattern.path()).constData())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const size_t length = std::strlen(entry->d_name);
+            if (length > size_t(prefix.size()) + suffixLength &&
+                ::strncasecmp(entry->d_name, prefix.constData(), size_t(prefix.size())) == 0 &&
+                ::strcasecmp(entry->d_name + length - suffixLength, suffix) == 0)
+                names.append(QByteArray(entry->d_name, qsizetype(length)));
+        }
+        ::closedir(folder);
+    }
+    std::sort(names.begin(), names.end(), [](const QByteArray& a, const QByteArray& b) {
+        const int order = ::strcasecmp(a.constData(), b.constData());
+        return order != 0 ? order < 0 : a < b;
+    });
+    QStringList paths;
+    for (const QByteArray& name : names)
+        paths.append(pattern.path() + QLatin1Char('/') + QFile::decodeName(name));
+    return paths;
+}
+
+} // namespace
+
+namespace Folder {
+
+QString FilePath(const QString& listPath, const QString& host)
+{
+    return FileStore::SideFilePath(listPath,
+                                   QStringLiteral("-%1%2").arg(hostTag(host), QLatin1String(FileSuffix)));
+}
+
+QString SealPath(const QString& listPath)
+{
+    return FileStore::SideFilePath(listPath, QString::fromLatin1(SealSuffix));
+}
+
+QStringList Files(const QString& listPath)
+{
+    return sideFiles(listPath, FileSuffix);
+}
+
+bool RemoveBeside(const QString& listPath)
+{
+    bool removed = true;
+    const auto remove = [&removed](const QString& path) {
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            removed = false;
+    };
+    for (const QString& path : Files(listPath))
+        remove(path);
+    // The seal goes last: while it stands, history files that stayed name no
+    // save the list as it is now was written by.
+    remove(SealPath(listPath));
+    return removed;
+}
+
+} // namespace Folder
+
+std::optional<Seal> ReadSeal(const QString& listPath, SealState* state)
+{
+    const auto result = [state](SealState found, std::optional<Seal> seal) {
+        if (state)
+            *state = found;
+        return seal;
+    };
+    const QString path = Folder::SealPath(listPath);
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0)
+        return result(SealState::Missing, std::nullopt);
+    const int fd = openSide(path, O_RDONLY, nullptr, &info);
+    if (fd < 0)
+        return result(SealState::Unreadable, std::nullopt);
+    const SealSlots sealSlots = readSlots(fd);
+    ::close(fd);
+    return result(sealSlots.newest ? SealState::Read : SealState::Unreadable, sealSlots.newest);
+}
+
+FolderLog::FolderLog(QString listPath, Desk desk) : m_listPath(std::move(listPath)), m_desk(std::move(desk))
+{
+}
+
+FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& written,
+                                    const std::vector<Entry>& entries)
+{
+    Pending pending;
+    if (entries.empty())
+        return pending;
+    pending.stamp = NewStamp(m_desk, QFileInfo(m_listPath).fileName());
+    pending.stamp.replaced = Records::Fingerprint(onDisk);
+    pending.stamp.produced = Records::Fingerprint(written);
+    SealState state = SealState::Missing;
+    const std::optional<Seal> seal = ReadSeal(m_listPath, &state);
+    if (state == SealState::Unreadable && !seal) {
+        // Something stands where the seal goes that is no seal: writing the
+        // entries would leave them with nothing to say they landed.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(Folder::SealPath(m_listPath)).constData(), &info) == 0 &&
+            !S_ISREG(info.st_mode)) {
+            pending.error =
+                QStringLiteral("al posto del sigillo della cronologia c'è qualcosa che non è un file");
+            return pending;
+        }
+    }
+    // Without a seal the save names none before it; readers find it by the
+    // fingerprint of the list it replaced.
+    pending.stamp.parent = seal ? seal->headFor(pending.stamp.replaced) : 0;
+
+    const QString path = Folder::FilePath(m_listPath, m_desk.host);
+    struct stat info {};
+    const int fd = openSide(path, O_WRONLY | O_APPEND | O_CREAT, &pending.error, &info);
+    if (fd < 0)
+        return pending;
+    const bool fresh = info.st_size == 0;
+    const qint64 at = fresh ? Frames::FileMagicSize : qint64(info.st_size);
+    QByteArray bytes;
+    if (fresh)
+        bytes = QByteArray(Frames::FileMagic, Frames::FileMagicSize);
+    bytes += Frames::SaveFrames(pending.stamp, entries, at);
+    if (!writeAll(fd, bytes)) {
+        pending.error = systemError(errno);
+        // Nothing half-written stays for a reader to pass over.
+        (void)::ftruncate(fd, info.st_size);
+        ::close(fd);
+        return pending;
+    }
+    if (!goOn(1)) {
+        ::close(fd);
+        return pending;
+    }
+    const quint64 parent = pending.stamp.parent;
+    const bool sealed = writeSeal(
+        m_listPath,
+        [&](Seal& s) {
+            // A pending save the list shows to have landed is landed.
+            if (parent != 0 && parent == s.pending) {
+                s.landed = s.pending;
+                s.landedFingerprint = s.pendingFingerprint;
+            }
+            s.pending = pending.stamp.id;
+            s.pendingFingerprint = pending.stamp.produced;
+        },
+        &pending.error);
+    if (!sealed) {
+        // Entries no seal can tie to their save would be lost if it lands:
+        // the save goes on without them, and says so.
+        (void)::ftruncate(fd, info.st_size);
+        ::close(fd);
+        return pending;
+    }
+    ::close(fd);
+    FileStore::SyncLater(path);
+    pending.recorded = true;
+    (void)goOn(2);
+    return pending;
+}
+
+bool FolderLog::landed(const Pending& pending, QString* error)
+{
+    if (!pending.recorded)
+        return true;
+    return writeSeal(
+        m_listPath,
+        [&](Seal& s) {
+            s.landed = pending.stamp.id;
+            s.landedFingerprint = pending.stamp.produced;
+            if (s.pending == pending.stamp.id)
+                s.pending = s.pendingFingerprint = 0;
+        },
+        error);
+}
+
+namespace Seam {
+void SetAfterStep(std::function<bool(int)> hook)
+{
+    const std::lock_guard lock(seamMutex());
+    afterStep() = std::move(hook);
+}
+} // namespace Seam
+
+} // namespace History

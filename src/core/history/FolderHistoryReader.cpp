@@ -1,0 +1,645 @@
+#include "FolderHistoryReader.h"
+
+#include "core/files/FileStore.h"
+#include "core/history/HistoryFrames.h"
+#include "core/history/HistoryRecords.h"
+#include "core/rows/Rows.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace History {
+
+namespace {
+
+constexpr qint64 Window = 4 * 1024 * 1024;
+constexpr char SyncBytes[] = {char(0xF1), char(0xC5), char(0x48), char(0x1A)};
+
+qint64 readAt(int fd, char* data, qint64 size, qint64 at)
+{
+    qint64 filled = 0;
+    while (filled < size) {
+        const ssize_t got =
+            FileStore::Retry([&] { return ::pread(fd, data + filled, size_t(size - filled), at + filled); });
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+QByteArray statStamp(const struct stat& info)
+{
+    return QByteArray::number(qulonglong(info.st_dev)) + ' ' + QByteArray::number(qulonglong(info.st_ino)) +
+           ' ' + QByteArray::number(qlonglong(info.st_size)) + ' ' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
+           QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+int openRegular(const QString& path, struct stat* info)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = FileStore::Retry(
+        [&] { return ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// A stretch of a file read in windows as it is walked forward.
+class FolderReader::Span {
+public:
+    explicit Span(int fd, qint64 window = Window) : m_fd(fd), m_window(window) {}
+
+    // The bytes [at, at + size), or an empty view when they cannot be read.
+    QByteArrayView get(qint64 at, qint64 size)
+    {
+        if (at < m_at || at + size > m_at + m_bytes.size()) {
+            const qint64 want = std::max(size, m_window);
+            m_bytes.resize(want);
+            const qint64 got = readAt(m_fd, m_bytes.data(), want, at);
+            m_bytes.resize(got);
+            m_at = at;
+            if (got < size)
+                return {};
+        }
+        return QByteArrayView(m_bytes).sliced(at - m_at, size);
+    }
+
+    // The first sync mark at or after from and before end, or end.
+    qint64 nextSync(qint64 from, qint64 end)
+    {
+        qint64 at = from;
+        while (at + 4 <= end) {
+            const qint64 size = std::min(Window, end - at);
+            const QByteArrayView bytes = get(at, size);
+            if (bytes.size() < 4)
+                return std::max(from, end - 3);
+            for (qsizetype k = 0; k + 4 <= bytes.size(); ++k)
+                if (bytes[k] == SyncBytes[0] && std::memcmp(bytes.data() + k, SyncBytes, 4) == 0)
+                    return at + k;
+            at += bytes.size() - 3;
+        }
+        // None to the end: the last bytes may yet start a frame being written.
+        return std::max(from, end - 3);
+    }
+
+private:
+    int m_fd;
+    qint64 m_window;
+    qint64 m_at = 0;
+    QByteArray m_bytes;
+};
+
+struct FolderReader::File {
+    QString path;
+    bool regular = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    struct timespec modified {};
+    qint64 scanned = 0;
+    std::vector<qint64> entries;
+    int lastSave = -1;
+    // An entry whose parts are being read: where it starts, the parts it has
+    // and the ones it announced.
+    qint64 open = -1;
+    quint32 partsSeen = 0;
+    quint32 partsWanted = 0;
+    quint64 openSave = 0;
+    quint32 openOrdinal = 0;
+    bool inDamage = false;
+    bool damaged = false;
+    int fd = -1;
+};
+
+FolderReader::FolderReader(QString listPath, bool seatList)
+    : m_listPath(std::move(listPath)), m_seatList(seatList)
+{
+    refresh();
+}
+
+FolderReader::~FolderReader()
+{
+    resetAll();
+}
+
+void FolderReader::resetAll()
+{
+    for (File* file : m_files) {
+        if (file->fd >= 0)
+            ::close(file->fd);
+        delete file;
+    }
+    m_files.clear();
+    m_saves.clear();
+    m_byId.clear();
+    m_chain.clear();
+    m_onChain.clear();
+    m_prefix.assign(1, 0);
+    m_total = 0;
+    m_head = 0;
+    m_damage = Damage();
+    m_stamps.clear();
+}
+
+int FolderReader::fdOf(int fileIndex)
+{
+    File& file = *m_files[size_t(fileIndex)];
+    if (file.fd >= 0)
+        return file.fd;
+    struct stat info {};
+    const int fd = openRegular(file.path, &info);
+    if (fd < 0)
+        return -1;
+    if (info.st_dev != file.device || info.st_ino != file.inode) {
+        ::close(fd);
+        return -1;
+    }
+    file.fd = fd;
+    return fd;
+}
+
+// Reads the file from where it was last read to its end; false when it
+// was replaced or cut shorter than what was read (then all is read anew).
+bool FolderReader::scanFile(int index)
+{
+    File& file = *m_files[size_t(index)];
+    struct stat info {};
+    const int fd = openRegular(file.path, &info);
+    if (fd < 0) {
+        const bool wasRead = file.regular;
+        file.regular = false;
+        if (!wasRead && !file.damaged && FileStore::Exists(file.path)) {
+            // A link or a special file in a history file's place: never read.
+            file.damaged = true;
+            ++m_damage.stretches;
+            m_damage.files.append(QFileInfo(file.path).fileName());
+        }
+        return !wasRead;
+    }
+    const bool same = file.regular && info.st_dev == file.device && info.st_ino == file.inode;
+    if (file.regular && (!same || info.st_size < file.scanned)) {
+        ::close(fd);
+        return false;
+    }
+    if (same && info.st_size == file.size && info.st_mtim.tv_sec == file.modified.tv_sec &&
+        info.st_mtim.tv_nsec == file.modified.tv_nsec) {
+        ::close(fd);
+        return true;
+    }
+    file.regular = true;
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    file.size = info.st_size;
+    file.modified = info.st_mtim;
+    const qint64 end = std::min<qint64>(info.st_size, MaxFileBytes);
+    if (info.st_size > MaxFileBytes && !file.damaged) {
+        file.damaged = true;
+        ++m_damage.stretches;
+        m_damage.bytes += info.st_size - MaxFileBytes;
+        m_damage.files.append(QFileInfo(file.path).fileName());
+    }
+    Span span(fd);
+    qint64 at = file.scanned;
+    if (at == 0) {
+        if (end < Frames::FileMagicSize) {
+            ::close(fd);
+            return true;
+        }
+        const QByteArrayView magic = span.get(0, Frames::FileMagicSize);
+        at = magic == QByteArrayView(Frames::FileMagic, Frames::FileMagicSize) ? Frames::FileMagicSize : 0;
+    }
+    const auto damagedFrom = [&](qint64 from) {
+        if (!file.inDamage) {
+            file.inDamage = true;
+            ++m_damage.stretches;
+            if (!file.damaged) {
+                file.damaged = true;
+                m_damage.files.append(QFileInfo(file.path).fileName());
+            }
+        }
+        const qint64 next = span.nextSync(from + 1, end);
+        m_damage.bytes += next - from;
+        return next;
+    };
+    while (end - at >= Frames::FrameHead) {
+        const QByteArrayView head = span.get(at, Frames::FrameHead);
+        if (head.isEmpty())
+            break;
+        const std::optional<quint32> length = Frames::BodyLength(head);
+        if (!length) {
+            at = damagedFrom(at);
+            continue;
+        }
+        if (at + Frames::FrameHead + qint64(*length) > end)
+            break; // being written, or cut short: looked at again when the file grows
+        const QByteArrayView frame = span.get(at, Frames::FrameHead + qint64(*length));
+        if (frame.isEmpty())
+            break;
+        if (!Frames::BodySound(frame.first(Frames::FrameHead), frame.sliced(Frames::FrameHead))) {
+            at = damagedFrom(at);
+            continue;
+        }
+        file.inDamage = false;
+        handleFrame(index, at, frame.sliced(Frames::FrameHead));
+        at += Frames::FrameHead + qint64(*length);
+    }
+    file.scanned = at;
+    ::close(fd);
+    return true;
+}
+
+void FolderReader::handleFrame(int fileIndex, qint64 at, QByteArrayView body)
+{
+    File& file = *m_files[size_t(fileIndex)];
+    const auto closeOpen = [&] {
+        if (file.open >= 0 && file.lastSave >= 0)
+            ++m_damage.entriesMissing;
+        file.open = -1;
+    };
+    switch (Frames::Type(quint8(body[0]))) {
+    case Frames::Type::Save: {
+        closeOpen();
+        quint32 declared = 0;
+        const std::optional<SaveStamp> stamp = Records::ReadStamp(body.sliced(1), &declared);
+        file.lastSave = -1;
+        if (!stamp || m_byId.contains(stamp->id)) {
+            ++m_damage.stretches;
+            return;
+        }
+        SaveRef save;
+        save.id = stamp->id;
+        save.parent = stamp->parent;
+        save.replaced = stamp->replaced;
+        save.produced = stamp->produced;
+        save.file = fileIndex;
+        save.offset = at;
+        save.first = qint64(file.entries.size());
+        save.declared = declared;
+        file.lastSave = int(m_saves.size());
+        m_byId.insert(save.id, file.lastSave);
+        m_saves.push_back(save);
+        return;
+    }
+    case Frames::Type::Entry: {
+        closeOpen();
+        const std::optional<Frames::EntryHead> head = Frames::ReadEntryHead(body);
+        if (!head || file.lastSave < 0)
+            return;
+        SaveRef& save = m_saves[size_t(file.lastSave)];
+        if (head->save != save.id || head->saveAt != save.offset ||
+            qint64(head->ordinal) < save.nextOrdinal || head->ordinal >= save.declared) {
+            ++m_damage.stretches;
+            return;
+        }
+        save.nextOrdinal = qint64(head->ordinal) + 1;
+        if (head->parts == 0) {
+            file.entries.push_back(at);
+            ++save.count;
+            m_chainStale = m_chainStale || onChain(file.lastSave);
+            return;
+        }
+        file.open = at;
+        file.partsSeen = 0;
+        file.partsWanted = head->parts;
+        file.openSave = head->save;
+        file.openOrdinal = head->ordinal;
+        return;
+    }
+    case Frames::Type::Part: {
+        const std::optional<Frames::PartHead> head = Frames::ReadPartHead(body);
+        if (file.open < 0 || !head || head->save != file.openSave || head->ordinal != file.openOrdinal ||
+            head->part != file.partsSeen) {
+            closeOpen();
+            return;
+        }
+        if (++file.partsSeen == file.partsWanted) {
+            SaveRef& save = m_saves[size_t(file.lastSave)];
+            file.entries.push_back(file.open);
+            ++save.count;
+            file.open = -1;
+            m_chainStale = m_chainStale || onChain(file.lastSave);
+        }
+        return;
+    }
+    }
+    // A frame of a later version of the program: passed over.
+}
+
+quint64 FolderReader::listFingerprint()
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(m_listPath).constData(), &info) != 0)
+        return 0;
+    const QByteArray stamp = statStamp(info);
+    if (stamp != m_listStamp) {
+        m_listStamp = stamp;
+        const std::optional<RowList> rows = Rows::LoadRows(m_listPath);
+        m_listFingerprint = rows ? Records::Fingerprint(*rows) : 0;
+    }
+    return m_listFingerprint;
+}
+
+int FolderReader::byProduced(quint64 fingerprint, const std::vector<char>& visited)
+{
+    // The candidate with the longest line of saves behind it: the newest of
+    // those that wrote the rows.
+    int best = -1;
+    qint64 bestDepth = -1;
+    for (int k = 0; k < int(m_saves.size()); ++k) {
+        if (m_saves[size_t(k)].produced != fingerprint || visited[size_t(k)])
+            continue;
+        qint64 depth = 0;
+        std::vector<char> seen(m_saves.size(), 0);
+        for (int p = k; p >= 0 && !seen[size_t(p)]; ++depth) {
+            seen[size_t(p)] = 1;
+            p = m_saves[size_t(p)].parent != 0 ? m_byId.value(m_saves[size_t(p)].parent, -1) : -1;
+        }
+        if (depth >= bestDepth) {
+            best = k;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+quint64 FolderReader::headNow()
+{
+    SealState state = SealState::Missing;
+    const std::optional<Seal> seal = ReadSeal(m_listPath, &state);
+    m_damage.unsealed = !seal && !m_saves.empty();
+    if (seal)
+        return seal->pending != 0 ? seal->headFor(listFingerprint()) : seal->landed;
+    if (m_saves.empty())
+        return 0;
+    const int found = byProduced(listFingerprint(), std::vector<char>(m_saves.size(), 0));
+    return found >= 0 ? m_saves[size_t(found)].id : 0;
+}
+
+void FolderReader::rebuildChain(quint64 head)
+{
+    m_chain.clear();
+    std::vector<char> visited(m_saves.size(), 0);
+    int k = head != 0 ? m_byId.value(head, -1) : -1;
+    while (k >= 0 && !visited[size_t(k)]) {
+        visited[size_t(k)] = 1;
+        m_chain.push_back(k);
+        const SaveRef& save = m_saves[size_t(k)];
+        if (save.parent != 0)
+            k = m_byId.value(save.parent, -1);
+        else if (save.replaced != 0)
+            k = byProduced(save.replaced, visited); // a save made with no seal to name one before it
+        else
+            k = -1;
+    }
+    std::reverse(m_chain.begin(), m_chain.end());
+    m_onChain.swap(visited);
+    m_head = head;
+    rebuildPrefix();
+}
+
+void FolderReader::rebuildPrefix()
+{
+    m_prefix.assign(1, 0);
+    m_prefix.reserve(m_chain.size() + 1);
+    m_damage.entriesMissing = 0;
+    for (const int k : m_chain) {
+        const SaveRef& save = m_saves[size_t(k)];
+        m_prefix.push_back(m_prefix.back() + save.count);
+        m_damage.entriesMissing += save.declared - save.count;
+    }
+    m_total = qsizetype(m_prefix.back());
+    m_chainStale = false;
+}
+
+Reader::Change FolderReader::refresh()
+{
+    const qsizetype before = m_total;
+    const QStringList paths = Folder::Files(m_listPath);
+    bool anew = paths.size() < qsizetype(m_files.size());
+    for (size_t k = 0; !anew && k < m_files.size(); ++k)
+        anew = paths.value(qsizetype(k)) != m_files[k]->path;
+    for (int round = 0; round < 2; ++round) {
+        if (anew)
+            resetAll();
+        anew = false;
+        for (qsizetype k = qsizetype(m_files.size()); k < paths.size(); ++k) {
+            auto* file = new File;
+            file->path = paths[k];
+            m_files.push_back(file);
+        }
+        for (int k = 0; k < int(m_files.size()) && !anew; ++k)
+            anew = !scanFile(k);
+        if (!anew)
+            break;
+    }
+    const quint64 head = headNow();
+    Change change;
+    if (head == m_head && !m_chainStale && m_total == before)
+        return change;
+    change.changed = true;
+    // The new saves lead back to the last one listed: they go on top.
+    std::vector<int> newer;
+    int k = head != 0 ? m_byId.value(head, -1) : -1;
+    const int last = m_chain.empty() ? -1 : m_chain.back();
+    while (!m_chainStale && k >= 0 && k != last && newer.size() <= m_saves.size()) {
+        newer.push_back(k);
+        const quint64 parent = m_saves[size_t(k)].parent;
+        k = parent != 0 ? m_byId.value(parent, -1) : -1;
+    }
+    if (!m_chainStale && last >= 0 && k == last && !newer.empty()) {
+        m_chain.insert(m_chain.end(), newer.rbegin(), newer.rend());
+        m_onChain.resize(m_saves.size(), 0);
+        m_head = head;
+        for (auto it = newer.rbegin(); it != newer.rend(); ++it) {
+            m_onChain[size_t(*it)] = 1;
+            const SaveRef& save = m_saves[size_t(*it)];
+            m_prefix.push_back(m_prefix.back() + save.count);
+            m_damage.entriesMissing += save.declared - save.count;
+        }
+        m_total = qsizetype(m_prefix.back());
+        change.onlyAdded = true;
+        change.added = m_total - before;
+        return change;
+    }
+    rebuildChain(head);
+    return change;
+}
+
+bool FolderReader::locate(qsizetype index, int* save, qint64* offset) const
+{
+    if (index < 0 || index >= m_total)
+        return false;
+    const qint64 fromOldest = qint64(m_total) - 1 - qint64(index);
+    const auto found = std::upper_bound(m_prefix.begin(), m_prefix.end(), fromOldest);
+    const size_t k = size_t(found - m_prefix.begin()) - 1;
+    const SaveRef& ref = m_saves[size_t(m_chain[k])];
+    // Newest first by save, each save's entries in the order of its list.
+    const qint64 within = qint64(ref.count) - 1 - (fromOldest - m_prefix[k]);
+    *save = m_chain[k];
+    *offset = m_files[size_t(ref.file)]->entries[size_t(ref.first + within)];
+    return true;
+}
+
+std::optional<Entry> FolderReader::readEntry(int fileIndex, qint64 offset)
+{
+    const int fd = fdOf(fileIndex);
+    if (fd < 0)
+        return std::nullopt;
+    // Enough for the rows on screen; a long entry reads on.
+    Span span(fd, 64 * 1024);
+    return readEntryFrom(span, offset);
+}
+
+std::optional<Entry> FolderReader::readEntryFrom(Span& span, qint64 offset)
+{
+    const auto frameAt = [&span](qint64 at, qint64* next) -> QByteArrayView {
+        const QByteArrayView head = span.get(at, Frames::FrameHead);
+        const std::optional<quint32> length = head.isEmpty() ? std::nullopt : Frames::BodyLength(head);
+        if (!length)
+            return {};
+        const QByteArrayView frame = span.get(at, Frames::FrameHead + qint64(*length));
+        if (frame.isEmpty() ||
+            !Frames::BodySound(frame.first(Frames::FrameHead), frame.sliced(Frames::FrameHead)))
+            return {};
+        *next = at + frame.size();
+        return frame.sliced(Frames::FrameHead);
+    };
+    qint64 next = 0;
+    const QByteArrayView body = frameAt(offset, &next);
+    const std::optional<Frames::EntryHead> head = body.isEmpty() ? std::nullopt : Frames::ReadEntryHead(body);
+    if (!head)
+        return std::nullopt;
+    Entry entry;
+    entry.kind = head->kind;
+    if (head->parts == 0) {
+        std::optional<std::vector<Seat>> seats = Records::ReadSeats(body.sliced(head->seatsAt), head->seats);
+        if (!seats)
+            return std::nullopt;
+        entry.seats = std::move(*seats);
+    } else {
+        entry.seats.reserve(head->seats);
+        for (quint32 part = 0; part < head->parts; ++part) {
+            const QByteArrayView partBody = frameAt(next, &next);
+            const std::optional<Frames::PartHead> partHead =
+                partBody.isEmpty() ? std::nullopt : Frames::ReadPartHead(partBody);
+            if (!partHead || partHead->part != part || entry.seats.size() + partHead->seats > head->seats)
+                return std::nullopt;
+            std::optional<std::vector<Seat>> seats =
+                Records::ReadSeats(partBody.sliced(partHead->seatsAt), partHead->seats);
+            if (!seats)
+                return std::nullopt;
+            std::move(seats->begin(), seats->end(), std::back_inserter(entry.seats));
+        }
+        if (entry.seats.size() != head->seats)
+            return std::nullopt;
+    }
+    if (!Records::Sound(entry))
+        return std::nullopt;
+    return entry;
+}
+
+std::optional<SaveStamp> FolderReader::stampOf(int save)
+{
+    const auto cached = m_stamps.constFind(save);
+    if (cached != m_stamps.constEnd())
+        return *cached;
+    const SaveRef& ref = m_saves[size_t(save)];
+    const int fd = fdOf(ref.file);
+    if (fd < 0)
+        return std::nullopt;
+    char head[Frames::FrameHead];
+    if (readAt(fd, head, Frames::FrameHead, ref.offset) != Frames::FrameHead)
+        return std::nullopt;
+    const std::optional<quint32> length = Frames::BodyLength(QByteArrayView(head, Frames::FrameHead));
+    if (!length)
+        return std::nullopt;
+    QByteArray body(*length, Qt::Uninitialized);
+    if (readAt(fd, body.data(), *length, ref.offset + Frames::FrameHead) != *length ||
+        !Frames::BodySound(QByteArrayView(head, Frames::FrameHead), body))
+        return std::nullopt;
+    std::optional<SaveStamp> stamp = Records::ReadStamp(QByteArrayView(body).sliced(1));
+    if (!stamp || stamp->id != ref.id)
+        return std::nullopt;
+    // The stamps of the rows on screen are asked for again and again.
+    if (m_stamps.size() > 4096)
+        m_stamps.clear();
+    m_stamps.insert(save, *stamp);
+    return stamp;
+}
+
+std::optional<Item> FolderReader::at(qsizetype index)
+{
+    int save = -1;
+    qint64 offset = 0;
+    if (!locate(index, &save, &offset))
+        return std::nullopt;
+    std::optional<SaveStamp> stamp = stampOf(save);
+    std::optional<Entry> entry = stamp ? readEntry(m_saves[size_t(save)].file, offset) : std::nullopt;
+    if (!entry)
+        return std::nullopt;
+    return Item{std::move(*stamp), std::move(*entry)};
+}
+
+std::vector<qsizetype> FolderReader::matching(const QString& text)
+{
+    std::vector<qsizetype> found;
+    if (Rows::Trim(text).isEmpty()) {
+        found.resize(size_t(m_total));
+        for (qsizetype k = 0; k < m_total; ++k)
+            found[size_t(k)] = k;
+        return found;
+    }
+    // Each file read forward in large windows: a save's entries lie one after
+    // another in its file, and the saves of one file come in its order.
+    std::vector<std::unique_ptr<Span>> spans(m_files.size());
+    for (qsizetype index = 0; index < m_total; ++index) {
+        int save = -1;
+        qint64 offset = 0;
+        if (!locate(index, &save, &offset))
+            break;
+        const int file = m_saves[size_t(save)].file;
+        if (!spans[size_t(file)]) {
+            const int fd = fdOf(file);
+            if (fd < 0)
+                continue;
+            spans[size_t(file)] = std::make_unique<Span>(fd);
+        }
+        const std::optional<Entry> entry = readEntryFrom(*spans[size_t(file)], offset);
+        if (entry && Matches(*entry, text, m_seatList))
+            found.push_back(index);
+    }
+    return found;
+}
+
+void FolderReader::forEachOldestFirst(const std::function<bool(const Item&)>& visit)
+{
+    for (const int save : m_chain) {
+        const SaveRef& ref = m_saves[size_t(save)];
+        const std::optional<SaveStamp> stamp = stampOf(save);
+        for (quint32 k = 0; stamp && k < ref.count; ++k) {
+            std::optional<Entry> entry =
+                readEntry(ref.file, m_files[size_t(ref.file)]->entries[size_t(ref.first + k)]);
+            if (entry && !visit(Item{*stamp, std::move(*entry)}))
+                return;
+        }
+    }
+}
+
+} // namespace History

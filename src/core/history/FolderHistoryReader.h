@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/history/FolderHistory.h"
+#include "core/history/HistoryReader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+#include <vector>
+
+/// A list's history in a folder as a window lists it: every workstation's
+/// file read once and then only where it grew (its status looked at, as
+/// the working copies are), the saves followed from the one the seal names
+/// back to the first, newest first. Per entry it keeps where its frame
+/// starts; the entry is read when asked for. A damaged stretch of a file is
+/// passed over to the next sound frame and told in damage(); a file that
+/// is a link or anything but a regular file is not read, nor is one past
+/// MaxFileBytes beyond that size.
+namespace History {
+
+class FolderReader : public Reader {
+public:
+    /// seatList: the list is the seat list, whose rows are seat names.
+    FolderReader(QString listPath, bool seatList);
+    ~FolderReader() override;
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    static constexpr qint64 MaxFileBytes = 64LL * 1024 * 1024 * 1024;
+
+    Change refresh() override;
+    qsizetype count() const override { return m_total; }
+    std::optional<Item> at(qsizetype index) override;
+    std::vector<qsizetype> matching(const QString& text) override;
+    Damage damage() const override { return m_damage; }
+    bool seatList() const override { return m_seatList; }
+
+    /// Every entry, oldest first, until visit says false.
+    void forEachOldestFirst(const std::function<bool(const Item&)>& visit);
+
+private:
+    struct File;
+    class Span;
+    struct SaveRef {
+        quint64 id = 0;
+        quint64 parent = 0;
+        quint64 replaced = 0;
+        quint64 produced = 0;
+        int file = -1;
+        qint64 offset = 0;
+        // Its entries: [first, first + count) of its file's entries.
+        qint64 first = 0;
+        quint32 count = 0;
+        quint32 declared = 0;
+        qint64 nextOrdinal = 0;
+    };
+
+    bool scanFile(int index);
+    void handleFrame(int fileIndex, qint64 at, QByteArrayView body);
+    quint64 listFingerprint();
+    quint64 headNow();
+    int byProduced(quint64 fingerprint, const std::vector<char>& visited);
+    void rebuildChain(quint64 head);
+    void rebuildPrefix();
+    void resetAll();
+    bool locate(qsizetype index, int* save, qint64* offset) const;
+    std::optional<Entry> readEntry(int fileIndex, qint64 offset);
+    std::optional<Entry> readEntryFrom(Span& span, qint64 offset);
+    bool onChain(int save) const
+    {
+        return save >= 0 && size_t(save) < m_onChain.size() && m_onChain[size_t(save)];
+    }
+    std::optional<SaveStamp> stampOf(int save);
+    int fdOf(int fileIndex);
+
+    QString m_listPath;
+    bool m_seatList;
+    std::vector<File*> m_files;
+    std::vector<SaveRef> m_saves;
+    QHash<quint64, int> m_byId;
+    // Saves from the first to the newest, and the entries before each.
+    std::vector<int> m_chain;
+    std::vector<char> m_onChain;
+    std::vector<qint64> m_prefix;
+    qsizetype m_total = 0;
+    quint64 m_head = 0;
+    bool m_chainStale = false;
+    Damage m_damage;
+    QByteArray m_listStamp;
+    quint64 m_listFingerprint = 0;
+    QHash<int, SaveStamp> m_stamps;
+};
+
+} // namespace History
