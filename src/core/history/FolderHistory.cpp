@@ -27,7 +27,9 @@ constexpr char FileSuffix[] = ".hi";
 constexpr char SealSuffix[] = ".hs";
 constexpr char SealMagic[] = "VLMSEAL1";
 constexpr qsizetype SealMagicSize = 8;
-constexpr qsizetype SlotSize = 48;
+// Its counter, the save landed and the one pending with their fingerprints,
+// the saves landed before, and a checksum.
+constexpr qsizetype SlotSize = 8 * (5 + Seal::Earlier + 1);
 constexpr qsizetype SealSize = SealMagicSize + 2 * SlotSize;
 
 std::mutex& seamMutex()
@@ -126,19 +128,25 @@ QByteArray slotBytes(const Seal& seal)
     for (const quint64 value :
          {seal.sequence, seal.landed, seal.landedFingerprint, seal.pending, seal.pendingFingerprint})
         Records::PutU64(slot, value);
+    for (int k = 0; k < Seal::Earlier; ++k)
+        Records::PutU64(slot, size_t(k) < seal.earlier.size() ? seal.earlier[size_t(k)] : 0);
     Records::PutU64(slot, Records::Checksum(slot));
     return slot;
 }
 
 std::optional<Seal> slotOf(QByteArrayView bytes)
 {
-    if (Records::Checksum(bytes.first(40)) != qFromLittleEndian<quint64>(bytes.data() + 40))
+    const qsizetype summed = SlotSize - 8;
+    if (Records::Checksum(bytes.first(summed)) != qFromLittleEndian<quint64>(bytes.data() + summed))
         return std::nullopt;
     Seal seal;
     quint64* fields[] = {&seal.sequence, &seal.landed, &seal.landedFingerprint, &seal.pending,
                          &seal.pendingFingerprint};
     for (int k = 0; k < 5; ++k)
         *fields[k] = qFromLittleEndian<quint64>(bytes.data() + 8 * k);
+    for (int k = 0; k < Seal::Earlier; ++k)
+        if (const quint64 id = qFromLittleEndian<quint64>(bytes.data() + 8 * (5 + k)); id != 0)
+            seal.earlier.push_back(id);
     if (seal.sequence == 0)
         return std::nullopt;
     return seal;
@@ -169,8 +177,9 @@ SealSlots readSlots(int fd)
 // The seal made from what stands now by change, written over the older slot.
 bool writeSeal(const QString& listPath, const std::function<void(Seal&)>& change, QString* error)
 {
+    const QString path = Folder::SealPath(listPath);
     struct stat info {};
-    const int fd = openSide(Folder::SealPath(listPath), O_RDWR | O_CREAT, error, &info);
+    const int fd = openSide(path, O_RDWR | O_CREAT, error, &info);
     if (fd < 0)
         return false;
     const SealSlots sealSlots = info.st_size >= SealSize ? readSlots(fd) : SealSlots();
@@ -191,22 +200,25 @@ bool writeSeal(const QString& listPath, const std::function<void(Seal&)>& change
     ::close(fd);
     if (!written)
         return fail(error, systemError(code));
-    FileStore::SyncLater(Folder::SealPath(listPath));
+    FileStore::SyncLater(path);
     return true;
 }
 
 // --- finding the files -----------------------------------------------------
 
-QStringList sideFiles(const QString& listPath, const char* suffix)
+// Side files of the list whose names are the stem, then lead (any text
+// between, when several), then suffix, letter case ignored.
+QStringList sideFiles(const QString& listPath, const char* suffix, bool exact = false)
 {
-    const QFileInfo pattern(FileStore::SideFilePath(listPath, u"-"));
+    const QFileInfo pattern(FileStore::SideFilePath(listPath, exact ? u"" : u"-"));
     const QByteArray prefix = QFile::encodeName(pattern.fileName());
     const size_t suffixLength = std::strlen(suffix);
     QList<QByteArray> names;
     if (DIR* folder = ::opendir(QFile::encodeName(pattern.path()).constData())) {
         while (const dirent* entry = ::readdir(folder)) {
             const size_t length = std::strlen(entry->d_name);
-            if (length > size_t(prefix.size()) + suffixLength &&
+            if ((exact ? length == size_t(prefix.size()) + suffixLength
+                       : length > size_t(prefix.size()) + suffixLength) &&
                 ::strncasecmp(entry->d_name, prefix.constData(), size_t(prefix.size())) == 0 &&
                 ::strcasecmp(entry->d_name + length - suffixLength, suffix) == 0)
                 names.append(QByteArray(entry->d_name, qsizetype(length)));
@@ -225,17 +237,43 @@ QStringList sideFiles(const QString& listPath, const char* suffix)
 
 } // namespace
 
+void Seal::land(quint64 id, quint64 fingerprint)
+{
+    if (id == landed)
+        return;
+    if (landed != 0) {
+        earlier.insert(earlier.begin(), landed);
+        if (earlier.size() > size_t(Earlier))
+            earlier.resize(size_t(Earlier));
+    }
+    landed = id;
+    landedFingerprint = fingerprint;
+}
+
 namespace Folder {
 
 QString FilePath(const QString& listPath, const QString& host)
 {
-    return FileStore::SideFilePath(listPath,
-                                   QStringLiteral("-%1%2").arg(hostTag(host), QLatin1String(FileSuffix)));
+    const QString path = FileStore::SideFilePath(
+        listPath, QStringLiteral("-%1%2").arg(hostTag(host), QLatin1String(FileSuffix)));
+    if (FileStore::Exists(path))
+        return path;
+    // A share or a copy may have changed the name's letter case: appended to still.
+    const QString name = QFileInfo(path).fileName();
+    for (const QString& found : Files(listPath))
+        if (QFileInfo(found).fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return found;
+    return path;
 }
 
 QString SealPath(const QString& listPath)
 {
-    return FileStore::SideFilePath(listPath, QString::fromLatin1(SealSuffix));
+    // A share or a copy may have changed the name's letter case.
+    const QString path = FileStore::SideFilePath(listPath, QString::fromLatin1(SealSuffix));
+    if (FileStore::Exists(path))
+        return path;
+    const QStringList found = sideFiles(listPath, SealSuffix, true);
+    return found.isEmpty() ? path : found.front();
 }
 
 QStringList Files(const QString& listPath)
@@ -309,6 +347,12 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
     // Without a seal the save names none before it; readers find it by the
     // fingerprint of the list it replaced.
     pending.stamp.parent = seal ? seal->headFor(pending.stamp.replaced) : 0;
+    if (seal) {
+        // The saves before the parent, for a reader that cannot find it.
+        if (pending.stamp.parent != seal->landed && seal->landed != 0)
+            pending.stamp.earlier.push_back(seal->landed);
+        pending.stamp.earlier.insert(pending.stamp.earlier.end(), seal->earlier.begin(), seal->earlier.end());
+    }
 
     const QString path = Folder::FilePath(m_listPath, m_desk.host);
     struct stat info {};
@@ -337,10 +381,8 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
         m_listPath,
         [&](Seal& s) {
             // A pending save the list shows to have landed is landed.
-            if (parent != 0 && parent == s.pending) {
-                s.landed = s.pending;
-                s.landedFingerprint = s.pendingFingerprint;
-            }
+            if (parent != 0 && parent == s.pending)
+                s.land(s.pending, s.pendingFingerprint);
             s.pending = pending.stamp.id;
             s.pendingFingerprint = pending.stamp.produced;
         },
@@ -366,8 +408,7 @@ bool FolderLog::landed(const Pending& pending, QString* error)
     return writeSeal(
         m_listPath,
         [&](Seal& s) {
-            s.landed = pending.stamp.id;
-            s.landedFingerprint = pending.stamp.produced;
+            s.land(pending.stamp.id, pending.stamp.produced);
             if (s.pending == pending.stamp.id)
                 s.pending = s.pendingFingerprint = 0;
         },

@@ -52,17 +52,24 @@ bool RemoveBeside(const QString& listPath);
 /// What the seal says: the save that landed last, and a save that may
 /// have landed after it (begun, its list perhaps renamed into place).
 struct Seal {
+    /// How many saves before the last landed the seal keeps.
+    static constexpr int Earlier = 16;
+
     quint64 sequence = 0;
     quint64 landed = 0;
     quint64 landedFingerprint = 0;
     quint64 pending = 0;
     quint64 pendingFingerprint = 0;
+    /// The saves that landed before landed, newest first.
+    std::vector<quint64> earlier;
 
     /// The save that wrote a list whose rows have fingerprint (0: unknown).
     quint64 headFor(quint64 fingerprint) const
     {
         return pending != 0 && fingerprint == pendingFingerprint ? pending : landed;
     }
+    /// landed becomes the save before id, which lands.
+    void land(quint64 id, quint64 fingerprint);
 };
 enum class SealState { Read, Missing, Unreadable };
 /// The seal beside listPath: the newest sound slot.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -86,6 +87,14 @@ public:
     {
         qint64 at = from;
         while (at + 4 <= end) {
+            // A hole holds no frame: passed over without reading it.
+            const off_t data = ::lseek(m_fd, off_t(at), SEEK_DATA);
+            if (data < 0)
+                return errno == ENXIO ? end : std::max(from, end - 3);
+            if (data > at) {
+                at = std::min<qint64>(data, end);
+                continue;
+            }
             const qint64 size = std::min(Window, end - at);
             const QByteArrayView bytes = get(at, size);
             if (bytes.size() < 4)
@@ -115,13 +124,18 @@ struct FolderReader::File {
     struct timespec modified {};
     qint64 scanned = 0;
     std::vector<qint64> entries;
+    // The save whose frames come now: its identity, its index (-1 while its
+    // stamp is not known), the entries waiting for its stamp, and the next
+    // entry's number.
+    quint64 groupSave = 0;
     int lastSave = -1;
+    std::vector<qint64> orphans;
+    qint64 nextOrdinal = 0;
     // An entry whose parts are being read: where it starts, the parts it has
     // and the ones it announced.
     qint64 open = -1;
     quint32 partsSeen = 0;
     quint32 partsWanted = 0;
-    quint64 openSave = 0;
     quint32 openOrdinal = 0;
     bool inDamage = false;
     bool damaged = false;
@@ -265,79 +279,131 @@ bool FolderReader::scanFile(int index)
     return true;
 }
 
+// The frames of one save come together in its desk's file: its stamp, its
+// entries (each maybe with parts), its stamp again. Entries whose first
+// stamp was damaged wait for the second.
 void FolderReader::handleFrame(int fileIndex, qint64 at, QByteArrayView body)
 {
     File& file = *m_files[size_t(fileIndex)];
-    const auto closeOpen = [&] {
-        if (file.open >= 0 && file.lastSave >= 0)
+    const auto closeGroup = [&] {
+        if (file.open >= 0)
             ++m_damage.entriesMissing;
         file.open = -1;
-    };
-    switch (Frames::Type(quint8(body[0]))) {
-    case Frames::Type::Save: {
-        closeOpen();
-        quint32 declared = 0;
-        const std::optional<SaveStamp> stamp = Records::ReadStamp(body.sliced(1), &declared);
+        m_damage.entriesMissing += qint64(file.orphans.size());
+        file.orphans.clear();
+        file.groupSave = 0;
         file.lastSave = -1;
-        if (!stamp || m_byId.contains(stamp->id)) {
-            ++m_damage.stretches;
-            return;
-        }
+        file.nextOrdinal = 0;
+    };
+    const auto newSave = [&](const SaveStamp& stamp, quint32 declared, qint64 offset) {
         SaveRef save;
-        save.id = stamp->id;
-        save.parent = stamp->parent;
-        save.replaced = stamp->replaced;
-        save.produced = stamp->produced;
+        save.id = stamp.id;
+        save.parent = stamp.parent;
+        save.replaced = stamp.replaced;
+        save.produced = stamp.produced;
         save.file = fileIndex;
-        save.offset = at;
+        save.offset = offset;
         save.first = qint64(file.entries.size());
         save.declared = declared;
-        file.lastSave = int(m_saves.size());
-        m_byId.insert(save.id, file.lastSave);
+        const int index = int(m_saves.size());
+        m_byId.insert(save.id, index);
         m_saves.push_back(save);
-        return;
-    }
-    case Frames::Type::Entry: {
-        closeOpen();
-        const std::optional<Frames::EntryHead> head = Frames::ReadEntryHead(body);
-        if (!head || file.lastSave < 0)
-            return;
-        SaveRef& save = m_saves[size_t(file.lastSave)];
-        if (head->save != save.id || head->saveAt != save.offset ||
-            qint64(head->ordinal) < save.nextOrdinal || head->ordinal >= save.declared) {
+        return index;
+    };
+    // An entry whole: counted in its save, or kept until its stamp comes.
+    const auto addEntry = [&](qint64 offset) {
+        if (file.lastSave >= 0) {
+            file.entries.push_back(offset);
+            ++m_saves[size_t(file.lastSave)].count;
+            m_chainStale = m_chainStale || onChain(file.lastSave);
+        } else {
+            file.orphans.push_back(offset);
+        }
+    };
+    const quint8 type = quint8(body[0]);
+    if (type == quint8(Frames::Type::Save) || type == quint8(Frames::Type::SaveEnd)) {
+        quint32 declared = 0;
+        const std::optional<SaveStamp> stamp = Records::ReadStamp(body.sliced(1), &declared);
+        if (!stamp) {
             ++m_damage.stretches;
             return;
         }
-        save.nextOrdinal = qint64(head->ordinal) + 1;
+        if (type == quint8(Frames::Type::Save)) {
+            closeGroup();
+            file.groupSave = stamp->id;
+            if (!m_byId.contains(stamp->id))
+                file.lastSave = newSave(*stamp, declared, at);
+            return;
+        }
+        // The stamp again, after the entries: the save is whole, or its
+        // first stamp was lost and this one takes the entries that came.
+        if (file.groupSave == stamp->id && file.lastSave >= 0) {
+            closeGroup();
+            return;
+        }
+        if (file.open >= 0)
+            ++m_damage.entriesMissing;
+        file.open = -1;
+        if (!m_byId.contains(stamp->id)) {
+            const int index = newSave(*stamp, declared, at);
+            if (file.groupSave == stamp->id) {
+                for (const qint64 offset : file.orphans)
+                    file.entries.push_back(offset);
+                m_saves[size_t(index)].count = quint32(file.orphans.size());
+                file.orphans.clear();
+            }
+        }
+        closeGroup();
+        return;
+    }
+    if (type == quint8(Frames::Type::Entry)) {
+        if (file.open >= 0)
+            ++m_damage.entriesMissing;
+        file.open = -1;
+        const std::optional<Frames::EntryHead> head = Frames::ReadEntryHead(body);
+        if (!head) {
+            ++m_damage.stretches;
+            return;
+        }
+        if (head->save != file.groupSave) {
+            // Its save's first stamp was lost: the entries wait for the second.
+            closeGroup();
+            file.groupSave = head->save;
+        }
+        if (qint64(head->ordinal) < file.nextOrdinal) {
+            ++m_damage.stretches;
+            return;
+        }
+        if (file.lastSave >= 0 && (head->saveAt != m_saves[size_t(file.lastSave)].offset ||
+                                   head->ordinal >= m_saves[size_t(file.lastSave)].declared)) {
+            ++m_damage.stretches;
+            return;
+        }
+        file.nextOrdinal = qint64(head->ordinal) + 1;
         if (head->parts == 0) {
-            file.entries.push_back(at);
-            ++save.count;
-            m_chainStale = m_chainStale || onChain(file.lastSave);
+            addEntry(at);
             return;
         }
         file.open = at;
         file.partsSeen = 0;
         file.partsWanted = head->parts;
-        file.openSave = head->save;
         file.openOrdinal = head->ordinal;
         return;
     }
-    case Frames::Type::Part: {
+    if (type == quint8(Frames::Type::Part)) {
         const std::optional<Frames::PartHead> head = Frames::ReadPartHead(body);
-        if (file.open < 0 || !head || head->save != file.openSave || head->ordinal != file.openOrdinal ||
+        if (file.open < 0 || !head || head->save != file.groupSave || head->ordinal != file.openOrdinal ||
             head->part != file.partsSeen) {
-            closeOpen();
+            if (file.open >= 0)
+                ++m_damage.entriesMissing;
+            file.open = -1;
             return;
         }
         if (++file.partsSeen == file.partsWanted) {
-            SaveRef& save = m_saves[size_t(file.lastSave)];
-            file.entries.push_back(file.open);
-            ++save.count;
+            addEntry(file.open);
             file.open = -1;
-            m_chainStale = m_chainStale || onChain(file.lastSave);
         }
         return;
-    }
     }
     // A frame of a later version of the program: passed over.
 }
@@ -359,21 +425,32 @@ quint64 FolderReader::listFingerprint()
 int FolderReader::byProduced(quint64 fingerprint, const std::vector<char>& visited)
 {
     // The candidate with the longest line of saves behind it: the newest of
-    // those that wrote the rows.
+    // those that wrote the rows (any save, for fingerprint 0). Each save's
+    // line is reckoned once.
+    std::vector<qint64> depth(m_saves.size(), -1);
+    std::vector<int> path;
+    const auto depthOf = [&](int k) {
+        path.clear();
+        int p = k;
+        while (p >= 0 && depth[size_t(p)] == -1) {
+            depth[size_t(p)] = -2; // on the way: a line that comes back to itself ends here
+            path.push_back(p);
+            const quint64 parent = m_saves[size_t(p)].parent;
+            p = parent != 0 ? m_byId.value(parent, -1) : -1;
+        }
+        qint64 below = p >= 0 && depth[size_t(p)] >= 0 ? depth[size_t(p)] : 0;
+        for (auto it = path.rbegin(); it != path.rend(); ++it)
+            depth[size_t(*it)] = ++below;
+        return depth[size_t(k)];
+    };
     int best = -1;
     qint64 bestDepth = -1;
     for (int k = 0; k < int(m_saves.size()); ++k) {
-        if (m_saves[size_t(k)].produced != fingerprint || visited[size_t(k)])
+        if ((fingerprint != 0 && m_saves[size_t(k)].produced != fingerprint) || visited[size_t(k)])
             continue;
-        qint64 depth = 0;
-        std::vector<char> seen(m_saves.size(), 0);
-        for (int p = k; p >= 0 && !seen[size_t(p)]; ++depth) {
-            seen[size_t(p)] = 1;
-            p = m_saves[size_t(p)].parent != 0 ? m_byId.value(m_saves[size_t(p)].parent, -1) : -1;
-        }
-        if (depth >= bestDepth) {
+        if (const qint64 d = depthOf(k); d >= bestDepth) {
             best = k;
-            bestDepth = depth;
+            bestDepth = d;
         }
     }
     return best;
@@ -384,29 +461,59 @@ quint64 FolderReader::headNow()
     SealState state = SealState::Missing;
     const std::optional<Seal> seal = ReadSeal(m_listPath, &state);
     m_damage.unsealed = !seal && !m_saves.empty();
+    m_sealEarlier = seal ? seal->earlier : std::vector<quint64>();
     if (seal)
         return seal->pending != 0 ? seal->headFor(listFingerprint()) : seal->landed;
     if (m_saves.empty())
         return 0;
-    const int found = byProduced(listFingerprint(), std::vector<char>(m_saves.size(), 0));
+    // No seal to say: the save that wrote the rows as they are, or failing
+    // that (a save since that could not be sealed) the longest line of saves.
+    int found = byProduced(listFingerprint(), std::vector<char>(m_saves.size(), 0));
+    if (found < 0)
+        found = byProduced(0, std::vector<char>(m_saves.size(), 0));
     return found >= 0 ? m_saves[size_t(found)].id : 0;
+}
+
+int FolderReader::headIndex(quint64 head) const
+{
+    if (head == 0)
+        return -1;
+    const int found = m_byId.value(head, -1);
+    if (found >= 0)
+        return found;
+    // The save the seal names is not to be read: the one before it that is.
+    for (const quint64 id : m_sealEarlier)
+        if (const int earlier = m_byId.value(id, -1); earlier >= 0)
+            return earlier;
+    return -1;
+}
+
+int FolderReader::before(int k, const std::vector<char>& visited)
+{
+    const SaveRef& save = m_saves[size_t(k)];
+    if (save.parent == 0)
+        // Made with no seal to name a save before it: the one that wrote the
+        // rows it replaced.
+        return save.replaced != 0 ? byProduced(save.replaced, visited) : -1;
+    if (const int parent = m_byId.value(save.parent, -1); parent >= 0)
+        return parent;
+    // Its parent is not to be read: the first earlier save that is.
+    if (const std::optional<SaveStamp> stamp = stampOf(k))
+        for (const quint64 id : stamp->earlier)
+            if (const int earlier = m_byId.value(id, -1); earlier >= 0 && !visited[size_t(earlier)])
+                return earlier;
+    return -1;
 }
 
 void FolderReader::rebuildChain(quint64 head)
 {
     m_chain.clear();
     std::vector<char> visited(m_saves.size(), 0);
-    int k = head != 0 ? m_byId.value(head, -1) : -1;
+    int k = headIndex(head);
     while (k >= 0 && !visited[size_t(k)]) {
         visited[size_t(k)] = 1;
         m_chain.push_back(k);
-        const SaveRef& save = m_saves[size_t(k)];
-        if (save.parent != 0)
-            k = m_byId.value(save.parent, -1);
-        else if (save.replaced != 0)
-            k = byProduced(save.replaced, visited); // a save made with no seal to name one before it
-        else
-            k = -1;
+        k = before(k, visited);
     }
     std::reverse(m_chain.begin(), m_chain.end());
     m_onChain.swap(visited);
@@ -432,16 +539,21 @@ Reader::Change FolderReader::refresh()
 {
     const qsizetype before = m_total;
     const QStringList paths = Folder::Files(m_listPath);
-    bool anew = paths.size() < qsizetype(m_files.size());
-    for (size_t k = 0; !anew && k < m_files.size(); ++k)
-        anew = paths.value(qsizetype(k)) != m_files[k]->path;
+    // A file gone since the last look: everything is read anew.
+    bool anew = false;
+    for (const File* file : m_files)
+        anew = anew || !paths.contains(file->path);
     for (int round = 0; round < 2; ++round) {
         if (anew)
             resetAll();
         anew = false;
-        for (qsizetype k = qsizetype(m_files.size()); k < paths.size(); ++k) {
+        for (const QString& path : paths) {
+            const bool known = std::any_of(m_files.begin(), m_files.end(),
+                                           [&path](const File* file) { return file->path == path; });
+            if (known)
+                continue;
             auto* file = new File;
-            file->path = paths[k];
+            file->path = path;
             m_files.push_back(file);
         }
         for (int k = 0; k < int(m_files.size()) && !anew; ++k)
@@ -456,7 +568,7 @@ Reader::Change FolderReader::refresh()
     change.changed = true;
     // The new saves lead back to the last one listed: they go on top.
     std::vector<int> newer;
-    int k = head != 0 ? m_byId.value(head, -1) : -1;
+    int k = headIndex(head);
     const int last = m_chain.empty() ? -1 : m_chain.back();
     while (!m_chainStale && k >= 0 && k != last && newer.size() <= m_saves.size()) {
         newer.push_back(k);

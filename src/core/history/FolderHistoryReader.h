@@ -17,8 +17,8 @@
 /// back to the first, newest first. Per entry it keeps where its frame
 /// starts; the entry is read when asked for. A damaged stretch of a file is
 /// passed over to the next sound frame and told in damage(); a file that
-/// is a link or anything but a regular file is not read, nor is one past
-/// MaxFileBytes beyond that size.
+/// is a link or anything but a regular file is not read, nor a file past
+/// MaxFileBytes beyond that size; a hole in a file is passed over unread.
 namespace History {
 
 class FolderReader : public Reader {
@@ -29,7 +29,8 @@ public:
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    static constexpr qint64 MaxFileBytes = 64LL * 1024 * 1024 * 1024;
+    /// A history file is read up to this size (a stick's file system holds no larger file).
+    static constexpr qint64 MaxFileBytes = 4LL * 1024 * 1024 * 1024 - 1;
 
     Change refresh() override;
     qsizetype count() const override { return m_total; }
@@ -55,7 +56,6 @@ private:
         qint64 first = 0;
         quint32 count = 0;
         quint32 declared = 0;
-        qint64 nextOrdinal = 0;
     };
 
     bool scanFile(int index);
@@ -63,6 +63,8 @@ private:
     quint64 listFingerprint();
     quint64 headNow();
     int byProduced(quint64 fingerprint, const std::vector<char>& visited);
+    int headIndex(quint64 head) const;
+    int before(int save, const std::vector<char>& visited);
     void rebuildChain(quint64 head);
     void rebuildPrefix();
     void resetAll();
@@ -88,6 +90,7 @@ private:
     qsizetype m_total = 0;
     quint64 m_head = 0;
     bool m_chainStale = false;
+    std::vector<quint64> m_sealEarlier;
     Damage m_damage;
     QByteArray m_listStamp;
     quint64 m_listFingerprint = 0;

@@ -89,6 +89,10 @@ struct SaveStamp {
     QString list;
     quint64 replaced = 0;
     quint64 produced = 0;
+    /// The saves that landed before the one it follows, newest first (as
+    /// many as the seal keeps): a reader that cannot find the parent goes on
+    /// from the first of them it finds.
+    std::vector<quint64> earlier;
 
     QDateTime when() const;
     bool operator==(const SaveStamp& other) const = default;

@@ -100,6 +100,8 @@ QByteArray SaveFrames(const SaveStamp& stamp, const std::vector<Entry>& entries,
         }
         ++ordinal;
     }
+    saveBody[0] = char(quint8(Type::SaveEnd));
+    out += Frame(saveBody);
     return out;
 }
 

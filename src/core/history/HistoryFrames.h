@@ -15,7 +15,7 @@
 /// sync mark whose head and body check, so one damaged entry never costs
 /// the entries after it.
 ///
-/// Bodies: a save's stamp; an entry of that save (its kind, its seats, or,
+/// Bodies: a save's stamp (before and after its entries); an entry of that save (its kind, its seats, or,
 /// for a whole-list operation of many seats, the number of parts that carry
 /// them, in the frames right after it); a part.
 namespace History::Frames {
@@ -31,7 +31,10 @@ inline constexpr quint32 MaxBody = 144 * 1024 * 1024;
 /// The seats of a part are about this many bytes.
 inline constexpr qsizetype PartBytes = 256 * 1024;
 
-enum class Type : quint8 { Save = 1, Entry = 2, Part = 3 };
+/// A save's stamp is written before its entries and again after them
+/// (SaveEnd), so a damaged one never costs the save its entries or the saves
+/// before it their place in the history.
+enum class Type : quint8 { Save = 1, Entry = 2, Part = 3, SaveEnd = 4 };
 
 /// A whole frame of body.
 QByteArray Frame(const QByteArray& body);

@@ -11,6 +11,8 @@ namespace History::Records {
 namespace {
 
 constexpr quint8 FormatVersion = 1;
+// The seal keeps no more saves than this before the last one landed.
+constexpr quint32 MaxEarlier = 64;
 // A row of a list is a line of its file; none is longer than this.
 constexpr quint32 MaxRowBytes = 64 * 1024 * 1024;
 constexpr quint8 HasBefore = 1;
@@ -159,6 +161,9 @@ QByteArray Stamp(const SaveStamp& stamp, quint32 entries)
     PutText(out, stamp.host);
     PutText(out, stamp.user);
     PutText(out, stamp.list);
+    PutVarint(out, quint32(stamp.earlier.size()));
+    for (const quint64 id : stamp.earlier)
+        PutU64(out, id);
     return out;
 }
 
@@ -307,6 +312,11 @@ std::optional<SaveStamp> ReadStamp(QByteArrayView bytes, quint32* entries)
     stamp.host = in.text();
     stamp.user = in.text();
     stamp.list = in.text();
+    const quint32 earlier = in.varint();
+    if (earlier > MaxEarlier)
+        return std::nullopt;
+    for (quint32 k = 0; k < earlier && in.ok(); ++k)
+        stamp.earlier.push_back(in.u64());
     // A clock's offset from UTC is within a day.
     if (!in.ok() || !in.atEnd() || stamp.id == 0 || stamp.utcOffsetSeconds <= -86400 ||
         stamp.utcOffsetSeconds >= 86400)
