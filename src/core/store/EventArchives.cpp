@@ -1,8 +1,9 @@
 #include "EventArchives.h"
 
-#include "core/rows/Rows.h"
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "core/history/FolderHistory.h"
+#include "core/rows/Rows.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -89,8 +90,8 @@ bool IsPlainName(const QString& name)
 
 bool IsArchive(const QFileInfo& entry)
 {
-    return entry.fileName().endsWith(Extension, Qt::CaseInsensitive) && !FileStore::IsSideFileName(entry.fileName()) &&
-           !entry.isSymLink() && entry.isFile();
+    return entry.fileName().endsWith(Extension, Qt::CaseInsensitive) &&
+           !FileStore::IsSideFileName(entry.fileName()) && !entry.isSymLink() && entry.isFile();
 }
 
 QString ArchivePath(const QString& folder, const QString& name)
@@ -117,8 +118,12 @@ CreateResult CreateArchive(const QString& folder, const QString& name, QString* 
     case NameTaken::No:
         break;
     }
-    if (Rows::CreateNewEmptyFile(archive))
+    if (Rows::CreateNewEmptyFile(archive)) {
+        // An archive deleted once by hand may have left its history: a new
+        // event of its name starts with none.
+        History::Folder::RemoveBeside(archive);
         return CreateResult::Created;
+    }
     return IsArchive(QFileInfo(archive)) ? CreateResult::AlreadyUsed : CreateResult::Refused;
 }
 
@@ -153,8 +158,11 @@ DeleteResult DeleteArchive(const QString& path, QString* holder)
         return DeleteResult::Busy;
     }
     QFile file(path);
-    if (file.remove())
+    if (file.remove()) {
+        // The history goes with its event, under the same lock.
+        History::Folder::RemoveBeside(path);
         return DeleteResult::Deleted;
+    }
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return DeleteResult::AlreadyGone;
