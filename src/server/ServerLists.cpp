@@ -523,7 +523,8 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
     return true;
 }
 
-Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFailure* failure)
+Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFailure* failure,
+                              const Alongside& alongside)
 {
     if (list.kind == ListKind::Event && !EventArchives::IsPlainName(list.name))
         return Imported::Refused;
@@ -546,6 +547,7 @@ Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFai
     if (made.rows() == 0)
         return Imported::AlreadyThere;
     if (!copyIn(pg, made.integer(0, 0), made.integer(0, 1), list.kind, rows, nullptr, &reason) ||
+        (alongside && !alongside(pg, made.integer(0, 0), made.integer(0, 1), &reason)) ||
         !transaction.commit(&reason))
         return failed(reason);
     return Imported::Imported;

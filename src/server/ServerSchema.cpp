@@ -2,6 +2,7 @@
 
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
+#include "server/ServerHistory.h"
 
 #include <QStringList>
 
@@ -110,6 +111,9 @@ const std::vector<Migration> migrations = {
          " changes bytea NOT NULL,"
          " PRIMARY KEY (list_id, host, pid))",
      }},
+    // The history of every list (ServerHistory.h): one row per entry,
+    // added with its save, never changed.
+    {4, "cronologia delle modifiche", History::SchemaStatements()},
 };
 
 // Taken for the length of a migration, so desks starting together take turns.
@@ -185,7 +189,8 @@ std::optional<int> FoundVersion(Connection& connection, StoreFailure* failure)
 {
     PGconn* pg = connection.pg();
     if (!pg) {
-        fail(failure, connection.failure(StoreFailure::Kind::Unreachable, QStringLiteral("la connessione è chiusa")));
+        fail(failure,
+             connection.failure(StoreFailure::Kind::Unreachable, QStringLiteral("la connessione è chiusa")));
         return std::nullopt;
     }
     // The catalog answers whatever the role may see; the table itself may not.

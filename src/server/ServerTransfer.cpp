@@ -1,8 +1,13 @@
 #include "ServerTransfer.h"
 
-#include "core/store/EventArchives.h"
 #include "core/files/FileStore.h"
+#include "core/history/FolderHistory.h"
+#include "core/history/FolderHistoryReader.h"
 #include "core/rows/Rows.h"
+#include "core/store/EventArchives.h"
+#include "server/Pg.h"
+#include "server/ServerConnection.h"
+#include "server/ServerHistory.h"
 #include "server/ServerLists.h"
 
 #include <QFile>
@@ -74,6 +79,43 @@ RowList storedForm(const RowList& loaded)
     return RowList::FromBytes(bytes.toByteArray(), std::move(spans), false);
 }
 
+QString entryCount(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 voce") : QStringLiteral("%1 voci").arg(count);
+}
+
+// The list's history beside its file, in the import's transaction: each save
+// in order, with a version below the imported list's (later saves on the
+// server have higher ones), keeping its identity, time, desk and user.
+bool importHistory(PGconn* pg, ::History::FolderReader& history, bool seatList, qint64 listId, qint64 version,
+                   QString* reason)
+{
+    const qint64 total = history.count();
+    qint64 seen = 0;
+    ::History::SaveStamp stamp;
+    std::vector<::History::Entry> entries;
+    qint64 first = 0;
+    bool ok = true;
+    const auto flush = [&] {
+        if (!entries.empty())
+            ok = ok && Server::History::Append(pg, listId, seatList, version - total + first, stamp, entries,
+                                               reason);
+        entries.clear();
+    };
+    history.forEachOldestFirst([&](const ::History::Item& item) {
+        if (item.save.id != stamp.id) {
+            flush();
+            stamp = item.save;
+            first = seen;
+        }
+        entries.push_back(item.entry);
+        ++seen;
+        return ok;
+    });
+    flush();
+    return ok;
+}
+
 void importOne(Lists& lists, const ListRef& list, const QString& path, const Progress& progress,
                const Describe& describe, Summary& summary)
 {
@@ -87,10 +129,23 @@ void importOne(Lists& lists, const ListRef& list, const QString& path, const Pro
     }
     rows = storedForm(*rows);
     StoreFailure failure;
-    switch (lists.import(list, *rows, &failure)) {
+    const bool seatList = list.kind == ListKind::Seats;
+    ::History::FolderReader history(path, seatList);
+    const auto alongside = [&history, seatList](PGconn* pg, qint64 listId, qint64 version, QString* reason) {
+        return importHistory(pg, history, seatList, listId, version, reason);
+    };
+    switch (lists.import(list, *rows, &failure, alongside)) {
     case Lists::Imported::Imported:
         ++summary.done;
         progress(QStringLiteral("Importato %1: %2.").arg(file, rowCount(rows->count())));
+        if (history.count() > 0)
+            progress(
+                QStringLiteral("Importata la cronologia di %1: %2.").arg(file, entryCount(history.count())));
+        if (!history.damage().isEmpty())
+            progress(
+                QStringLiteral("Attenzione: una parte della cronologia di %1 era danneggiata e non è stata "
+                               "importata.")
+                    .arg(file));
         return;
     case Lists::Imported::AlreadyThere:
         ++summary.skipped;
@@ -103,14 +158,56 @@ void importOne(Lists& lists, const ListRef& list, const QString& path, const Pro
         return;
     case Lists::Imported::Failed:
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.").arg(file, causeOf(describe(failure))));
+        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.")
+                     .arg(file, causeOf(describe(failure))));
         return;
     }
 }
 
+// The list's history on the server, written beside its file as a folder
+// keeps it.
+void exportHistory(Connection& connection, const QString& file, const QString& path, const Snapshot& list,
+                   const Progress& progress)
+{
+    ::History::FolderRestore restore(path);
+    ::History::SaveStamp stamp;
+    std::vector<::History::Entry> entries;
+    qint64 count = 0;
+    QString error;
+    bool ok = true;
+    const auto flush = [&] {
+        if (!entries.empty())
+            ok = ok && restore.add(stamp, entries, &error);
+        entries.clear();
+    };
+    const bool read = Server::History::ForEach(
+        connection.pg(), list.id,
+        [&](const Server::History::Stored& stored) {
+            if (stored.item.save.id != stamp.id) {
+                flush();
+                stamp = stored.item.save;
+            }
+            entries.push_back(stored.item.entry);
+            ++count;
+            return ok;
+        },
+        &error);
+    flush();
+    // The seal is made of the rows as the file holds them, read back.
+    const std::optional<RowList> written = Rows::LoadRows(path);
+    if (!read || !ok || !written || !restore.finish(*written, &error)) {
+        ::History::Folder::RemoveBeside(path);
+        progress(
+            QStringLiteral("Attenzione: la cronologia di %1 non è stata esportata: %2.").arg(file, error));
+        return;
+    }
+    if (count > 0)
+        progress(QStringLiteral("Esportata la cronologia di %1: %2.").arg(file, entryCount(count)));
+}
+
 // Writes rows to path, a new file this export has just made empty; takes
 // the file away again when the rows cannot be written.
-void exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
+bool exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
                Summary& summary)
 {
     QString error;
@@ -118,15 +215,17 @@ void exportOne(const QString& file, const QString& path, const RowList& rows, co
         QFile::remove(path);
         ++summary.failed;
         progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
-        return;
+        return false;
     }
     ++summary.done;
     progress(QStringLiteral("Esportato %1: %2.").arg(file, rowCount(rows.count())));
+    return true;
 }
 
 } // namespace
 
-Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
+Summary Import(Connection& connection, const QString& folder, const Progress& progress,
+               const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -146,7 +245,8 @@ Summary Import(Connection& connection, const QString& folder, const Progress& pr
     return summary;
 }
 
-Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
+Summary Export(Connection& connection, const QString& folder, const Progress& progress,
+               const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -179,8 +279,8 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
         if (FileStore::Exists(path) || !Rows::CreateNewEmptyFile(path)) {
             ++summary.skipped;
             progress(QStringLiteral("Saltato %1: il file è già nella cartella.").arg(SeatListFileName));
-        } else {
-            exportOne(SeatListFileName, path, seats->rows, progress, summary);
+        } else if (exportOne(SeatListFileName, path, seats->rows, progress, summary)) {
+            exportHistory(connection, SeatListFileName, path, *seats, progress);
         }
     }
 
@@ -197,7 +297,8 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
         QString path;
         switch (EventArchives::CreateArchive(base, name, &path)) {
         case EventArchives::CreateResult::Created:
-            exportOne(file, path, event->rows, progress, summary);
+            if (exportOne(file, path, event->rows, progress, summary))
+                exportHistory(connection, file, path, *event, progress);
             break;
         case EventArchives::CreateResult::AlreadyUsed:
             ++summary.skipped;

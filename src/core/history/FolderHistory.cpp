@@ -415,6 +415,69 @@ bool FolderLog::landed(const Pending& pending, QString* error)
         error);
 }
 
+FolderRestore::FolderRestore(QString listPath) : m_listPath(std::move(listPath)) {}
+
+FolderRestore::~FolderRestore()
+{
+    for (const auto& [path, fd] : m_files)
+        ::close(fd);
+}
+
+bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, QString* error)
+{
+    stamp.parent = m_last;
+    stamp.earlier = m_earlier;
+    stamp.replaced = stamp.produced = 0;
+    const QString path = Folder::FilePath(m_listPath, stamp.host);
+    auto found = m_files.find(path);
+    if (found == m_files.end()) {
+        struct stat info {};
+        const int fd = openSide(path, O_WRONLY | O_APPEND | O_CREAT, error, &info);
+        if (fd < 0)
+            return false;
+        found = m_files.emplace(path, fd).first;
+        m_sizes[path] = info.st_size;
+    }
+    qint64& size = m_sizes[path];
+    QByteArray bytes;
+    if (size == 0)
+        bytes = QByteArray(Frames::FileMagic, Frames::FileMagicSize);
+    bytes += Frames::SaveFrames(stamp, entries, size == 0 ? Frames::FileMagicSize : size);
+    if (!writeAll(found->second, bytes))
+        return fail(error, systemError(errno));
+    size += bytes.size();
+    if (m_last != 0) {
+        m_earlier.insert(m_earlier.begin(), m_last);
+        if (m_earlier.size() > size_t(Seal::Earlier))
+            m_earlier.resize(size_t(Seal::Earlier));
+    }
+    m_last = stamp.id;
+    ++m_saves;
+    return true;
+}
+
+bool FolderRestore::finish(const RowList& rows, QString* error)
+{
+    for (const auto& [path, fd] : m_files)
+        FileStore::SyncLater(path);
+    if (m_last == 0)
+        return true;
+    const quint64 fingerprint = Records::Fingerprint(rows);
+    const std::vector<quint64> earlier = m_earlier;
+    const quint64 last = m_last;
+    return writeSeal(
+        m_listPath,
+        [&](Seal& s) {
+            const quint64 sequence = s.sequence;
+            s = Seal();
+            s.sequence = sequence;
+            s.landed = last;
+            s.landedFingerprint = fingerprint;
+            s.earlier = earlier;
+        },
+        error);
+}
+
 namespace Seam {
 void SetAfterStep(std::function<bool(int)> hook)
 {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -107,6 +108,31 @@ public:
 private:
     QString m_listPath;
     Desk m_desk;
+};
+
+/// Writes saves made elsewhere (a server's history, exported) beside a list
+/// that has no history yet, oldest first, each following the one before,
+/// each in the file of the workstation that made it; finish() seals the
+/// last as the save that wrote the list's rows.
+class FolderRestore {
+public:
+    explicit FolderRestore(QString listPath);
+    ~FolderRestore();
+    FolderRestore(const FolderRestore&) = delete;
+    FolderRestore& operator=(const FolderRestore&) = delete;
+
+    bool add(SaveStamp stamp, const std::vector<Entry>& entries, QString* error = nullptr);
+    /// rows: the list as written beside the history.
+    bool finish(const RowList& rows, QString* error = nullptr);
+    int saves() const { return m_saves; }
+
+private:
+    QString m_listPath;
+    std::map<QString, int> m_files; // path -> descriptor
+    std::map<QString, qint64> m_sizes;
+    quint64 m_last = 0;
+    std::vector<quint64> m_earlier;
+    int m_saves = 0;
 };
 
 /// Lets tests stop a save where a desk killed at that moment would.
