@@ -189,8 +189,7 @@ std::optional<int> FoundVersion(Connection& connection, StoreFailure* failure)
 {
     PGconn* pg = connection.pg();
     if (!pg) {
-        fail(failure,
-             connection.failure(StoreFailure::Kind::Unreachable, QStringLiteral("la connessione è chiusa")));
+        fail(failure, connection.failure(StoreFailure::Kind::Unreachable, QStringLiteral("la connessione è chiusa")));
         return std::nullopt;
     }
     // The catalog answers whatever the role may see; the table itself may not.

@@ -1,10 +1,10 @@
 #include "ServerTransfer.h"
 
+#include "core/store/EventArchives.h"
 #include "core/files/FileStore.h"
 #include "core/history/FolderHistory.h"
 #include "core/history/FolderHistoryReader.h"
 #include "core/rows/Rows.h"
-#include "core/store/EventArchives.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
 #include "server/ServerHistory.h"
@@ -158,8 +158,7 @@ void importOne(Lists& lists, const ListRef& list, const QString& path, const Pro
         return;
     case Lists::Imported::Failed:
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.")
-                     .arg(file, causeOf(describe(failure))));
+        progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.").arg(file, causeOf(describe(failure))));
         return;
     }
 }
@@ -224,8 +223,7 @@ bool exportOne(const QString& file, const QString& path, const RowList& rows, co
 
 } // namespace
 
-Summary Import(Connection& connection, const QString& folder, const Progress& progress,
-               const Describe& describe)
+Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -245,8 +243,7 @@ Summary Import(Connection& connection, const QString& folder, const Progress& pr
     return summary;
 }
 
-Summary Export(Connection& connection, const QString& folder, const Progress& progress,
-               const Describe& describe)
+Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe)
 {
     Summary summary;
     const QString base = folderPath(folder);

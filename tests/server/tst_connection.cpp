@@ -159,8 +159,7 @@ private slots:
         Server::Connection connection;
         QString error;
         StoreFailure failure;
-        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &failure),
-                 qPrintable(Told(failure)));
+        QVERIFY2(connection.open(ClusterSettings(m_cluster, m_database), &failure), qPrintable(Told(failure)));
         QSqlDriver* driver = connection.driver();
         QVERIFY(driver);
         QVERIFY(driver->subscribeToNotification(QStringLiteral("velmora_test")));
@@ -235,11 +234,10 @@ private slots:
                            "REVOKE ALL ON DATABASE least FROM PUBLIC;"
                            "GRANT CONNECT ON DATABASE least TO velmora_owner, velmora_desk, visitor;")));
         QVERIFY(m_cluster.psql(database, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;")));
-        const QString missing =
-            QStringLiteral("mancano le tabelle di Velmora alla versione 4 (presente: 0; "
-                           "mancano i passi 1 (elenchi, righe e versioni), 2 (postazioni, "
-                           "copie di lavoro e righe eliminate), 4 (cronologia delle "
-                           "modifiche)) e l'utente velmora_desk non può crearle");
+        const QString missing = QStringLiteral("mancano le tabelle di Velmora alla versione 4 (presente: 0; "
+                                               "mancano i passi 1 (elenchi, righe e versioni), 2 (postazioni, "
+                                               "copie di lavoro e righe eliminate), 4 (cronologia delle "
+                                               "modifiche)) e l'utente velmora_desk non può crearle");
         Server::Connection desk;
         StoreFailure failure;
         QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &failure),
@@ -287,9 +285,9 @@ private slots:
         QVERIFY2(visitor.open(ClusterSettings(m_cluster, database, QStringLiteral("visitor")), &failure),
                  qPrintable(Told(failure)));
         QVERIFY(!Server::Schema::Prepare(visitor, &failure));
-        QVERIFY2(Told(failure).contains(
-                     QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
-                 qPrintable(Told(failure)));
+        QVERIFY2(
+            Told(failure).contains(QStringLiteral("l'utente visitor non ha i permessi sulle tabelle di Velmora")),
+            qPrintable(Told(failure)));
     }
 
     void tablesOfANewerProgram()
@@ -302,8 +300,7 @@ private slots:
         QVERIFY(m_cluster.psql(QStringLiteral("newer"),
                                QStringLiteral("UPDATE velmora.schema_version SET version = 7")));
         QVERIFY(!Server::Schema::Prepare(connection, &failure));
-        QVERIFY2(Told(failure).contains(
-                     QStringLiteral("versione 7, più recente di questo programma (versione 4)")),
+        QVERIFY2(Told(failure).contains(QStringLiteral("versione 7, più recente di questo programma (versione 4)")),
                  qPrintable(Told(failure)));
     }
 };

@@ -1,9 +1,9 @@
 #include "EventArchives.h"
 
+#include "core/rows/Rows.h"
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
 #include "core/history/FolderHistory.h"
-#include "core/rows/Rows.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -90,8 +90,8 @@ bool IsPlainName(const QString& name)
 
 bool IsArchive(const QFileInfo& entry)
 {
-    return entry.fileName().endsWith(Extension, Qt::CaseInsensitive) &&
-           !FileStore::IsSideFileName(entry.fileName()) && !entry.isSymLink() && entry.isFile();
+    return entry.fileName().endsWith(Extension, Qt::CaseInsensitive) && !FileStore::IsSideFileName(entry.fileName()) &&
+           !entry.isSymLink() && entry.isFile();
 }
 
 QString ArchivePath(const QString& folder, const QString& name)
