@@ -25,10 +25,11 @@ set(VELMORA_LAYERS
   "access: kit core/access"
   "print: kit core/content"
   "info: kit core/content"
-  "seats: kit core/seats print/PrintList.h info/Help.h"
+  "history: kit print/PrintHistory.h"
+  "seats: kit core/seats print/PrintList.h info/Help.h history/Cronologia.h"
   "events: kit core/store info/Help.h"
-  "booking: kit core/seats print/PrintList.h info/Help.h"
-  "app: access seats events booking print info server"
+  "booking: kit core/seats print/PrintList.h info/Help.h history/Cronologia.h"
+  "app: access seats events booking print info history server"
   "main: app server"
 )
 # Test and benchmark folders that mirror no one folder of src/, and what

@@ -10,6 +10,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
+#include "history/Cronologia.h"
 #include "info/Help.h"
 #include "kit/FileNotices.h"
 #include "kit/KeyFilter.h"
@@ -64,6 +65,7 @@ void TfrmEvento::connectCommands()
     connect(btnPrenota, &QAbstractButton::clicked, this, &TfrmEvento::btnPrenotaClick);
     connect(btnSalva_e_Chiudi, &QAbstractButton::clicked, this, &TfrmEvento::btnSalva_e_ChiudiClick);
     connect(btnGuida, &QAbstractButton::clicked, this, &TfrmEvento::btnGuidaClick);
+    connect(btnCronologia, &QAbstractButton::clicked, this, &TfrmEvento::btnCronologiaClick);
     connect(btnTrova, &QAbstractButton::clicked, this, &TfrmEvento::btnTrovaClick);
     connect(btnContaPosti, &QAbstractButton::clicked, this, &TfrmEvento::btnContaPostiClick);
     BookingLook::MoveFocusOnEnter(txtTrova, btnTrova);
@@ -229,4 +231,9 @@ void TfrmEvento::btnSalva_e_ChiudiClick()
 void TfrmEvento::btnGuidaClick()
 {
     ShowHelp(this, HelpTopic::AssegnazionePosti);
+}
+
+void TfrmEvento::btnCronologiaClick()
+{
+    Cronologia::Show(this, SharedList::Kind::Event, lblFile->text(), Rows::Trim(lblNome->text()), *m_records);
 }

@@ -39,6 +39,7 @@ public:
     PictureButton* btnStampa;
     PictureButton* btnPrenota;
     PictureButton* btnSalva_e_Chiudi;
+    PictureButton* btnCronologia;
     QLineEdit* txtTrova;
     QPushButton* btnTrova;
     QPushButton* btnContaPosti;
@@ -70,6 +71,7 @@ private:
     void btnStampaClick();
     void btnSalva_e_ChiudiClick();
     void btnGuidaClick();
+    void btnCronologiaClick();
     void archiveUnreadable();
 
     // Hidden: the archive's path; shown: the event name.

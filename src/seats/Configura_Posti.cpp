@@ -8,6 +8,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
+#include "history/Cronologia.h"
 #include "info/Help.h"
 #include "kit/FileNotices.h"
 #include "kit/MessageBox.h"
@@ -155,4 +156,10 @@ void TfrmConfigura_Posti::btnChiudiClick()
 void TfrmConfigura_Posti::btnGuidaClick()
 {
     ShowHelp(this, HelpTopic::ConfigurazionePosti);
+}
+
+void TfrmConfigura_Posti::btnCronologiaClick()
+{
+    Cronologia::Show(this, SharedList::Kind::SeatList, Rows::ProgramFolder() + FolderStore::SeatListName(),
+                     QStringLiteral("Elenco dei posti a sedere"), *m_rows);
 }

@@ -32,6 +32,7 @@ public:
     PictureButton* btnContaPosti;
     PictureButton* btnChiudi;
     PictureButton* btnGuida;
+    PictureButton* btnCronologia;
     QLabel* panInfo;
 
     void btnNumeraClick();
@@ -43,6 +44,7 @@ public:
     void btnContaPostiClick();
     void btnChiudiClick();
     void btnGuidaClick();
+    void btnCronologiaClick();
 
 protected:
     void FormShow() override;

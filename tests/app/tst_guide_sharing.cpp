@@ -219,14 +219,16 @@ void TestGuideSharing::everyServerMessageIsExplained()
 }
 
 // The existing chapters keep their places and texts; the desks' chapter
-// follows them, and the administrators' chapter on the server comes last.
+// follows them, then the history's, and the administrators' chapter on the
+// server comes last.
 void TestGuideSharing::theChapterComesAfterTheOthers()
 {
     const QList<GuideChapter> chapters = GuideBook::Chapters();
-    QCOMPARE(chapters.size(), 8);
+    QCOMPARE(chapters.size(), 9);
     QCOMPARE(chapters.at(5).title, u"Rete locale, chiavetta USB e backup"_s);
     QCOMPARE(chapters.at(6).title, u"Lavorare con più postazioni"_s);
-    QCOMPARE(chapters.at(7).title, u"Elenchi su un server PostgreSQL (per gli amministratori)"_s);
+    QCOMPARE(chapters.at(7).title, u"Cronologia delle modifiche"_s);
+    QCOMPARE(chapters.at(8).title, u"Elenchi su un server PostgreSQL (per gli amministratori)"_s);
 }
 
 QTEST_MAIN(TestGuideSharing)
