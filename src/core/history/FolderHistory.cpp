@@ -174,34 +174,74 @@ SealSlots readSlots(int fd)
     return found;
 }
 
-// The seal made from what stands now by change, written over the older slot.
+} // namespace
+
+// The seal open for a save: what it says, and the slot written last.
+class SealFile {
+public:
+    ~SealFile() { close(); }
+
+    bool open(const QString& listPath, QString* error)
+    {
+        m_path = Folder::SealPath(listPath);
+        struct stat info {};
+        m_fd = openSide(m_path, O_RDWR | O_CREAT, error, &info);
+        if (m_fd < 0)
+            return false;
+        const SealSlots found = info.st_size >= SealSize ? readSlots(m_fd) : SealSlots();
+        m_state = found.newest;
+        m_newestSlot = found.newestSlot;
+        return true;
+    }
+    const std::optional<Seal>& state() const { return m_state; }
+
+    // The seal made from what it says by change, written over the older slot.
+    bool write(const std::function<void(Seal&)>& change, QString* error)
+    {
+        if (m_fd < 0)
+            return fail(error, QStringLiteral("il sigillo della cronologia non è aperto"));
+        Seal seal = m_state.value_or(Seal());
+        change(seal);
+        ++seal.sequence;
+        bool written = false;
+        if (!m_state) {
+            // A seal new or past reading: made whole, this state in both slots.
+            QByteArray whole(SealMagic, SealMagicSize);
+            whole += slotBytes(seal);
+            whole += slotBytes(seal);
+            written = writeAll(m_fd, whole, 0);
+            m_newestSlot = 0;
+        } else {
+            m_newestSlot = 1 - m_newestSlot;
+            written = writeAll(m_fd, slotBytes(seal), SealMagicSize + m_newestSlot * SlotSize);
+        }
+        if (!written)
+            return fail(error, systemError(errno));
+        m_state = seal;
+        FileStore::SyncLater(m_path);
+        return true;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    std::optional<Seal> m_state;
+    int m_newestSlot = -1;
+};
+
+namespace {
+
 bool writeSeal(const QString& listPath, const std::function<void(Seal&)>& change, QString* error)
 {
-    const QString path = Folder::SealPath(listPath);
-    struct stat info {};
-    const int fd = openSide(path, O_RDWR | O_CREAT, error, &info);
-    if (fd < 0)
-        return false;
-    const SealSlots sealSlots = info.st_size >= SealSize ? readSlots(fd) : SealSlots();
-    Seal seal = sealSlots.newest.value_or(Seal());
-    change(seal);
-    ++seal.sequence;
-    bool written = false;
-    if (!sealSlots.newest) {
-        // A seal new or past reading: made whole, this state in both slots.
-        QByteArray whole(SealMagic, SealMagicSize);
-        whole += slotBytes(seal);
-        whole += slotBytes(seal);
-        written = writeAll(fd, whole, 0);
-    } else {
-        written = writeAll(fd, slotBytes(seal), SealMagicSize + (1 - sealSlots.newestSlot) * SlotSize);
-    }
-    const int code = errno;
-    ::close(fd);
-    if (!written)
-        return fail(error, systemError(code));
-    FileStore::SyncLater(path);
-    return true;
+    SealFile seal;
+    return seal.open(listPath, error) && seal.write(change, error);
 }
 
 // --- finding the files -----------------------------------------------------
@@ -322,6 +362,25 @@ FolderLog::FolderLog(QString listPath, Desk desk) : m_listPath(std::move(listPat
 {
 }
 
+void FolderLog::opened(const RowList& loaded)
+{
+    fingerprint(loaded);
+}
+
+quint64 FolderLog::fingerprint(const RowList& rows)
+{
+    if (const std::optional<RowList> pristine = rows.loadedRows()) {
+        if (!m_knowsPristine || !pristine->sharesSourceWith(m_pristine)) {
+            m_pristine = *pristine;
+            m_pristineSum = Records::SumOf(m_pristine);
+            m_knowsPristine = true;
+        }
+        if (const std::optional<Records::RowSum> sum = Records::SumOver(rows, m_pristine, m_pristineSum))
+            return sum->fingerprint();
+    }
+    return Records::Fingerprint(rows);
+}
+
 FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& written,
                                     const std::vector<Entry>& entries)
 {
@@ -329,29 +388,23 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
     if (entries.empty())
         return pending;
     pending.stamp = NewStamp(m_desk, QFileInfo(m_listPath).fileName());
-    pending.stamp.replaced = Records::Fingerprint(onDisk);
-    pending.stamp.produced = Records::Fingerprint(written);
-    SealState state = SealState::Missing;
-    const std::optional<Seal> seal = ReadSeal(m_listPath, &state);
-    if (state == SealState::Unreadable && !seal) {
-        // Something stands where the seal goes that is no seal: writing the
-        // entries would leave them with nothing to say they landed.
-        struct stat info {};
-        if (::lstat(QFile::encodeName(Folder::SealPath(m_listPath)).constData(), &info) == 0 &&
-            !S_ISREG(info.st_mode)) {
-            pending.error =
-                QStringLiteral("al posto del sigillo della cronologia c'è qualcosa che non è un file");
-            return pending;
-        }
-    }
+    pending.stamp.replaced = fingerprint(onDisk);
+    pending.stamp.produced = fingerprint(written);
+    // Something in the seal's place that is no file stops the entries: they
+    // would have nothing to say they landed.
+    auto seal = std::make_shared<SealFile>();
+    if (!seal->open(m_listPath, &pending.error))
+        return pending;
     // Without a seal the save names none before it; readers find it by the
     // fingerprint of the list it replaced.
-    pending.stamp.parent = seal ? seal->headFor(pending.stamp.replaced) : 0;
-    if (seal) {
+    const std::optional<Seal>& state = seal->state();
+    pending.stamp.parent = state ? state->headFor(pending.stamp.replaced) : 0;
+    if (state) {
         // The saves before the parent, for a reader that cannot find it.
-        if (pending.stamp.parent != seal->landed && seal->landed != 0)
-            pending.stamp.earlier.push_back(seal->landed);
-        pending.stamp.earlier.insert(pending.stamp.earlier.end(), seal->earlier.begin(), seal->earlier.end());
+        if (pending.stamp.parent != state->landed && state->landed != 0)
+            pending.stamp.earlier.push_back(state->landed);
+        pending.stamp.earlier.insert(pending.stamp.earlier.end(), state->earlier.begin(),
+                                     state->earlier.end());
     }
 
     const QString path = Folder::FilePath(m_listPath, m_desk.host);
@@ -365,6 +418,11 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
     if (fresh)
         bytes = QByteArray(Frames::FileMagic, Frames::FileMagicSize);
     bytes += Frames::SaveFrames(pending.stamp, entries, at);
+    if (qint64(info.st_size) + bytes.size() > Frames::MaxFileBytes) {
+        ::close(fd);
+        pending.error = QStringLiteral("il file della cronologia di questa postazione ha raggiunto 4 GB");
+        return pending;
+    }
     if (!writeAll(fd, bytes)) {
         pending.error = systemError(errno);
         // Nothing half-written stays for a reader to pass over.
@@ -377,8 +435,7 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
         return pending;
     }
     const quint64 parent = pending.stamp.parent;
-    const bool sealed = writeSeal(
-        m_listPath,
+    const bool sealed = seal->write(
         [&](Seal& s) {
             // A pending save the list shows to have landed is landed.
             if (parent != 0 && parent == s.pending)
@@ -397,22 +454,24 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
     ::close(fd);
     FileStore::SyncLater(path);
     pending.recorded = true;
+    pending.seal = std::move(seal);
     (void)goOn(2);
     return pending;
 }
 
 bool FolderLog::landed(const Pending& pending, QString* error)
 {
-    if (!pending.recorded)
+    if (!pending.recorded || !pending.seal)
         return true;
-    return writeSeal(
-        m_listPath,
+    const bool written = pending.seal->write(
         [&](Seal& s) {
             s.land(pending.stamp.id, pending.stamp.produced);
             if (s.pending == pending.stamp.id)
                 s.pending = s.pendingFingerprint = 0;
         },
         error);
+    pending.seal->close();
+    return written;
 }
 
 FolderRestore::FolderRestore(QString listPath) : m_listPath(std::move(listPath)) {}
@@ -443,6 +502,8 @@ bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, QStr
     if (size == 0)
         bytes = QByteArray(Frames::FileMagic, Frames::FileMagicSize);
     bytes += Frames::SaveFrames(stamp, entries, size == 0 ? Frames::FileMagicSize : size);
+    if (size + bytes.size() > Frames::MaxFileBytes)
+        return fail(error, QStringLiteral("la cronologia supera 4 GB per una postazione"));
     if (!writeAll(found->second, bytes))
         return fail(error, systemError(errno));
     size += bytes.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/history/HistoryEntry.h"
+#include "core/history/HistoryRecords.h"
 #include "core/rows/RowList.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -79,7 +81,8 @@ std::optional<Seal> ReadSeal(const QString& listPath, SealState* state = nullptr
 /// Writes one list's saves into its history, this workstation's file.
 /// Called by the session under the list's save lock, in this order:
 ///
-///     History::FolderLog log(path);
+///     History::FolderLog log(path);                        // with the list's session
+///     log.opened(loaded);                                   // at opening, and after a take-in
 ///     auto pending = log.begin(onDisk, written, entries);  // before the list is written
 ///     ... the list file is written and renamed into place ...
 ///     log.landed(pending);                                  // once it is
@@ -88,15 +91,23 @@ std::optional<Seal> ReadSeal(const QString& listPath, SealState* state = nullptr
 /// save: when it cannot write, pending says why and records nothing, and the
 /// save goes on without history. landed() may fail or never come (the desk
 /// killed): the save still counts as landed, since the list holds its rows.
+class SealFile;
+
 class FolderLog {
 public:
     explicit FolderLog(QString listPath, Desk desk = Desk::This());
+
+    /// The rows as loaded (at opening, after a save or a take-in): a save's
+    /// fingerprints then cost only the rows it changed.
+    void opened(const RowList& loaded);
 
     struct Pending {
         SaveStamp stamp;
         /// The entries are in the history and the save is pending in the seal.
         bool recorded = false;
         QString error;
+        /// The seal, held open from begin() to landed().
+        std::shared_ptr<SealFile> seal;
     };
     /// onDisk: the list as it stands before this save (read under the lock:
     /// the rows loaded, when the file still holds them); written: the rows
@@ -106,8 +117,14 @@ public:
     bool landed(const Pending& pending, QString* error = nullptr);
 
 private:
+    quint64 fingerprint(const RowList& rows);
+
     QString m_listPath;
     Desk m_desk;
+    // The rows of the file last loaded, and their sum.
+    RowList m_pristine;
+    Records::RowSum m_pristineSum;
+    bool m_knowsPristine = false;
 };
 
 /// Writes saves made elsewhere (a server's history, exported) beside a list

@@ -9,11 +9,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace History {
@@ -115,6 +117,53 @@ private:
     QByteArray m_bytes;
 };
 
+bool FolderReader::SaveIds::insert(quint64 id, int index)
+{
+    if (id == 0)
+        return false;
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t k = ((id * 0x9E3779B97F4A7C15ull) >> 20) & mask;; k = (k + 1) & mask) {
+        if (m_slots[k].id == id)
+            return false;
+        if (m_slots[k].id == 0) {
+            m_slots[k] = {id, index};
+            ++m_count;
+            return true;
+        }
+    }
+}
+
+int FolderReader::SaveIds::find(quint64 id) const
+{
+    if (id == 0 || m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t k = ((id * 0x9E3779B97F4A7C15ull) >> 20) & mask;; k = (k + 1) & mask) {
+        if (m_slots[k].id == id)
+            return m_slots[k].index;
+        if (m_slots[k].id == 0)
+            return -1;
+    }
+}
+
+void FolderReader::SaveIds::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+void FolderReader::SaveIds::grow()
+{
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot());
+    m_count = 0;
+    for (const Slot& slot : old)
+        if (slot.id != 0)
+            insert(slot.id, slot.index);
+}
+
 struct FolderReader::File {
     QString path;
     bool regular = false;
@@ -124,12 +173,9 @@ struct FolderReader::File {
     struct timespec modified {};
     qint64 scanned = 0;
     std::vector<qint64> entries;
-    // The save whose frames come now: its identity, its index (-1 while its
-    // stamp is not known), the entries waiting for its stamp, and the next
-    // entry's number.
-    quint64 groupSave = 0;
+    // The save whose frames come now (-1: none, or its stamp lost), and the
+    // next entry's number.
     int lastSave = -1;
-    std::vector<qint64> orphans;
     qint64 nextOrdinal = 0;
     // An entry whose parts are being read: where it starts, the parts it has
     // and the ones it announced.
@@ -189,9 +235,186 @@ int FolderReader::fdOf(int fileIndex)
     return fd;
 }
 
-// Reads the file from where it was last read to its end; false when it
-// was replaced or cut shorter than what was read (then all is read anew).
-bool FolderReader::scanFile(int index)
+// One frame of a history file as a reading finds it at a place: whole and
+// sound (its fields read), damaged (up to the next sync mark), or not yet
+// all there.
+struct FolderReader::Scanned {
+    // A run: entries of one save one after another, whole in their frames,
+    // numbered one after another (entry holds the first's head); the places
+    // of their frames are runCount places of the stretch's list from runFrom.
+    enum class What : quint8 { Frame, Damaged, Incomplete, Run };
+    What what = What::Incomplete;
+    quint8 type = 0;
+    bool parsed = false;
+    quint32 runCount = 0;
+    quint32 runFrom = 0;
+    qint64 at = 0;
+    qint64 next = 0;
+    // By its type: a stamp's keys, an entry's or a part's head.
+    union {
+        Records::StampKeys keys;
+        Frames::EntryHead entry;
+        Frames::PartHead part;
+    };
+    Scanned() : keys() {}
+};
+
+FolderReader::Scanned FolderReader::scanAt(Span& span, qint64 at, qint64 end)
+{
+    Scanned item;
+    item.at = at;
+    item.next = at;
+    if (end - at < Frames::FrameHead)
+        return item;
+    const QByteArrayView head = span.get(at, Frames::FrameHead);
+    if (head.isEmpty())
+        return item;
+    const std::optional<quint32> length = Frames::BodyLength(head);
+    if (length && at + Frames::FrameHead + qint64(*length) > end)
+        return item; // being written, or cut short: looked at again when the file grows
+    const QByteArrayView frame =
+        length ? span.get(at, Frames::FrameHead + qint64(*length)) : QByteArrayView();
+    if (length && frame.isEmpty())
+        return item;
+    if (!length || !Frames::BodySound(frame.first(Frames::FrameHead), frame.sliced(Frames::FrameHead))) {
+        item.what = Scanned::What::Damaged;
+        item.next = span.nextSync(at + 1, end);
+        return item;
+    }
+    item.what = Scanned::What::Frame;
+    item.next = at + frame.size();
+    const QByteArrayView body = frame.sliced(Frames::FrameHead);
+    item.type = quint8(body[0]);
+    switch (Frames::Type(item.type)) {
+    case Frames::Type::Save:
+        if (const std::optional<Records::StampKeys> keys = Records::ReadStampKeys(body.sliced(1))) {
+            item.keys = *keys;
+            item.parsed = true;
+        }
+        break;
+    case Frames::Type::Entry:
+        if (const std::optional<Frames::EntryHead> entry = Frames::ReadEntryHead(body)) {
+            item.entry = *entry;
+            item.parsed = true;
+        }
+        break;
+    case Frames::Type::Part:
+        if (const std::optional<Frames::PartHead> part = Frames::ReadPartHead(body)) {
+            item.part = *part;
+            item.parsed = true;
+        }
+        break;
+    }
+    return item;
+}
+
+// What is left to read of one file: from where to where, and the frames the
+// threads found ahead of the walk, stretch by stretch.
+struct FolderReader::Job {
+    int file = -1;
+    int fd = -1;
+    qint64 from = 0;
+    qint64 end = 0;
+    std::vector<std::vector<Scanned>> ahead;
+    // The places of the runs' entries, stretch by stretch.
+    std::vector<std::vector<qint64>> places;
+};
+
+// The frames of the jobs read by a few threads at once, each stretch of a
+// file from a sync mark of its own on: what a reading from the start would
+// find at each place they reached, since a frame found is a function of the
+// bytes alone.
+namespace {
+std::atomic<qint64> s_stretch{8 * 1024 * 1024};
+} // namespace
+
+void FolderReader::SetStretchForTesting(qint64 bytes)
+{
+    s_stretch = bytes > 0 ? bytes : 8 * 1024 * 1024;
+}
+
+void FolderReader::scanAhead(std::vector<Job>& jobs)
+{
+    const qint64 Stretch = s_stretch;
+    // Less than a couple of stretches in all is read faster than threads start.
+    qint64 total = 0;
+    for (const Job& job : jobs)
+        total += job.end - job.from;
+    if (total < 2 * Stretch)
+        return;
+    struct Task {
+        Job* job;
+        size_t part;
+        qint64 begin;
+        qint64 stop;
+    };
+    // A few stretches for each thread, so that none is left with the last
+    // long one while the others wait.
+    const size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 12u);
+    const qint64 stretch =
+        std::max<qint64>(std::min<qint64>(Stretch, total / qint64(3 * threads)), 256 * 1024);
+    std::vector<Task> tasks;
+    for (Job& job : jobs) {
+        const qint64 parts = std::max<qint64>(1, (job.end - job.from) / std::min(stretch, Stretch));
+        job.ahead.resize(size_t(parts));
+        job.places.resize(size_t(parts));
+        const qint64 step = (job.end - job.from) / parts;
+        for (qint64 p = 0; p < parts; ++p)
+            tasks.push_back(
+                {&job, size_t(p), job.from + p * step, p == parts - 1 ? job.end : job.from + (p + 1) * step});
+    }
+    if (tasks.size() < 2)
+        return;
+    std::atomic<size_t> taken{0};
+    const auto work = [&tasks, &taken] {
+        for (size_t k = taken++; k < tasks.size(); k = taken++) {
+            const Task& task = tasks[k];
+            std::vector<Scanned>& items = task.job->ahead[task.part];
+            std::vector<qint64>& places = task.job->places[task.part];
+            // An entry of a booking is some eighty bytes.
+            places.reserve(size_t((task.stop - task.begin) / 64 + 16));
+            Span span(task.job->fd);
+            qint64 at = task.part == 0 ? task.begin : span.nextSync(task.begin, task.job->end);
+            while (at < task.stop) {
+                const Scanned item = scanAt(span, at, task.job->end);
+                if (item.what == Scanned::What::Incomplete)
+                    break;
+                at = item.next;
+                const bool plain = item.what == Scanned::What::Frame && item.parsed &&
+                                   item.type == quint8(Frames::Type::Entry) && item.entry.parts == 0;
+                if (!plain) {
+                    items.push_back(item);
+                    continue;
+                }
+                Scanned* run = items.empty() ? nullptr : &items.back();
+                if (run && run->what == Scanned::What::Run && run->next == item.at &&
+                    run->entry.saveAt == item.entry.saveAt &&
+                    item.entry.ordinal == run->entry.ordinal + run->runCount) {
+                    places.push_back(item.at);
+                    ++run->runCount;
+                    run->next = item.next;
+                    continue;
+                }
+                Scanned started = item;
+                started.what = Scanned::What::Run;
+                started.runFrom = quint32(places.size());
+                started.runCount = 1;
+                places.push_back(item.at);
+                items.push_back(started);
+            }
+        }
+    };
+    std::vector<std::thread> running;
+    for (size_t t = 1; t < std::min(threads, tasks.size()); ++t)
+        running.emplace_back(work);
+    work();
+    for (std::thread& thread : running)
+        thread.join();
+}
+
+// What is left to read of a file, in job; false when it was replaced or cut
+// shorter than what was read (then all is read anew).
+bool FolderReader::openToScan(int index, Job* job)
 {
     File& file = *m_files[size_t(index)];
     struct stat info {};
@@ -222,181 +445,182 @@ bool FolderReader::scanFile(int index)
     file.inode = info.st_ino;
     file.size = info.st_size;
     file.modified = info.st_mtim;
-    const qint64 end = std::min<qint64>(info.st_size, MaxFileBytes);
-    if (info.st_size > MaxFileBytes && !file.damaged) {
+    const qint64 end = std::min<qint64>(info.st_size, Frames::MaxFileBytes);
+    if (info.st_size > Frames::MaxFileBytes && !file.damaged) {
         file.damaged = true;
         ++m_damage.stretches;
-        m_damage.bytes += info.st_size - MaxFileBytes;
+        m_damage.bytes += info.st_size - Frames::MaxFileBytes;
         m_damage.files.append(QFileInfo(file.path).fileName());
     }
-    Span span(fd);
     qint64 at = file.scanned;
     if (at == 0) {
         if (end < Frames::FileMagicSize) {
             ::close(fd);
             return true;
         }
-        const QByteArrayView magic = span.get(0, Frames::FileMagicSize);
-        at = magic == QByteArrayView(Frames::FileMagic, Frames::FileMagicSize) ? Frames::FileMagicSize : 0;
+        char magic[Frames::FileMagicSize];
+        const bool whole = ::pread(fd, magic, Frames::FileMagicSize, 0) == Frames::FileMagicSize;
+        at = whole && std::memcmp(magic, Frames::FileMagic, Frames::FileMagicSize) == 0
+                 ? Frames::FileMagicSize
+                 : 0;
     }
-    const auto damagedFrom = [&](qint64 from) {
-        if (!file.inDamage) {
-            file.inDamage = true;
-            ++m_damage.stretches;
-            if (!file.damaged) {
-                file.damaged = true;
-                m_damage.files.append(QFileInfo(file.path).fileName());
-            }
-        }
-        const qint64 next = span.nextSync(from + 1, end);
-        m_damage.bytes += next - from;
-        return next;
-    };
-    while (end - at >= Frames::FrameHead) {
-        const QByteArrayView head = span.get(at, Frames::FrameHead);
-        if (head.isEmpty())
-            break;
-        const std::optional<quint32> length = Frames::BodyLength(head);
-        if (!length) {
-            at = damagedFrom(at);
-            continue;
-        }
-        if (at + Frames::FrameHead + qint64(*length) > end)
-            break; // being written, or cut short: looked at again when the file grows
-        const QByteArrayView frame = span.get(at, Frames::FrameHead + qint64(*length));
-        if (frame.isEmpty())
-            break;
-        if (!Frames::BodySound(frame.first(Frames::FrameHead), frame.sliced(Frames::FrameHead))) {
-            at = damagedFrom(at);
-            continue;
-        }
-        file.inDamage = false;
-        handleFrame(index, at, frame.sliced(Frames::FrameHead));
-        at += Frames::FrameHead + qint64(*length);
-    }
-    file.scanned = at;
-    ::close(fd);
+    job->file = index;
+    job->fd = fd;
+    job->from = at;
+    job->end = end;
     return true;
 }
 
-// The frames of one save come together in its desk's file: its stamp, its
-// entries (each maybe with parts), its stamp again. Entries whose first
-// stamp was damaged wait for the second.
-void FolderReader::handleFrame(int fileIndex, qint64 at, QByteArrayView body)
+// Walks a job's stretch in order: the frames the threads found are taken
+// where the walk meets them, any other place read here.
+void FolderReader::walk(Job& job)
+{
+    File& file = *m_files[size_t(job.file)];
+    Span span(job.fd);
+    qint64 at = job.from;
+    size_t part = 0;
+    size_t next = 0;
+    while (at < job.end) {
+        // The stretches come in order, and so do the frames of each.
+        while (part < job.ahead.size() &&
+               (next >= job.ahead[part].size() || job.ahead[part].back().at < at)) {
+            ++part;
+            next = 0;
+        }
+        while (part < job.ahead.size() && next < job.ahead[part].size() && job.ahead[part][next].at < at)
+            ++next;
+        const bool found =
+            part < job.ahead.size() && next < job.ahead[part].size() && job.ahead[part][next].at == at;
+        Scanned read;
+        if (!found)
+            read = scanAt(span, at, job.end);
+        const Scanned& item = found ? job.ahead[part][next] : read;
+        if (item.what == Scanned::What::Incomplete)
+            break;
+        if (item.what == Scanned::What::Run) {
+            takeRun(file, job.file, item, job.places[part]);
+            at = item.next;
+            continue;
+        }
+        if (item.what == Scanned::What::Damaged) {
+            if (!file.inDamage) {
+                file.inDamage = true;
+                ++m_damage.stretches;
+                if (!file.damaged) {
+                    file.damaged = true;
+                    m_damage.files.append(QFileInfo(file.path).fileName());
+                }
+            }
+            m_damage.bytes += item.next - item.at;
+        } else {
+            file.inDamage = false;
+            handleFrame(job.file, item);
+        }
+        at = item.next;
+    }
+    file.scanned = at;
+    ::close(job.fd);
+    job.fd = -1;
+}
+
+// A run of entries the threads found: taken at once when it follows its
+// save's stamp as the walk stands, else entry by entry as ever.
+void FolderReader::takeRun(File& file, int fileIndex, const Scanned& run, const std::vector<qint64>& places)
+{
+    const quint32 last = run.entry.ordinal + run.runCount - 1;
+    SaveRef* save = file.lastSave >= 0 ? &m_saves[size_t(file.lastSave)] : nullptr;
+    if (file.open < 0 && save && run.entry.saveAt == save->offset &&
+        qint64(run.entry.ordinal) >= file.nextOrdinal && last < save->declared) {
+        file.entries.insert(file.entries.end(), places.begin() + run.runFrom,
+                            places.begin() + run.runFrom + run.runCount);
+        save->count += run.runCount;
+        file.nextOrdinal = qint64(last) + 1;
+        m_chainStale = m_chainStale || onChain(file.lastSave);
+        return;
+    }
+    Scanned one = run;
+    one.what = Scanned::What::Frame;
+    for (quint32 k = 0; k < run.runCount; ++k) {
+        one.at = places[run.runFrom + k];
+        one.entry.ordinal = run.entry.ordinal + k;
+        handleFrame(fileIndex, one);
+    }
+}
+
+// The frames of one save come together in its desk's file: its stamp, then
+// its entries (each perhaps with parts). An entry whose save's stamp was
+// lost is told as missing; the saves after it go on past that save, by the
+// saves each stamp names before its parent.
+void FolderReader::handleFrame(int fileIndex, const Scanned& item)
 {
     File& file = *m_files[size_t(fileIndex)];
-    const auto closeGroup = [&] {
+    const auto closeOpen = [&] {
         if (file.open >= 0)
             ++m_damage.entriesMissing;
         file.open = -1;
-        m_damage.entriesMissing += qint64(file.orphans.size());
-        file.orphans.clear();
-        file.groupSave = 0;
+    };
+    // An entry whole, counted in its save.
+    const auto addEntry = [&](qint64 offset) {
+        file.entries.push_back(offset);
+        ++m_saves[size_t(file.lastSave)].count;
+        m_chainStale = m_chainStale || onChain(file.lastSave);
+    };
+    switch (Frames::Type(item.type)) {
+    case Frames::Type::Save: {
+        closeOpen();
         file.lastSave = -1;
         file.nextOrdinal = 0;
-    };
-    const auto newSave = [&](const SaveStamp& stamp, quint32 declared, qint64 offset) {
+        if (!item.parsed) {
+            ++m_damage.stretches;
+            return;
+        }
         SaveRef save;
-        save.id = stamp.id;
-        save.parent = stamp.parent;
-        save.replaced = stamp.replaced;
-        save.produced = stamp.produced;
+        save.id = item.keys.id;
+        save.parent = item.keys.parent;
+        save.replaced = item.keys.replaced;
+        save.produced = item.keys.produced;
         save.file = fileIndex;
-        save.offset = offset;
+        save.offset = item.at;
         save.first = qint64(file.entries.size());
-        save.declared = declared;
+        save.declared = item.keys.entries;
+        // A save found twice (a file copied beside itself) is taken once.
         const int index = int(m_saves.size());
-        m_byId.insert(save.id, index);
+        if (!m_byId.insert(save.id, index))
+            return;
         m_saves.push_back(save);
-        return index;
-    };
-    // An entry whole: counted in its save, or kept until its stamp comes.
-    const auto addEntry = [&](qint64 offset) {
-        if (file.lastSave >= 0) {
-            file.entries.push_back(offset);
-            ++m_saves[size_t(file.lastSave)].count;
-            m_chainStale = m_chainStale || onChain(file.lastSave);
-        } else {
-            file.orphans.push_back(offset);
-        }
-    };
-    const quint8 type = quint8(body[0]);
-    if (type == quint8(Frames::Type::Save) || type == quint8(Frames::Type::SaveEnd)) {
-        quint32 declared = 0;
-        const std::optional<SaveStamp> stamp = Records::ReadStamp(body.sliced(1), &declared);
-        if (!stamp) {
-            ++m_damage.stretches;
-            return;
-        }
-        if (type == quint8(Frames::Type::Save)) {
-            closeGroup();
-            file.groupSave = stamp->id;
-            if (!m_byId.contains(stamp->id))
-                file.lastSave = newSave(*stamp, declared, at);
-            return;
-        }
-        // The stamp again, after the entries: the save is whole, or its
-        // first stamp was lost and this one takes the entries that came.
-        if (file.groupSave == stamp->id && file.lastSave >= 0) {
-            closeGroup();
-            return;
-        }
-        if (file.open >= 0)
-            ++m_damage.entriesMissing;
-        file.open = -1;
-        if (!m_byId.contains(stamp->id)) {
-            const int index = newSave(*stamp, declared, at);
-            if (file.groupSave == stamp->id) {
-                for (const qint64 offset : file.orphans)
-                    file.entries.push_back(offset);
-                m_saves[size_t(index)].count = quint32(file.orphans.size());
-                file.orphans.clear();
-            }
-        }
-        closeGroup();
+        file.lastSave = index;
         return;
     }
-    if (type == quint8(Frames::Type::Entry)) {
-        if (file.open >= 0)
-            ++m_damage.entriesMissing;
-        file.open = -1;
-        const std::optional<Frames::EntryHead> head = Frames::ReadEntryHead(body);
-        if (!head) {
-            ++m_damage.stretches;
-            return;
-        }
-        if (head->save != file.groupSave) {
-            // Its save's first stamp was lost: the entries wait for the second.
-            closeGroup();
-            file.groupSave = head->save;
-        }
-        if (qint64(head->ordinal) < file.nextOrdinal) {
-            ++m_damage.stretches;
-            return;
-        }
-        if (file.lastSave >= 0 && (head->saveAt != m_saves[size_t(file.lastSave)].offset ||
-                                   head->ordinal >= m_saves[size_t(file.lastSave)].declared)) {
-            ++m_damage.stretches;
-            return;
-        }
-        file.nextOrdinal = qint64(head->ordinal) + 1;
-        if (head->parts == 0) {
-            addEntry(at);
-            return;
-        }
-        file.open = at;
-        file.partsSeen = 0;
-        file.partsWanted = head->parts;
-        file.openOrdinal = head->ordinal;
-        return;
-    }
-    if (type == quint8(Frames::Type::Part)) {
-        const std::optional<Frames::PartHead> head = Frames::ReadPartHead(body);
-        if (file.open < 0 || !head || head->save != file.groupSave || head->ordinal != file.openOrdinal ||
-            head->part != file.partsSeen) {
-            if (file.open >= 0)
+    case Frames::Type::Entry: {
+        closeOpen();
+        const Frames::EntryHead& head = item.entry;
+        const SaveRef* save = file.lastSave >= 0 ? &m_saves[size_t(file.lastSave)] : nullptr;
+        if (!item.parsed || !save || head.saveAt != save->offset || qint64(head.ordinal) < file.nextOrdinal ||
+            head.ordinal >= save->declared) {
+            // Of a save whose stamp is lost, or not of one at all.
+            if (item.parsed)
                 ++m_damage.entriesMissing;
-            file.open = -1;
+            else
+                ++m_damage.stretches;
+            return;
+        }
+        file.nextOrdinal = qint64(head.ordinal) + 1;
+        if (head.parts == 0) {
+            addEntry(item.at);
+            return;
+        }
+        file.open = item.at;
+        file.partsSeen = 0;
+        file.partsWanted = head.parts;
+        file.openOrdinal = head.ordinal;
+        return;
+    }
+    case Frames::Type::Part: {
+        const Frames::PartHead& head = item.part;
+        if (file.open < 0 || !item.parsed || file.lastSave < 0 ||
+            head.saveAt != m_saves[size_t(file.lastSave)].offset || head.ordinal != file.openOrdinal ||
+            head.part != file.partsSeen) {
+            closeOpen();
             return;
         }
         if (++file.partsSeen == file.partsWanted) {
@@ -404,6 +628,7 @@ void FolderReader::handleFrame(int fileIndex, qint64 at, QByteArrayView body)
             file.open = -1;
         }
         return;
+    }
     }
     // A frame of a later version of the program: passed over.
 }
@@ -436,7 +661,7 @@ int FolderReader::byProduced(quint64 fingerprint, const std::vector<char>& visit
             depth[size_t(p)] = -2; // on the way: a line that comes back to itself ends here
             path.push_back(p);
             const quint64 parent = m_saves[size_t(p)].parent;
-            p = parent != 0 ? m_byId.value(parent, -1) : -1;
+            p = parent != 0 ? saveIndex(parent) : -1;
         }
         qint64 below = p >= 0 && depth[size_t(p)] >= 0 ? depth[size_t(p)] : 0;
         for (auto it = path.rbegin(); it != path.rend(); ++it)
@@ -474,16 +699,17 @@ quint64 FolderReader::headNow()
     return found >= 0 ? m_saves[size_t(found)].id : 0;
 }
 
-int FolderReader::headIndex(quint64 head) const
+int FolderReader::headIndex(quint64 head)
 {
     if (head == 0)
         return -1;
-    const int found = m_byId.value(head, -1);
+    const int found = saveIndex(head);
     if (found >= 0)
         return found;
     // The save the seal names is not to be read: the one before it that is.
+    m_damage.savesMissing = 1;
     for (const quint64 id : m_sealEarlier)
-        if (const int earlier = m_byId.value(id, -1); earlier >= 0)
+        if (const int earlier = saveIndex(id); earlier >= 0)
             return earlier;
     return -1;
 }
@@ -495,12 +721,13 @@ int FolderReader::before(int k, const std::vector<char>& visited)
         // Made with no seal to name a save before it: the one that wrote the
         // rows it replaced.
         return save.replaced != 0 ? byProduced(save.replaced, visited) : -1;
-    if (const int parent = m_byId.value(save.parent, -1); parent >= 0)
+    if (const int parent = saveIndex(save.parent); parent >= 0)
         return parent;
     // Its parent is not to be read: the first earlier save that is.
+    ++m_damage.savesMissing;
     if (const std::optional<SaveStamp> stamp = stampOf(k))
         for (const quint64 id : stamp->earlier)
-            if (const int earlier = m_byId.value(id, -1); earlier >= 0 && !visited[size_t(earlier)])
+            if (const int earlier = saveIndex(id); earlier >= 0 && !visited[size_t(earlier)])
                 return earlier;
     return -1;
 }
@@ -508,6 +735,7 @@ int FolderReader::before(int k, const std::vector<char>& visited)
 void FolderReader::rebuildChain(quint64 head)
 {
     m_chain.clear();
+    m_damage.savesMissing = 0;
     std::vector<char> visited(m_saves.size(), 0);
     int k = headIndex(head);
     while (k >= 0 && !visited[size_t(k)]) {
@@ -556,8 +784,21 @@ Reader::Change FolderReader::refresh()
             file->path = path;
             m_files.push_back(file);
         }
-        for (int k = 0; k < int(m_files.size()) && !anew; ++k)
-            anew = !scanFile(k);
+        std::vector<Job> jobs;
+        for (int k = 0; k < int(m_files.size()) && !anew; ++k) {
+            Job job;
+            anew = !openToScan(k, &job);
+            if (job.fd >= 0)
+                jobs.push_back(std::move(job));
+        }
+        if (!anew)
+            scanAhead(jobs);
+        for (Job& job : jobs) {
+            if (!anew)
+                walk(job);
+            else if (job.fd >= 0)
+                ::close(job.fd);
+        }
         if (!anew)
             break;
     }
@@ -568,12 +809,14 @@ Reader::Change FolderReader::refresh()
     change.changed = true;
     // The new saves lead back to the last one listed: they go on top.
     std::vector<int> newer;
-    int k = headIndex(head);
     const int last = m_chain.empty() ? -1 : m_chain.back();
+    // With nothing listed yet, or the list to be made anew, the line is
+    // followed once, below.
+    int k = last >= 0 && !m_chainStale ? headIndex(head) : -1;
     while (!m_chainStale && k >= 0 && k != last && newer.size() <= m_saves.size()) {
         newer.push_back(k);
         const quint64 parent = m_saves[size_t(k)].parent;
-        k = parent != 0 ? m_byId.value(parent, -1) : -1;
+        k = parent != 0 ? saveIndex(parent) : -1;
     }
     if (!m_chainStale && last >= 0 && k == last && !newer.empty()) {
         m_chain.insert(m_chain.end(), newer.rbegin(), newer.rend());
@@ -614,8 +857,8 @@ std::optional<Entry> FolderReader::readEntry(int fileIndex, qint64 offset)
     const int fd = fdOf(fileIndex);
     if (fd < 0)
         return std::nullopt;
-    // Enough for the rows on screen; a long entry reads on.
-    Span span(fd, 64 * 1024);
+    // Enough for an entry of a seat or two; a long one reads on.
+    Span span(fd, 4096);
     return readEntryFrom(span, offset);
 }
 
@@ -718,25 +961,28 @@ std::vector<qsizetype> FolderReader::matching(const QString& text)
             found[size_t(k)] = k;
         return found;
     }
-    // Each file read forward in large windows: a save's entries lie one after
-    // another in its file, and the saves of one file come in its order.
+    // Each file read forward in large windows, oldest save first: a save's
+    // entries lie one after another in its file, and a file's saves come in
+    // its order.
     std::vector<std::unique_ptr<Span>> spans(m_files.size());
-    for (qsizetype index = 0; index < m_total; ++index) {
-        int save = -1;
-        qint64 offset = 0;
-        if (!locate(index, &save, &offset))
-            break;
-        const int file = m_saves[size_t(save)].file;
-        if (!spans[size_t(file)]) {
-            const int fd = fdOf(file);
+    for (size_t k = 0; k < m_chain.size(); ++k) {
+        const SaveRef& save = m_saves[size_t(m_chain[k])];
+        if (!spans[size_t(save.file)]) {
+            const int fd = fdOf(save.file);
             if (fd < 0)
                 continue;
-            spans[size_t(file)] = std::make_unique<Span>(fd);
+            spans[size_t(save.file)] = std::make_unique<Span>(fd);
         }
-        const std::optional<Entry> entry = readEntryFrom(*spans[size_t(file)], offset);
-        if (entry && Matches(*entry, text, m_seatList))
-            found.push_back(index);
+        Span& span = *spans[size_t(save.file)];
+        const std::vector<qint64>& entries = m_files[size_t(save.file)]->entries;
+        for (quint32 within = 0; within < save.count; ++within) {
+            const std::optional<Entry> entry = readEntryFrom(span, entries[size_t(save.first + within)]);
+            if (entry && Matches(*entry, text, m_seatList))
+                found.push_back(qsizetype(m_total) - 1 - qsizetype(m_prefix[k]) -
+                                (qsizetype(save.count) - 1 - within));
+        }
     }
+    std::sort(found.begin(), found.end());
     return found;
 }
 

@@ -18,7 +18,9 @@
 /// starts; the entry is read when asked for. A damaged stretch of a file is
 /// passed over to the next sound frame and told in damage(); a file that
 /// is a link or anything but a regular file is not read, nor a file past
-/// MaxFileBytes beyond that size; a hole in a file is passed over unread.
+/// Frames::MaxFileBytes beyond that size; a hole in a file is passed over
+/// unread. A large history is read by a few threads at once, stretch by
+/// stretch.
 namespace History {
 
 class FolderReader : public Reader {
@@ -29,9 +31,6 @@ public:
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
 
-    /// A history file is read up to this size (a stick's file system holds no larger file).
-    static constexpr qint64 MaxFileBytes = 4LL * 1024 * 1024 * 1024 - 1;
-
     Change refresh() override;
     qsizetype count() const override { return m_total; }
     std::optional<Item> at(qsizetype index) override;
@@ -41,6 +40,10 @@ public:
 
     /// Every entry, oldest first, until visit says false.
     void forEachOldestFirst(const std::function<bool(const Item&)>& visit);
+
+    /// Files are read by several threads at once in stretches of this many
+    /// bytes (8 MB; 0 for that); tests make them small.
+    static void SetStretchForTesting(qint64 bytes);
 
 private:
     struct File;
@@ -58,12 +61,18 @@ private:
         quint32 declared = 0;
     };
 
-    bool scanFile(int index);
-    void handleFrame(int fileIndex, qint64 at, QByteArrayView body);
+    struct Scanned;
+    static Scanned scanAt(Span& span, qint64 at, qint64 end);
+    struct Job;
+    static void scanAhead(std::vector<Job>& jobs);
+    bool openToScan(int index, Job* job);
+    void walk(Job& job);
+    void takeRun(File& file, int fileIndex, const Scanned& run, const std::vector<qint64>& places);
+    void handleFrame(int fileIndex, const Scanned& item);
     quint64 listFingerprint();
     quint64 headNow();
     int byProduced(quint64 fingerprint, const std::vector<char>& visited);
-    int headIndex(quint64 head) const;
+    int headIndex(quint64 head);
     int before(int save, const std::vector<char>& visited);
     void rebuildChain(quint64 head);
     void rebuildPrefix();
@@ -82,7 +91,25 @@ private:
     bool m_seatList;
     std::vector<File*> m_files;
     std::vector<SaveRef> m_saves;
-    QHash<quint64, int> m_byId;
+    // The saves by identity: open addressing over the identities, which
+    // are drawn at random (0 is none).
+    class SaveIds {
+    public:
+        bool insert(quint64 id, int index);
+        int find(quint64 id) const;
+        void clear();
+
+    private:
+        void grow();
+        struct Slot {
+            quint64 id = 0;
+            int index = -1;
+        };
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+    SaveIds m_byId;
+    int saveIndex(quint64 id) const { return m_byId.find(id); }
     // Saves from the first to the newest, and the entries before each.
     std::vector<int> m_chain;
     std::vector<char> m_onChain;

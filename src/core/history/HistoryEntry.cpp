@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 
+#include <ctime>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -29,12 +30,6 @@ std::optional<QString>& userSeam()
 {
     static std::optional<QString> user;
     return user;
-}
-
-QDateTime now()
-{
-    const std::lock_guard lock(seamMutex());
-    return clockSeam() ? clockSeam()() : QDateTime::currentDateTime();
 }
 
 // The login the program runs under: the account of its user id, which the
@@ -196,9 +191,21 @@ SaveStamp NewStamp(const Desk& desk, const QString& listName)
     do {
         stamp.id = QRandomGenerator::system()->generate64();
     } while (stamp.id == 0);
-    const QDateTime at = now();
-    stamp.utcMilliseconds = at.toMSecsSinceEpoch();
-    stamp.utcOffsetSeconds = at.offsetFromUtc();
+    {
+        const std::lock_guard lock(seamMutex());
+        if (clockSeam()) {
+            const QDateTime at = clockSeam()();
+            stamp.utcMilliseconds = at.toMSecsSinceEpoch();
+            stamp.utcOffsetSeconds = at.offsetFromUtc();
+        } else {
+            // The system's own reckoning of the local offset: a save takes it
+            // at every save, and Qt's time zones cost more than the save.
+            stamp.utcMilliseconds = QDateTime::currentMSecsSinceEpoch();
+            const time_t seconds = time_t(stamp.utcMilliseconds / 1000);
+            struct tm local {};
+            stamp.utcOffsetSeconds = ::localtime_r(&seconds, &local) ? qint32(local.tm_gmtoff) : 0;
+        }
+    }
     stamp.host = desk.host;
     stamp.user = desk.user;
     stamp.list = listName;

@@ -12,7 +12,7 @@ using namespace Records;
 
 quint32 headSum(QByteArrayView head)
 {
-    return quint32(Checksum(head.first(16)));
+    return quint32(Checksum(head.first(12)));
 }
 
 // The bytes of seats [from, to), and where the next part should end.
@@ -38,7 +38,7 @@ QByteArray Frame(const QByteArray& body)
     frame.reserve(FrameHead + body.size());
     PutU32(frame, Sync);
     PutU32(frame, quint32(body.size()));
-    PutU64(frame, Checksum(body));
+    PutU32(frame, quint32(Checksum(body)));
     PutU32(frame, headSum(frame));
     frame += body;
     return frame;
@@ -47,7 +47,7 @@ QByteArray Frame(const QByteArray& body)
 std::optional<quint32> BodyLength(QByteArrayView head)
 {
     if (head.size() < FrameHead || qFromLittleEndian<quint32>(head.data()) != Sync ||
-        qFromLittleEndian<quint32>(head.data() + 16) != headSum(head))
+        qFromLittleEndian<quint32>(head.data() + 12) != headSum(head))
         return std::nullopt;
     const quint32 length = qFromLittleEndian<quint32>(head.data() + 4);
     if (length == 0 || length > MaxBody)
@@ -57,7 +57,7 @@ std::optional<quint32> BodyLength(QByteArrayView head)
 
 bool BodySound(QByteArrayView head, QByteArrayView body)
 {
-    return Checksum(body) == qFromLittleEndian<quint64>(head.data() + 8);
+    return quint32(Checksum(body)) == qFromLittleEndian<quint32>(head.data() + 8);
 }
 
 QByteArray SaveFrames(const SaveStamp& stamp, const std::vector<Entry>& entries, qint64 atFileEnd)
@@ -77,12 +77,11 @@ QByteArray SaveFrames(const SaveStamp& stamp, const std::vector<Entry>& entries,
         const bool inParts = ends.size() > 1;
         QByteArray body;
         PutU8(body, quint8(Type::Entry));
-        PutU64(body, stamp.id);
-        PutU64(body, quint64(atFileEnd));
-        PutU32(body, ordinal);
+        PutVarint(body, quint32(atFileEnd));
+        PutVarint(body, ordinal);
         PutU8(body, quint8(entry.kind));
-        PutU32(body, quint32(entry.seats.size()));
-        PutU32(body, inParts ? quint32(ends.size()) : 0);
+        PutVarint(body, quint32(entry.seats.size()));
+        PutVarint(body, inParts ? quint32(ends.size()) : 0);
         if (!inParts)
             AppendSeats(body, entry.seats, 0, entry.seats.size());
         out += Frame(body);
@@ -90,36 +89,59 @@ QByteArray SaveFrames(const SaveStamp& stamp, const std::vector<Entry>& entries,
         for (quint32 part = 0; inParts && part < ends.size(); ++part) {
             QByteArray partBody;
             PutU8(partBody, quint8(Type::Part));
-            PutU64(partBody, stamp.id);
-            PutU32(partBody, ordinal);
-            PutU32(partBody, part);
-            PutU32(partBody, quint32(ends[part] - from));
+            PutVarint(partBody, quint32(atFileEnd));
+            PutVarint(partBody, ordinal);
+            PutVarint(partBody, part);
+            PutVarint(partBody, quint32(ends[part] - from));
             AppendSeats(partBody, entry.seats, from, ends[part]);
             out += Frame(partBody);
             from = ends[part];
         }
         ++ordinal;
     }
-    saveBody[0] = char(quint8(Type::SaveEnd));
-    out += Frame(saveBody);
     return out;
 }
 
+namespace {
+
+// A varint at at of bytes, moving at past it; false when it runs past the end.
+bool varintAt(QByteArrayView bytes, qsizetype& at, quint32* value)
+{
+    quint32 read = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (at >= bytes.size())
+            return false;
+        const quint8 byte = quint8(bytes[at++]);
+        if (shift == 28 && byte > 0x0F)
+            return false;
+        read |= quint32(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) {
+            *value = read;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Read for every entry of a history as it is listed: by hand, not by Cursor.
 std::optional<EntryHead> ReadEntryHead(QByteArrayView body)
 {
-    Cursor in(body);
-    if (in.u8() != quint8(Type::Entry))
+    if (body.size() < 6 || quint8(body[0]) != quint8(Type::Entry))
         return std::nullopt;
     EntryHead head;
-    head.save = in.u64();
-    head.saveAt = in.i64();
-    head.ordinal = in.u32();
-    const quint8 kind = in.u8();
-    head.seats = in.u32();
-    head.parts = in.u32();
-    head.seatsAt = in.at();
-    if (!in.ok() || kind < 1 || kind > LastKind || head.saveAt < FileMagicSize || head.seats == 0 ||
-        (head.parts > 0 && !in.atEnd()) ||
+    qsizetype at = 1;
+    quint32 saveAt = 0;
+    if (!varintAt(body, at, &saveAt) || !varintAt(body, at, &head.ordinal) || at >= body.size())
+        return std::nullopt;
+    const quint8 kind = quint8(body[at++]);
+    if (!varintAt(body, at, &head.seats) || !varintAt(body, at, &head.parts))
+        return std::nullopt;
+    head.saveAt = qint64(saveAt);
+    head.seatsAt = at;
+    if (kind < 1 || kind > LastKind || head.saveAt < FileMagicSize || head.seats == 0 ||
+        (head.parts > 0 && at != body.size()) ||
         (!IsWholeList(Kind(kind)) && (head.seats != 1 || head.parts != 0)) || head.parts > head.seats)
         return std::nullopt;
     head.kind = Kind(kind);
@@ -132,10 +154,10 @@ std::optional<PartHead> ReadPartHead(QByteArrayView body)
     if (in.u8() != quint8(Type::Part))
         return std::nullopt;
     PartHead head;
-    head.save = in.u64();
-    head.ordinal = in.u32();
-    head.part = in.u32();
-    head.seats = in.u32();
+    head.saveAt = qint64(in.varint());
+    head.ordinal = in.varint();
+    head.part = in.varint();
+    head.seats = in.varint();
     head.seatsAt = in.at();
     if (!in.ok() || head.seats == 0)
         return std::nullopt;

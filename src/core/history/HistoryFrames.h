@@ -15,7 +15,7 @@
 /// sync mark whose head and body check, so one damaged entry never costs
 /// the entries after it.
 ///
-/// Bodies: a save's stamp (before and after its entries); an entry of that save (its kind, its seats, or,
+/// Bodies: a save's stamp; an entry of that save (its kind, its seats, or,
 /// for a whole-list operation of many seats, the number of parts that carry
 /// them, in the frames right after it); a part.
 namespace History::Frames {
@@ -23,18 +23,18 @@ namespace History::Frames {
 inline constexpr char FileMagic[] = "VLMHIST1";
 inline constexpr qsizetype FileMagicSize = 8;
 inline constexpr quint32 Sync = 0x1A48C5F1;
-inline constexpr qsizetype FrameHead = 20;
+inline constexpr qsizetype FrameHead = 16;
 /// No body is larger: room for a seat's rows before and after at the
 /// longest a row is kept (Records), far past any real seat's; a whole-list
 /// operation's seats go in parts.
 inline constexpr quint32 MaxBody = 144 * 1024 * 1024;
 /// The seats of a part are about this many bytes.
 inline constexpr qsizetype PartBytes = 256 * 1024;
+/// A history file grows no larger (a stick's file system holds no larger
+/// file), so every place in it fits 32 bits.
+inline constexpr qint64 MaxFileBytes = 4LL * 1024 * 1024 * 1024 - 1;
 
-/// A save's stamp is written before its entries and again after them
-/// (SaveEnd), so a damaged one never costs the save its entries or the saves
-/// before it their place in the history.
-enum class Type : quint8 { Save = 1, Entry = 2, Part = 3, SaveEnd = 4 };
+enum class Type : quint8 { Save = 1, Entry = 2, Part = 3 };
 
 /// A whole frame of body.
 QByteArray Frame(const QByteArray& body);
@@ -49,7 +49,7 @@ QByteArray SaveFrames(const SaveStamp& stamp, const std::vector<Entry>& entries,
 
 /// What an entry frame says of itself before its seats.
 struct EntryHead {
-    quint64 save = 0;
+    /// Where its save's stamp starts in the file.
     qint64 saveAt = 0;
     quint32 ordinal = 0;
     Kind kind = Kind::Added;
@@ -61,7 +61,7 @@ struct EntryHead {
 std::optional<EntryHead> ReadEntryHead(QByteArrayView body);
 
 struct PartHead {
-    quint64 save = 0;
+    qint64 saveAt = 0;
     quint32 ordinal = 0;
     quint32 part = 0;
     quint32 seats = 0;

@@ -17,6 +17,9 @@ struct Damage {
     qint64 bytes = 0;
     /// Entries a save announced and the history does not hold whole.
     qint64 entriesMissing = 0;
+    /// Saves named by the saves after them and not to be found (their
+    /// stamp damaged, their desk's file lost): the history goes on past them.
+    int savesMissing = 0;
     /// The files they are in, by name.
     QStringList files;
     /// The history has no sound seal to say which save wrote the list: it
@@ -25,7 +28,10 @@ struct Damage {
     /// Why the history could not be read at all (a server that refused).
     QString failure;
 
-    bool isEmpty() const { return stretches == 0 && entriesMissing == 0 && !unsealed && failure.isEmpty(); }
+    bool isEmpty() const
+    {
+        return stretches == 0 && entriesMissing == 0 && savesMissing == 0 && !unsealed && failure.isEmpty();
+    }
 };
 
 /// A list's history as a window lists it, newest first, wherever it is kept.

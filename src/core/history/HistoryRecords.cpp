@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace History::Records {
@@ -11,16 +12,19 @@ namespace History::Records {
 namespace {
 
 constexpr quint8 FormatVersion = 1;
-// The seal keeps no more saves than this before the last one landed.
-constexpr quint32 MaxEarlier = 64;
+// A stamp names no more saves before its parent than this: enough to go on
+// past a desk's file lost for a few saves in a row.
+constexpr quint32 StampEarlier = 4;
 // A row of a list is a line of its file; none is longer than this.
 constexpr quint32 MaxRowBytes = 64 * 1024 * 1024;
 constexpr quint8 HasBefore = 1;
 constexpr quint8 HasAfter = 2;
 constexpr quint8 HasPrevious = 4;
 constexpr quint8 HasNext = 8;
-// A seat takes at least its flags and two positions.
-constexpr qsizetype SmallestSeat = 9;
+constexpr quint8 AfterShares = 16;
+constexpr quint8 SamePlace = 32;
+// A seat takes at least its flags, a place and a row.
+constexpr qsizetype SmallestSeat = 4;
 // The fewest spaces written as a run: a NUL and their count.
 constexpr int ShortestRun = 4;
 
@@ -57,12 +61,46 @@ quint64 Checksum(QByteArrayView bytes)
     return mix(a, b ^ 0x2545F4914F6CDD1Dull);
 }
 
+namespace {
+
+// One row at its place.
+quint64 rowDigest(const RowList& rows, int position)
+{
+    return mix(Checksum(Text::TrimBytes(rows.bytesAt(position))), 0x5EA7ull + quint64(position));
+}
+
+} // namespace
+
+quint64 RowSum::fingerprint() const
+{
+    return mix(mix(0x4C495354ull, quint64(count)), sum);
+}
+
+RowSum SumOf(const RowList& rows)
+{
+    RowSum sum;
+    sum.count = rows.count();
+    for (int i = 0; i < rows.count(); ++i)
+        sum.sum += rowDigest(rows, i);
+    return sum;
+}
+
+std::optional<RowSum> SumOver(const RowList& rows, const RowList& pristine, const RowSum& pristineSum)
+{
+    const std::optional<std::vector<int>> rewritten = rows.rewrittenFrom(pristine);
+    if (!rewritten || pristineSum.count != pristine.count())
+        return std::nullopt;
+    RowSum sum = pristineSum;
+    for (const int position : *rewritten) {
+        sum.sum -= rowDigest(pristine, position);
+        sum.sum += rowDigest(rows, position);
+    }
+    return sum;
+}
+
 quint64 Fingerprint(const RowList& rows)
 {
-    quint64 sum = mix(0x4C495354ull, quint64(rows.count()));
-    for (int i = 0; i < rows.count(); ++i)
-        sum = mix(sum, Checksum(Text::TrimBytes(rows.bytesAt(i))));
-    return sum;
+    return SumOf(rows).fingerprint();
 }
 
 // --- writing ---------------------------------------------------------------
@@ -105,7 +143,7 @@ void PutText(QByteArray& out, const QString& text)
 // A row's bytes with each run of spaces of ShortestRun or more as a NUL and
 // its length (a NUL of the row itself as two NULs): an event's rows are
 // mostly padding.
-void packRow(QByteArray& out, QByteArrayView bytes)
+void packRow(QByteArray& out, QByteArrayView bytes, bool exact)
 {
     QByteArray packed;
     packed.reserve(bytes.size());
@@ -134,15 +172,14 @@ void packRow(QByteArray& out, QByteArrayView bytes)
         }
         i += run;
     }
-    PutVarint(out, quint32(bytes.size()));
+    PutVarint(out, quint32(bytes.size()) * 2 + (exact ? 1 : 0));
     PutVarint(out, quint32(packed.size()));
     out.append(packed);
 }
 
 void PutRow(QByteArray& out, const Row& row)
 {
-    PutU8(out, row.exact ? 1 : 0);
-    packRow(out, row.bytes);
+    packRow(out, row.bytes, row.exact.has_value());
     if (row.exact)
         PutText(out, *row.exact);
 }
@@ -161,24 +198,53 @@ QByteArray Stamp(const SaveStamp& stamp, quint32 entries)
     PutText(out, stamp.host);
     PutText(out, stamp.user);
     PutText(out, stamp.list);
-    PutVarint(out, quint32(stamp.earlier.size()));
-    for (const quint64 id : stamp.earlier)
-        PutU64(out, id);
+    const size_t earlier = std::min(stamp.earlier.size(), size_t(StampEarlier));
+    PutVarint(out, quint32(earlier));
+    for (size_t k = 0; k < earlier; ++k)
+        PutU64(out, stamp.earlier[k]);
     return out;
+}
+
+// How much of after's bytes it shares with before's start, when it is worth
+// writing after as that and the rest (a booking keeps the seat's name).
+qsizetype sharedStart(const Seat& seat)
+{
+    if (!seat.before || !seat.after || seat.before->exact || seat.after->exact)
+        return 0;
+    const QByteArray& a = seat.before->bytes;
+    const QByteArray& b = seat.after->bytes;
+    qsizetype n = 0;
+    const qsizetype limit = std::min(a.size(), b.size());
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n >= 2 ? n : 0;
 }
 
 void AppendSeats(QByteArray& out, const std::vector<Seat>& seats, size_t from, size_t to)
 {
     for (size_t k = from; k < to; ++k) {
         const Seat& seat = seats[k];
+        const qsizetype shared = sharedStart(seat);
+        const bool samePlace = seat.position >= 0 && seat.afterPosition == seat.position;
         const quint8 flags = (seat.before ? HasBefore : 0) | (seat.after ? HasAfter : 0) |
-                             (seat.previous ? HasPrevious : 0) | (seat.next ? HasNext : 0);
+                             (seat.previous ? HasPrevious : 0) | (seat.next ? HasNext : 0) |
+                             (shared > 0 ? AfterShares : 0) | (samePlace ? SamePlace : 0);
         PutU8(out, flags);
-        PutU32(out, quint32(seat.position));
-        PutU32(out, quint32(seat.afterPosition));
-        for (const std::optional<Row>* row : {&seat.before, &seat.after, &seat.previous, &seat.next})
-            if (*row)
-                PutRow(out, **row);
+        PutVarint(out, quint32(seat.position + 1));
+        if (!samePlace)
+            PutVarint(out, quint32(seat.afterPosition + 1));
+        if (seat.before)
+            PutRow(out, *seat.before);
+        if (seat.after && shared > 0) {
+            PutVarint(out, quint32(shared));
+            PutRow(out, Row{seat.after->bytes.sliced(shared), std::nullopt});
+        } else if (seat.after) {
+            PutRow(out, *seat.after);
+        }
+        if (seat.previous)
+            PutRow(out, *seat.previous);
+        if (seat.next)
+            PutRow(out, *seat.next);
     }
 }
 
@@ -186,7 +252,7 @@ QByteArray EntryBytes(const Entry& entry)
 {
     QByteArray out;
     PutU8(out, quint8(entry.kind));
-    PutU32(out, quint32(entry.seats.size()));
+    PutVarint(out, quint32(entry.seats.size()));
     AppendSeats(out, entry.seats, 0, entry.seats.size());
     return out;
 }
@@ -250,10 +316,11 @@ QString Cursor::text()
 
 std::optional<Row> Cursor::row()
 {
-    const quint8 flags = u8();
-    const quint32 size = varint();
+    const quint32 sized = varint();
+    const quint32 size = sized / 2;
+    const bool exact = sized & 1;
     const quint32 packedSize = varint();
-    if (!m_ok || flags > 1 || size > MaxRowBytes || packedSize > size * 2 + 2) {
+    if (!m_ok || size > MaxRowBytes || packedSize > size * 2 + 2) {
         m_ok = false;
         return std::nullopt;
     }
@@ -288,12 +355,29 @@ std::optional<Row> Cursor::row()
         m_ok = false;
         return std::nullopt;
     }
-    if (flags & 1) {
+    if (exact) {
         row.exact = text();
         if (!m_ok)
             return std::nullopt;
     }
     return row;
+}
+
+std::optional<StampKeys> ReadStampKeys(QByteArrayView bytes)
+{
+    // The version, the four identities and fingerprints, the clock, the count.
+    constexpr qsizetype Fixed = 1 + 4 * 8 + 8 + 4 + 4;
+    if (bytes.size() < Fixed || quint8(bytes[0]) != FormatVersion)
+        return std::nullopt;
+    StampKeys keys;
+    keys.id = qFromLittleEndian<quint64>(bytes.data() + 1);
+    keys.parent = qFromLittleEndian<quint64>(bytes.data() + 9);
+    keys.replaced = qFromLittleEndian<quint64>(bytes.data() + 17);
+    keys.produced = qFromLittleEndian<quint64>(bytes.data() + 25);
+    keys.entries = qFromLittleEndian<quint32>(bytes.data() + 45);
+    if (keys.id == 0)
+        return std::nullopt;
+    return keys;
 }
 
 std::optional<SaveStamp> ReadStamp(QByteArrayView bytes, quint32* entries)
@@ -313,7 +397,7 @@ std::optional<SaveStamp> ReadStamp(QByteArrayView bytes, quint32* entries)
     stamp.user = in.text();
     stamp.list = in.text();
     const quint32 earlier = in.varint();
-    if (earlier > MaxEarlier)
+    if (earlier > StampEarlier)
         return std::nullopt;
     for (quint32 k = 0; k < earlier && in.ok(); ++k)
         stamp.earlier.push_back(in.u64());
@@ -334,20 +418,34 @@ std::optional<std::vector<Seat>> ReadSeats(QByteArrayView bytes, quint32 count)
     std::vector<Seat> seats(count);
     for (Seat& seat : seats) {
         const quint8 flags = in.u8();
-        seat.position = in.i32();
-        seat.afterPosition = in.i32();
-        if (!in.ok() || flags > 15 || !(flags & (HasBefore | HasAfter)) || seat.position < -1 ||
-            seat.afterPosition < -1)
+        seat.position = qint32(in.varint()) - 1;
+        seat.afterPosition = (flags & SamePlace) ? seat.position : qint32(in.varint()) - 1;
+        if (!in.ok() || flags > 63 || !(flags & (HasBefore | HasAfter)) || seat.position < -1 ||
+            seat.afterPosition < -1 || ((flags & AfterShares) && (flags & 3) != 3))
             return std::nullopt;
-        const std::pair<quint8, std::optional<Row>*> rows[] = {{HasBefore, &seat.before},
-                                                               {HasAfter, &seat.after},
-                                                               {HasPrevious, &seat.previous},
-                                                               {HasNext, &seat.next}};
-        for (const auto& [flag, row] : rows) {
-            if (!(flags & flag))
+        if (flags & HasBefore) {
+            seat.before = in.row();
+            if (!seat.before)
+                return std::nullopt;
+        }
+        if (flags & AfterShares) {
+            const quint32 shared = in.varint();
+            std::optional<Row> rest = in.row();
+            if (!in.ok() || !rest || rest->exact || shared > quint32(seat.before->bytes.size()) ||
+                seat.before->exact)
+                return std::nullopt;
+            seat.after = Row{seat.before->bytes.first(shared) + rest->bytes, std::nullopt};
+        } else if (flags & HasAfter) {
+            seat.after = in.row();
+            if (!seat.after)
+                return std::nullopt;
+        }
+        for (const std::pair<quint8, std::optional<Row>*>& row :
+             {std::pair(HasPrevious, &seat.previous), std::pair(HasNext, &seat.next)}) {
+            if (!(flags & row.first))
                 continue;
-            *row = in.row();
-            if (!*row)
+            *row.second = in.row();
+            if (!*row.second)
                 return std::nullopt;
         }
     }
@@ -377,7 +475,7 @@ std::optional<Entry> ReadEntry(QByteArrayView bytes)
 {
     Cursor in(bytes);
     const quint8 kind = in.u8();
-    const quint32 count = in.u32();
+    const quint32 count = in.varint();
     if (!in.ok() || kind < 1 || kind > LastKind)
         return std::nullopt;
     std::optional<std::vector<Seat>> seats = ReadSeats(bytes.sliced(in.at()), count);

@@ -20,12 +20,34 @@ quint64 Checksum(QByteArrayView bytes);
 
 /// What tells one content of a list from another: a 64-bit digest of its
 /// rows as a save writes them and a load reads them back (each trimmed), so
-/// the rows a save writes and the rows then loaded from the file agree.
+/// the rows a save writes and the rows then loaded from the file agree. It
+/// is made of a sum of one digest per row and place, so a list whose rows
+/// were written over in place (a booking) is reckoned from the list it was
+/// loaded as by the rows that changed alone.
+struct RowSum {
+    quint64 sum = 0;
+    int count = 0;
+    quint64 fingerprint() const;
+};
+RowSum SumOf(const RowList& rows);
+/// rows, when they are pristine's rows with some written over in place
+/// (RowList::rewrittenFrom), from pristine's sum; nothing otherwise.
+std::optional<RowSum> SumOver(const RowList& rows, const RowList& pristine, const RowSum& pristineSum);
 quint64 Fingerprint(const RowList& rows);
 
 /// A save's stamp, and the number of entries it has.
 QByteArray Stamp(const SaveStamp& stamp, quint32 entries);
 std::optional<SaveStamp> ReadStamp(QByteArrayView bytes, quint32* entries = nullptr);
+/// What ties a stamp to the saves around it, read without its texts: what a
+/// reading of a whole history needs of each save.
+struct StampKeys {
+    quint64 id = 0;
+    quint64 parent = 0;
+    quint64 replaced = 0;
+    quint64 produced = 0;
+    quint32 entries = 0;
+};
+std::optional<StampKeys> ReadStampKeys(QByteArrayView bytes);
 
 /// Seats, one after another.
 void AppendSeats(QByteArray& out, const std::vector<Seat>& seats, size_t from, size_t to);

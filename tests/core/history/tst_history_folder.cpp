@@ -39,6 +39,7 @@ private slots:
     void hostileFilesCostNothingElse_data();
     void hostileFilesCostNothingElse();
     void aHugeHoleIsPassedOver();
+    void readingInStretchesFindsWhatReadingAloneFinds();
     void aWholeListOperationReadsBackWhole();
     void aLostSealIsMadeGoodByTheRows();
     void aCopiedFolderKeepsItsHistory();
@@ -276,15 +277,14 @@ void TestHistoryFolder::hostileFilesCostNothingElse_data()
     QTest::addColumn<bool>("damaged");
     const QStringList all{u"A Posto 4 Neri"_s, u"A Posto 3 Verdi"_s, u"B Posto 2 Bianchi"_s,
                           u"A Posto 1 Rossi"_s};
-    QTest::newRow("cut short in its last stamp") << u"cut stamp"_s << all << false;
-    QTest::newRow("cut short in its last entry")
-        << u"cut entry"_s << QStringList{all[1], all[2], all[3]} << true;
-    QTest::newRow("a bit flipped in an entry")
-        << u"flip entry"_s << QStringList{all[0], all[1], all[2]} << true;
-    QTest::newRow("a bit flipped in a save's stamp") << u"flip stamp"_s << all << true;
-    QTest::newRow("a bit flipped in both stamps of a save")
-        << u"flip both stamps"_s << QStringList{all[0], all[1], all[2]} << true;
-    QTest::newRow("a frame head damaged") << u"flip head"_s << QStringList{all[0], all[1], all[2]} << true;
+    const QStringList butTheFirst{all[0], all[1], all[2]};
+    const QStringList butTheLast{all[1], all[2], all[3]};
+    QTest::newRow("cut short in its last stamp") << u"cut stamp"_s << butTheLast << true;
+    QTest::newRow("cut short in its last entry") << u"cut entry"_s << butTheLast << true;
+    QTest::newRow("a bit flipped in an entry") << u"flip entry"_s << butTheFirst << true;
+    QTest::newRow("a bit flipped in a save's stamp") << u"flip stamp"_s << butTheFirst << true;
+    QTest::newRow("a bit flipped in the last save's stamp") << u"flip last stamp"_s << butTheLast << true;
+    QTest::newRow("a frame head damaged") << u"flip head"_s << butTheFirst << true;
     QTest::newRow("garbage appended") << u"garbage"_s << all << true;
     QTest::newRow("a link in place of a desk's file") << u"link"_s << QStringList{all[2]} << true;
     QTest::newRow("a FIFO in place of a desk's file") << u"fifo"_s << QStringList{all[2]} << true;
@@ -304,21 +304,19 @@ void TestHistoryFolder::hostileFilesCostNothingElse()
     const QString fileA = History::Folder::FilePath(list(), u"A"_s);
     const QString seal = History::Folder::SealPath(list());
     const auto frames = framesOf(fileA);
-    // A's saves: stamp, entry, stamp again; the first is Posto 1's.
-    QCOMPARE(frames.size(), size_t(9));
+    // A's saves: a stamp and an entry each; the first is Posto 1's.
+    QCOMPARE(frames.size(), size_t(6));
     const QByteArray name = QFile::encodeName(fileA);
     if (harm == u"cut stamp") {
-        // The last save's entry is whole; its second stamp is cut short.
-        QVERIFY(::truncate(name.constData(), frames[8].first + 10) == 0);
+        QVERIFY(::truncate(name.constData(), frames[4].first + 10) == 0);
     } else if (harm == u"cut entry") {
-        QVERIFY(::truncate(name.constData(), frames[7].first + 30) == 0);
+        QVERIFY(::truncate(name.constData(), frames[5].first + 30) == 0);
     } else if (harm == u"flip entry") {
         QVERIFY(flipByte(fileA, frames[1].first + 30));
     } else if (harm == u"flip stamp") {
         QVERIFY(flipByte(fileA, frames[0].first + 30));
-    } else if (harm == u"flip both stamps") {
-        QVERIFY(flipByte(fileA, frames[0].first + 30));
-        QVERIFY(flipByte(fileA, frames[2].first + 30));
+    } else if (harm == u"flip last stamp") {
+        QVERIFY(flipByte(fileA, frames[4].first + 30));
     } else if (harm == u"flip head") {
         QVERIFY(flipByte(fileA, frames[1].first + 5));
     } else if (harm == u"garbage") {
@@ -372,6 +370,41 @@ void TestHistoryFolder::aHugeHoleIsPassedOver()
     QCOMPARE(listed(reader), (QStringList{u"A Posto 2 Bianchi"_s, u"A Posto 1 Rossi"_s}));
     QVERIFY(timer.elapsed() < 10000);
     QVERIFY(!reader.damage().isEmpty());
+}
+
+// Threads reading stretches of a file from sync marks of their own find the
+// very frames, damage and all, a reading from the start finds.
+void TestHistoryFolder::readingInStretchesFindsWhatReadingAloneFinds()
+{
+    QVERIFY(Rows::SaveRows(list(), seats(300)));
+    for (int k = 0; k < 120; ++k)
+        QCOMPARE(book(QString(QChar(u'A' + k % 3)), u"Posto %1"_s.arg(k % 300 + 1), u"P%1"_s.arg(k)).outcome,
+                 Outcome::Saved);
+    const QString fileA = History::Folder::FilePath(list(), u"A"_s);
+    const auto frames = framesOf(fileA);
+    QVERIFY(flipByte(fileA, frames[10].first + 3));
+    QVERIFY(flipByte(fileA, frames[31].first + 40));
+    QFile file(fileA);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QByteArray(700, '\xF1'));
+    file.close();
+    QCOMPARE(book(u"A"_s, u"Posto 299"_s, u"Ultimo"_s).outcome, Outcome::Saved);
+    const auto read = [this](qint64 stretch) {
+        FolderReader::SetStretchForTesting(stretch);
+        FolderReader reader(list(), false);
+        FolderReader::SetStretchForTesting(0);
+        return std::make_pair(listed(reader), reader.damage());
+    };
+    const auto alone = read(0);
+    QCOMPARE(alone.first.size(), 119);
+    QVERIFY(!alone.second.isEmpty());
+    for (const qint64 stretch : {97, 256, 1000, 4096}) {
+        const auto inStretches = read(stretch);
+        QCOMPARE(inStretches.first, alone.first);
+        QCOMPARE(inStretches.second.stretches, alone.second.stretches);
+        QCOMPARE(inStretches.second.bytes, alone.second.bytes);
+        QCOMPARE(inStretches.second.entriesMissing, alone.second.entriesMissing);
+    }
 }
 
 void TestHistoryFolder::aWholeListOperationReadsBackWhole()
