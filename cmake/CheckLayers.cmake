@@ -35,7 +35,7 @@ set(VELMORA_LAYERS
 # Test and benchmark folders that mirror no one folder of src/, and what
 # their files may include.
 set(VELMORA_LAYERS_EXTRA
-  "tests/fuzz: core/sharing core/access core/seats"
+  "tests/fuzz: core/history core/access core/seats"
   "tests/sharing: app"
   # The server's tests read failures as the kit words them, and drive the
   # screens against a server.
