@@ -1,9 +1,13 @@
 #include "Program.h"
 
 #include "core/store/ListStore.h"
+#include "history/Cronologia.h"
 #include "kit/SvgIcon.h"
+#include "server/ServerHistory.h"
 #include "server/ServerSettings.h"
 #include "server/ServerStore.h"
+
+#include <QFileInfo>
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -45,15 +49,28 @@ void InstallTranslations(QApplication& app)
 
 void InstallListStore()
 {
-    if (Server::Configured())
+    if (Server::Configured()) {
         ListStore::Install(ServerStore::FromSettingsFile());
-    else
+        // The history's window reads the server's history, over a
+        // connection of its own while it is open.
+        if (const std::optional<Server::Settings> settings = Server::ReadSettings(Server::SettingsPath()))
+            Cronologia::SetSource([settings = *settings](SharedList::Kind kind, const QString& path) {
+                const bool seatList = kind == SharedList::Kind::SeatList;
+                const Server::ListRef list =
+                    seatList ? Server::ListRef::Seats()
+                             : Server::ListRef::Event(EventArchives::EventName(QFileInfo(path).fileName()));
+                return Server::History::OpenReader(settings, list, seatList);
+            });
+    } else {
         ListStore::Install(nullptr);
+        Cronologia::SetSource({});
+    }
 }
 
 void RemoveListStore()
 {
     ListStore::Install(nullptr);
+    Cronologia::SetSource({});
 }
 
 void End()

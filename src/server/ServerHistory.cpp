@@ -4,6 +4,7 @@
 #include "core/rows/Rows.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
+#include "server/ServerSettings.h"
 
 #include <QSet>
 
@@ -293,6 +294,51 @@ std::vector<qsizetype> Reader::matching(const QString& text)
         if (hits.contains(m_ids[k]))
             found.push_back(qsizetype(k));
     return found;
+}
+
+namespace {
+
+// The connection first, then the reader over it, so the reader goes first.
+class OwnReader : public ::History::Reader {
+public:
+    OwnReader(const Server::Settings& settings, const ListRef& list, bool seatList)
+        : m_connection(open(settings)), m_reader(*m_connection, list, seatList)
+    {
+    }
+
+    Change refresh() override { return m_reader.refresh(); }
+    qsizetype count() const override { return m_reader.count(); }
+    std::optional<Item> at(qsizetype index) override { return m_reader.at(index); }
+    std::vector<qsizetype> matching(const QString& text) override { return m_reader.matching(text); }
+    ::History::Damage damage() const override
+    {
+        ::History::Damage damage = m_reader.damage();
+        if (!m_failure.isEmpty())
+            damage.failure = m_failure;
+        return damage;
+    }
+    bool seatList() const override { return m_reader.seatList(); }
+
+private:
+    std::unique_ptr<Connection> open(const Server::Settings& settings)
+    {
+        auto connection = std::make_unique<Connection>();
+        StoreFailure failure;
+        if (!connection->open(settings, &failure))
+            m_failure = failure.cause.isEmpty() ? settings.serverName() : failure.cause;
+        return connection;
+    }
+
+    QString m_failure;
+    std::unique_ptr<Connection> m_connection;
+    Server::History::Reader m_reader;
+};
+
+} // namespace
+
+std::unique_ptr<::History::Reader> OpenReader(const Server::Settings& settings, const ListRef& list, bool seatList)
+{
+    return std::make_unique<OwnReader>(settings, list, seatList);
 }
 
 } // namespace Server::History

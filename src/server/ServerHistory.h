@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <functional>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace Server {
 
 class Connection;
+struct Settings;
 
 /// A list's history on the server: the table velmora.history (the fourth
 /// step of the tables), one row per entry, written in the same transaction
@@ -77,6 +79,10 @@ private:
     QHash<qint64, ::History::Item> m_items;
     ::History::Damage m_damage;
 };
+
+/// A reader of a list's history over a connection of its own to the server
+/// of settings, for a window that reads it while it is open.
+std::unique_ptr<::History::Reader> OpenReader(const Server::Settings& settings, const ListRef& list, bool seatList);
 
 } // namespace History
 } // namespace Server

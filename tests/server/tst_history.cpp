@@ -274,6 +274,13 @@ private slots:
                        History::Derive(snapshot->rows, shown, Identity::SeatField), true));
         QVERIFY(lists.write(Server::ListRef::Event(u"Concerto"_s), shown, &failure));
 
+        // What the window reads, over a connection of its own.
+        const std::unique_ptr<History::Reader> window = Server::History::OpenReader(
+            ClusterSettings(m_cluster, m_database), Server::ListRef::Event(u"Concerto"_s), false);
+        QCOMPARE(window->count(), 4);
+        QCOMPARE(window->at(0)->save.host, u"SERVER"_s);
+        QVERIFY(window->damage().isEmpty());
+
         QTemporaryDir target;
         lines.clear();
         const Server::Transfer::Summary exported =
