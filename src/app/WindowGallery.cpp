@@ -9,6 +9,10 @@
 #include "booking/Prenota_Posto.h"
 #include "booking/Riepilogo_Posti.h"
 #include "core/content/HelpTopics.h"
+#include "core/history/FolderHistory.h"
+#include "core/history/FolderHistoryReader.h"
+#include "core/history/HistoryListModel.h"
+#include "core/history/SaveEntries.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "core/seats/SeatSummary.h"
@@ -16,10 +20,6 @@
 #include "events/CreaEvento.h"
 #include "events/EventListModel.h"
 #include "history/Cronologia.h"
-#include "core/history/FolderHistory.h"
-#include "core/history/FolderHistoryReader.h"
-#include "core/history/HistoryListModel.h"
-#include "core/history/SaveEntries.h"
 #include "info/Guida.h"
 #include "info/Info.h"
 #include "info/Splash.h"
@@ -205,8 +205,9 @@ void writeSampleHistory(const QString& path)
         std::vector<std::pair<int, QString>> rows; // seat (from 1), new row; empty: deleted
     };
     const auto book = [](int seat, const char* person, const char* phone) {
-        return std::make_pair(seat, Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(seat),
-                                                         QString::fromUtf8(person), QString::fromUtf8(phone)));
+        return std::make_pair(seat,
+                              Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(seat),
+                                                   QString::fromUtf8(person), QString::fromUtf8(phone)));
     };
     const Change changes[] = {
         {0, &cassa, {book(1, "Rossi Mario", "333 1234567")}},
@@ -214,10 +215,13 @@ void writeSampleHistory(const QString& path)
         {113, &cassa, {book(21, "Greco Sara", "351 8889900")}},
         {1508, &ingresso, {book(21, "Moretti Carla", "")}},
         {1850, &cassa, {book(21, "", "")}},
-        {2898, &cassa,
+        {2898,
+         &cassa,
          {book(7, "Ferrari Anna", "320 1112233"), book(9, "Romano Paolo", "339 4445566"),
           book(11, "Colombo Giulia", "")}},
-        {3058, &ingresso, {book(13, "Ricci Francesca", "328 9990001"), book(15, "Marino Luca", "349 2223344")}},
+        {3058,
+         &ingresso,
+         {book(13, "Ricci Francesca", "328 9990001"), book(15, "Marino Luca", "349 2223344")}},
         {4303, &cassa, {{41, Rows::MakeSeatRow(QStringLiteral("Posto 41"))}}},
         {4318, &ingresso, {{41, QString()}}},
     };
@@ -256,7 +260,8 @@ Shown history(Sample& sample)
     writeSampleHistory(path);
     auto* keeper = new ReaderKeeper(std::make_unique<History::FolderReader>(path, false));
     TfrmEvento* event = sample.windows().evento();
-    auto made = make<TfrmCronologia>(event, *keeper->reader, *event->records(), RowMerge::Identity::SeatField, Event);
+    auto made =
+        make<TfrmCronologia>(event, *keeper->reader, *event->records(), RowMerge::Identity::SeatField, Event);
     keeper->setParent(made.get());
     made->entries()->select(3);
     return dialog(std::move(made));

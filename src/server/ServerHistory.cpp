@@ -336,7 +336,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<::History::Reader> OpenReader(const Server::Settings& settings, const ListRef& list, bool seatList)
+std::unique_ptr<::History::Reader> OpenReader(const Server::Settings& settings, const ListRef& list,
+                                              bool seatList)
 {
     return std::make_unique<OwnReader>(settings, list, seatList);
 }

@@ -10,8 +10,8 @@
 #include <libpq-fe.h>
 
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -82,7 +82,8 @@ private:
 
 /// A reader of a list's history over a connection of its own to the server
 /// of settings, for a window that reads it while it is open.
-std::unique_ptr<::History::Reader> OpenReader(const Server::Settings& settings, const ListRef& list, bool seatList);
+std::unique_ptr<::History::Reader> OpenReader(const Server::Settings& settings, const ListRef& list,
+                                              bool seatList);
 
 } // namespace History
 } // namespace Server

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = Fuzz::Bytes(data, size);
     // The bytes as one entry of the server's table.
     if (const std::optional<History::Entry> entry = History::Records::ReadEntry(bytes)) {
-        const std::optional<History::Entry> back = History::Records::ReadEntry(History::Records::EntryBytes(*entry));
+        const std::optional<History::Entry> back =
+            History::Records::ReadEntry(History::Records::EntryBytes(*entry));
         FUZZ_CHECK(back && *back == *entry, QStringLiteral("an entry read does not read back once written"));
     }
     // The bytes as a desk's file beside a list, and the same file grown by a

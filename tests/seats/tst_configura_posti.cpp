@@ -424,7 +424,8 @@ void TestConfiguraPosti::historyUndoesOnTheScreensRows()
     Click(screen, "btnCronologia");
     QVERIFY2(seen.contains(u"Rinominato da \u00ABSala B\u00BB a \u00ABSala C\u00BB"_s), qPrintable(seen));
     QCOMPARE(ShownRows(screen), (QStringList{u"Sala A"_s, u"Sala B"_s}));
-    QCOMPARE(fx.readFile(SeatList), QByteArray("Sala A\r\nSala C                                            \r\n"));
+    QCOMPARE(fx.readFile(SeatList),
+             QByteArray("Sala A\r\nSala C                                            \r\n"));
 }
 
 QTEST_MAIN(TestConfiguraPosti)

@@ -7,6 +7,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <array>
+
 #include <ctime>
 #include <mutex>
 #include <pwd.h>
@@ -254,14 +257,74 @@ QString WhenText(const SaveStamp& save)
     return save.when().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+namespace {
+
+inline char foldByte(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+// Whether the byte, as a Windows-1252 character, is a letter or a digit.
+bool wordByte(char c)
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> made{};
+        for (int b = 0; b < 256; ++b)
+            made[size_t(b)] = QChar(Cp1252::CharOf(uchar(b))).isLetterOrNumber();
+        return made;
+    }();
+    return table[uchar(c)];
+}
+
+// Where folded (A-Z folded already) occurs in bytes, A-Z folded, from at on.
+qsizetype foldedIndex(QByteArrayView bytes, QByteArrayView folded, qsizetype at)
+{
+    for (qsizetype i = at; i + folded.size() <= bytes.size(); ++i) {
+        qsizetype k = 0;
+        while (k < folded.size() && foldByte(bytes[i + k]) == folded[k])
+            ++k;
+        if (k == folded.size())
+            return i;
+    }
+    return -1;
+}
+
+bool bytesNameWords(QByteArrayView name, QByteArrayView folded)
+{
+    for (qsizetype at = foldedIndex(name, folded, 0); at >= 0; at = foldedIndex(name, folded, at + 1)) {
+        const qsizetype end = at + folded.size();
+        const bool startOk = at == 0 || !wordByte(name[at - 1]) || !wordByte(folded.front());
+        const bool endOk = end == name.size() || !wordByte(name[end]) || !wordByte(folded.back());
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool Matches(const Entry& entry, const QString& text, bool seatList)
 {
     const QString folded = foldAZ(Rows::Trim(text));
     if (folded.isEmpty())
         return true;
+    // A look whose every character the code page holds reads the rows' own
+    // bytes (a look through a history of a million entries is mostly this).
+    const QByteArray bytes = Cp1252::Encode(folded);
+    const bool byBytes = Cp1252::Decode(bytes) == folded;
     const auto rowMatches = [&](const std::optional<Row>& row) {
         if (!row)
             return false;
+        if (byBytes && !row->exact) {
+            const QByteArrayView all(row->bytes);
+            if (seatList)
+                return bytesNameWords(Text::TrimBytes(all), bytes);
+            const QByteArrayView seat = Text::TrimBytes(all.first(std::min<qsizetype>(all.size(), 50)));
+            const QByteArrayView person =
+                all.size() > 52 ? Text::TrimBytes(all.sliced(52, std::min<qsizetype>(all.size() - 52, 30)))
+                                : QByteArrayView();
+            return bytesNameWords(seat, bytes) || foldedIndex(person, bytes, 0) >= 0;
+        }
         if (seatList)
             return namesWords(Rows::Trim(row->text()), folded);
         const Fields fields = FieldsOf(*row);
