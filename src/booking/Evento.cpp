@@ -12,6 +12,7 @@
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
 #include "exchange/ExchangeList.h"
+#include "history/Cronologia.h"
 #include "info/Help.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
@@ -68,6 +69,7 @@ void TfrmEvento::connectCommands()
     connect(btnPrenota, &QAbstractButton::clicked, this, &TfrmEvento::btnPrenotaClick);
     connect(btnSalva_e_Chiudi, &QAbstractButton::clicked, this, &TfrmEvento::btnSalva_e_ChiudiClick);
     connect(btnGuida, &QAbstractButton::clicked, this, &TfrmEvento::btnGuidaClick);
+    connect(btnCronologia, &QAbstractButton::clicked, this, &TfrmEvento::btnCronologiaClick);
     connect(btnTrova, &QAbstractButton::clicked, this, &TfrmEvento::btnTrovaClick);
     connect(btnContaPosti, &QAbstractButton::clicked, this, &TfrmEvento::btnContaPostiClick);
     connect(btnImportaFile, &QAbstractButton::clicked, this, &TfrmEvento::btnImportaFileClick);
@@ -262,4 +264,9 @@ void TfrmEvento::btnImportaFileClick()
         return;
     m_records->setRows(std::move(*rows));
     lstRecords->setItemWidth(ItemWidth);
+}
+
+void TfrmEvento::btnCronologiaClick()
+{
+    Cronologia::Show(this, m_event, Rows::Trim(lblNome->text()), *m_records);
 }

@@ -59,6 +59,7 @@ QString stepsText(const QList<int>& steps)
         {1, "elenchi, righe e versioni"},
         {2, "postazioni, copie di lavoro e righe eliminate"},
         {3, "piante dei posti"},
+        {4, "cronologia delle modifiche"},
         {5, "registro dei salvataggi, versione delle tabelle riservata al proprietario"},
     };
     QStringList named;

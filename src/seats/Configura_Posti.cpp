@@ -11,6 +11,7 @@
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
 #include "exchange/ExchangeList.h"
+#include "history/Cronologia.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
@@ -204,4 +205,9 @@ void TfrmConfigura_Posti::btnImportaFileClick()
         return;
     m_rows->setRows(std::move(*rows));
     lstRecords->setItemWidth(420);
+}
+
+void TfrmConfigura_Posti::btnCronologiaClick()
+{
+    Cronologia::Show(this, ListRef::SeatList(), QStringLiteral("Elenco dei posti a sedere"), *m_rows);
 }

@@ -517,7 +517,8 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
     return true;
 }
 
-Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFailure* failure)
+Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFailure* failure,
+                              const Alongside& alongside)
 {
     if (list.kind == ListKind::Event && !EventArchives::IsPlainName(list.name))
         return Imported::Refused;
@@ -543,7 +544,8 @@ Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFai
     const qint64 id = made.integer(0, 0);
     const qint64 version = made.integer(0, 1);
     if (!Stamps::Record(pg, id, version, stamp, &reason) ||
-        !copyIn(pg, id, version, list.kind, rows, nullptr, &reason) || !transaction.commit(&reason))
+        !copyIn(pg, id, version, list.kind, rows, nullptr, &reason) ||
+        (alongside && !alongside(pg, id, version, &reason)) || !transaction.commit(&reason))
         return failed(reason);
     return Imported::Imported;
 }

@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,9 +69,14 @@ public:
     bool write(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr);
 
     enum class Imported { Imported, AlreadyThere, Refused, Failed };
+    /// Writes more of the list in the import's transaction (its history):
+    /// the list's row in velmora.lists and its version; false with a reason
+    /// rolls the import back.
+    using Alongside = std::function<bool(PGconn* pg, qint64 listId, qint64 version, QString* reason)>;
     /// Creates the list with its rows in one transaction, unless a list of
     /// that name (ignoring letter case) is already there: never overwrites.
-    Imported import(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr);
+    Imported import(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr,
+                    const Alongside& alongside = {});
 
     /// The kind and key of a list as velmora.lists holds them.
     static qint64 KindOf(const ListRef& list) { return qint64(list.kind); }

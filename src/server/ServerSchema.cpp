@@ -2,6 +2,7 @@
 
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
+#include "server/ServerHistory.h"
 
 #include <QStringList>
 
@@ -119,6 +120,9 @@ const std::vector<Migration> migrations = {
          " version bigint NOT NULL CHECK (version > 0),"
          " bytes bytea NOT NULL)",
      }},
+    // The history of every list (ServerHistory.h): one row per entry,
+    // added with its save, never changed.
+    {4, History::SchemaStatements()},
     // A version number alone does not say which content it stands for: after
     // a failover that lost the last commits, or a restore, the numbers are
     // handed out again. saves keeps the stamp of every save with the version

@@ -5,6 +5,7 @@
 #include "core/store/EventArchives.h"
 #include "server/Pg.h"
 #include "server/ServerBackend.h"
+#include "server/ServerHistory.h"
 #include "server/ServerPlan.h"
 #include "server/ServerLists.h"
 #include "server/ServerSession.h"
@@ -180,6 +181,11 @@ std::unique_ptr<ListBackend> ServerStore::backend(const ListRef& list)
 std::unique_ptr<SharedPlan> ServerStore::plan(const ListRef& list)
 {
     return std::make_unique<ServerPlan>(m_session, list);
+}
+
+std::unique_ptr<History::Reader> ServerStore::history(const ListRef& list)
+{
+    return Server::History::OpenReader(m_session->settings(), list, !list.isEvent());
 }
 
 ListStore::SeatRows ServerStore::seatListRows()

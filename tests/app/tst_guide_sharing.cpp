@@ -235,17 +235,18 @@ void TestGuideSharing::everyServerMessageIsExplained()
 
 // The existing chapters keep their order and texts, the seat plan's after
 // the screens it works on; the desks' chapter follows them, then the
-// chapter on spreadsheets, and the administrators' chapter on the server
-// comes last.
+// chapters on spreadsheets and on the history, and the administrators'
+// chapter on the server comes last.
 void TestGuideSharing::theChapterComesAfterTheOthers()
 {
     const QList<GuideChapter> chapters = GuideBook::Chapters();
-    QCOMPARE(chapters.size(), 10);
+    QCOMPARE(chapters.size(), 11);
     QCOMPARE(chapters.at(4).title, u"Assegnazione posti a sedere"_s);
     QCOMPARE(chapters.at(5).title, u"La pianta dei posti"_s);
     QCOMPARE(chapters.at(6).title, u"Rete locale, chiavetta USB e backup"_s);
     QCOMPARE(chapters.at(7).title, u"Lavorare con più postazioni"_s);
     QCOMPARE(chapters.at(8).title, u"Esportare e importare gli elenchi"_s);
+    QCOMPARE(chapters.at(9).title, u"Cronologia delle modifiche"_s);
     QCOMPARE(chapters.last().title, u"Elenchi su un server PostgreSQL (per gli amministratori)"_s);
 }
 

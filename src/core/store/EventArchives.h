@@ -44,7 +44,7 @@ using CreateResult = ListTypes::Created;
 /// existing archive's ignoring letter case is already used; equal to anything
 /// else in the folder (a folder, a link, a special file), it is refused.
 /// Never overwrites: an archive that appears meanwhile is reported as already
-/// used.
+/// used. A history left beside the name by an archive deleted by hand goes.
 CreateResult CreateArchive(const QString& folder, const QString& name, QString* path = nullptr);
 
 /// File names of the archives of folder (any letter case, hidden ones
@@ -59,8 +59,8 @@ QString EventName(const QString& fileName);
 /// Failed: a store on a server could not reach it (never for a folder).
 using DeleteResult = ListTypes::Deleted;
 
-/// Deletes the archive at path, and its seat plan beside it, and says why
-/// when it could not. The deletion
+/// Deletes the archive at path, its seat plan and its history beside it
+/// (History::Folder), and says why when it could not. The deletion
 /// takes the lock a save takes, waiting as long as a save would: while another
 /// workstation saves the archive it is not deleted (Busy), and holder, when
 /// given, receives that workstation's name (empty when its lock does not say).

@@ -1,5 +1,6 @@
 #include "ListStore.h"
 
+#include "core/history/FolderHistoryReader.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
 #include "core/store/EventArchives.h"
@@ -78,6 +79,11 @@ QString FolderStore::placeOf(const ListRef& list) const
 std::unique_ptr<SharedPlan> FolderStore::plan(const ListRef& list)
 {
     return std::make_unique<FolderPlan>(placeOf(list));
+}
+
+std::unique_ptr<History::Reader> FolderStore::history(const ListRef& list)
+{
+    return std::make_unique<History::FolderReader>(placeOf(list), !list.isEvent());
 }
 
 std::unique_ptr<ListBackend> FolderStore::backend(const ListRef& list)

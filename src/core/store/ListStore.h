@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/HistoryReader.h"
 #include "core/rows/RowList.h"
 #include "core/store/ListBackend.h"
 #include "core/store/ListRef.h"
@@ -70,6 +71,9 @@ public:
 
     /// The seat plan of the list, kept where the list is.
     virtual std::unique_ptr<SharedPlan> plan(const ListRef& list) = 0;
+    /// The list's history as a window reads it while it is open: its saved
+    /// changes, newest first, kept where the list is.
+    virtual std::unique_ptr<History::Reader> history(const ListRef& list) = 0;
 
     /// The list as a screen holds it.
     std::unique_ptr<ListSession> open(const ListRef& list) { return std::make_unique<ListSession>(list, backend(list)); }
@@ -96,6 +100,7 @@ public:
     std::optional<StoreFailure> refused(const ListRef& list) override;
     QString placeOf(const ListRef& list) const override;
     std::unique_ptr<SharedPlan> plan(const ListRef& list) override;
+    std::unique_ptr<History::Reader> history(const ListRef& list) override;
     SeatRows seatListRows() override;
 
 protected:
