@@ -1,6 +1,5 @@
 #include "Csv.h"
 
-#include "core/exchange/FileWords.h"
 #include "core/exchange/Utf8Bytes.h"
 #include "core/files/Cp1252.h"
 #include "core/files/FileStore.h"
@@ -214,7 +213,7 @@ QString Unguard(QStringView field)
     return field.toString();
 }
 
-bool Write(const ExportTable& table, const QString& path, Encoding encoding, QString* error)
+bool Write(const ExportTable& table, const QString& path, Encoding encoding, SheetWriteFailure* failure)
 {
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
     FileStore::WriteFailure refused;
@@ -254,8 +253,8 @@ bool Write(const ExportTable& table, const QString& path, Encoding encoding, QSt
             return true;
         },
         &refused);
-    if (!written && error && refused.failed())
-        *error = FileWords::Of(refused);
+    if (!written && failure && refused.failed())
+        *failure = SheetWriteFailure::OfFile(refused);
     return written;
 }
 

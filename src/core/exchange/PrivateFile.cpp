@@ -1,6 +1,5 @@
 #include "PrivateFile.h"
 
-#include "core/exchange/FileWords.h"
 #include "core/files/FileStore.h"
 
 #include <QDir>
@@ -9,17 +8,17 @@
 
 PrivateFolder::PrivateFolder() : m_dir(QDir::tempPath() + QStringLiteral("/velmora-XXXXXX")) {}
 
-QString PrivateFolder::errorText() const
+SheetWriteFailure PrivateFolder::failure() const
 {
-    return QStringLiteral("non è stato possibile preparare un file temporaneo (%1)").arg(m_dir.errorString());
+    return SheetWriteFailure::Of(SheetWriteFailure::Cause::PrivateFolder, m_dir.errorString());
 }
 
-bool PublishFile(const QString& temporary, const QString& path, QString* error)
+bool PublishFile(const QString& temporary, const QString& path, SheetWriteFailure* failure)
 {
     FileStore::Reader reader;
     if (!reader.open(temporary)) {
-        if (error)
-            *error = FileWords::Of(reader.failure());
+        if (failure)
+            *failure = SheetWriteFailure::OfReread(reader.failure());
         return false;
     }
     FileStore::WriteFailure refused;
@@ -30,8 +29,8 @@ bool PublishFile(const QString& temporary, const QString& path, QString* error)
             for (;;) {
                 const qint64 got = reader.read(chunk.data(), qint64(chunk.size()));
                 if (got < 0) {
-                    if (error)
-                        *error = FileWords::Of(reader.failure());
+                    if (failure)
+                        *failure = SheetWriteFailure::OfReread(reader.failure());
                     return false;
                 }
                 if (got == 0)
@@ -41,7 +40,7 @@ bool PublishFile(const QString& temporary, const QString& path, QString* error)
             }
         },
         &refused);
-    if (!written && error && refused.failed())
-        *error = FileWords::Of(refused);
+    if (!written && failure && refused.failed())
+        *failure = SheetWriteFailure::OfFile(refused);
     return written;
 }
