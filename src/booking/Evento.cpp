@@ -149,6 +149,8 @@ void TfrmEvento::btnImportaClick()
     ListStore::SeatRows seats = ListStore::Installed().seatListRows();
     if (seats.rows) {
         m_records->setRows(std::move(*seats.rows));
+        if (m_link->list())
+            m_link->list()->wholeListChanged(History::Operation::Import);
         lstRecords->setItemWidth(ItemWidth);
         m_plan->takeMasterPlan();
         if (m_plan->hasPlan() && m_view == View::List)
@@ -179,8 +181,11 @@ void TfrmEvento::btnCancellaListaClick()
 {
     if (AskConfirmation(QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
                                        "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
-                                       "l'eliminazione?")))
+                                       "l'eliminazione?"))) {
         m_records->clear();
+        if (m_link->list())
+            m_link->list()->wholeListChanged(History::Operation::Clear);
+    }
 }
 
 void TfrmEvento::btnPrenotaClick()

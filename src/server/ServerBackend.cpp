@@ -5,6 +5,7 @@
 #include "core/sharing/SharedSave.h"
 #include "core/sharing/Presence.h"
 #include "server/Pg.h"
+#include "server/ServerHistory.h"
 #include "server/ServerSession.h"
 
 #include <QCoreApplication>
@@ -767,6 +768,17 @@ ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, 
     qint64 stamped = 0;
     if (!stamp(pg, now, version, writeWhole || !keys, &stamped, &attempt))
         return attempt;
+    // The history of this desk's own changes, in the save's transaction: it
+    // stands exactly when the save does.
+    if (commit.entries) {
+        const std::vector<::History::Entry> entries =
+            commit.entries(outcome == ListTypes::Outcome::Merged ? &base.rows : nullptr);
+        if (!entries.empty() &&
+            !Server::History::Append(pg, now.id, !m_ref.isEvent(), version,
+                                     ::History::NewStamp(::History::Desk::This(), m_ref.fileName()), entries,
+                                     &reason))
+            return failed(m_session->failed(reason));
+    }
     if (!transaction.commit(&reason)) {
         // Lost with its answer, it may have been made: the next save knows.
         m_unsureSave = stamped;

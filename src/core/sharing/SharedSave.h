@@ -78,6 +78,20 @@ struct Request {
     /// Brings the screen's changes onto what another workstation saved since
     /// loading: the merge of loaded, shown and theirs when not given.
     std::function<RowMerge::Result(const RowList& theirs)> merge = {};
+
+    /// What a save is about to write, under the lock: the list as it stands
+    /// before (the rows loaded, when the file still holds them; none, when
+    /// the file is made anew), the rows about to be written, and the rows of
+    /// another workstation's save the write replaces, when it merged one.
+    struct Writing {
+        const RowList& before;
+        const RowList& written;
+        const RowList* theirs;
+    };
+    /// Told just before the rows are written, and once they are in place:
+    /// what must be written with a save (its history) is written around it.
+    std::function<void(const Writing& writing)> writing = {};
+    std::function<void()> landed = {};
 };
 
 Result Save(const Request& request);

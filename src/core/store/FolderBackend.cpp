@@ -9,7 +9,7 @@
 
 FolderBackend::FolderBackend(const QString& path, const QString& name, bool seatList, const QString& fileName,
                              QObject* parent)
-    : ListBackend(parent), m_path(path), m_name(name), m_seatList(seatList), m_fileName(fileName)
+    : ListBackend(parent), m_path(path), m_name(name), m_seatList(seatList), m_fileName(fileName), m_log(path)
 {
 }
 
@@ -41,6 +41,7 @@ ListTypes::Opened FolderBackend::open()
         return opened;
     }
     m_watch.setRows(m_loaded);
+    m_log.opened(m_loaded);
     m_presence.enter(m_path);
     listen();
     return opened;
@@ -85,6 +86,7 @@ std::optional<RowList> FolderBackend::takeIn()
         return std::nullopt;
     RowList disk = m_watch.take();
     m_loaded = disk;
+    m_log.opened(m_loaded);
     m_loadedExisted = true;
     return disk;
 }
@@ -105,6 +107,20 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
     request.waitMilliseconds = commit.options.waitMilliseconds;
     request.identity = IdentityOf(m_seatList ? ListKind::SeatList : ListKind::Event);
     request.merge = commit.merge;
+    // The entries go in before the list is written and count once it has
+    // landed: a save killed half-way leaves none that counts.
+    std::optional<History::FolderLog::Pending> pending;
+    request.writing = [&](const SharedSave::Request::Writing& writing) {
+        if (!commit.entries)
+            return;
+        const std::vector<History::Entry> entries = commit.entries(writing.theirs);
+        if (!entries.empty())
+            pending = m_log.begin(writing.before, writing.written, entries);
+    };
+    request.landed = [&] {
+        if (pending && pending->recorded)
+            m_log.landed(*pending);
+    };
     const SharedSave::Result result = SharedSave::Save(request);
     ListTypes::Saved saved;
     saved.outcome = result.outcome;
@@ -129,6 +145,7 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
         m_loaded = result.loaded;
         m_watch.setRows(m_loaded);
         m_watch.forget();
+        m_log.opened(m_loaded);
         WorkingCopy::Remove(m_path);
         break;
     case SharedSave::Outcome::Contested:
@@ -136,6 +153,7 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
         m_loaded = result.loaded;
         m_watch.setRows(m_loaded);
         m_watch.forget();
+        m_log.opened(m_loaded);
         break;
     case SharedSave::Outcome::Gone:
     case SharedSave::Outcome::Busy:

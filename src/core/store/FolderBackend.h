@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/FolderHistory.h"
 #include "core/sharing/Presence.h"
 #include "core/sharing/SharedSave.h"
 #include "core/store/ListBackend.h"
@@ -49,4 +50,7 @@ private:
     SharedSave::DiskWatch m_watch;
     Presence::Mark m_presence;
     std::unique_ptr<QFileSystemWatcher> m_notices;
+    // The list's history beside it, kept for the whole session: a save's
+    // fingerprints then cost only the rows it changed.
+    History::FolderLog m_log;
 };
