@@ -5,6 +5,8 @@
 #include "server/ServerSettings.h"
 #include "server/ServerStore.h"
 
+#include <QFileInfo>
+
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -45,10 +47,7 @@ void InstallTranslations(QApplication& app)
 
 void InstallListStore()
 {
-    if (Server::Configured())
-        ListStore::Install(ServerStore::FromSettingsFile());
-    else
-        ListStore::Install(nullptr);
+    ListStore::Install(Server::Configured() ? ServerStore::FromSettingsFile() : nullptr);
 }
 
 void RemoveListStore()

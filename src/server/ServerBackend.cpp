@@ -6,6 +6,7 @@
 #include "core/sharing/SharedSave.h"
 #include "server/Pg.h"
 #include "server/SaveStamps.h"
+#include "server/ServerHistory.h"
 #include "server/ServerSession.h"
 
 #include <QCoreApplication>
@@ -433,11 +434,13 @@ std::optional<RowSync::Keyed> ServerBackend::readRows(PGconn* pg, const Current&
             state == Pg::LockNotAvailable ? locked(StoreFailure::Held::Rows) : m_session->failed(reason);
         return std::nullopt;
     }
+    FileStore::ReadFailure refused;
     int broken = 0;
-    std::optional<Server::Snapshot> checked = Server::Table::Checked(std::move(*stored), &reason, &broken);
+    std::optional<Server::Snapshot> checked = Server::Table::Checked(std::move(*stored), &refused, &broken);
     if (!checked) {
-        *failure = m_session->connection().failure(
-            broken > 0 ? StoreFailure::Kind::BrokenRow : StoreFailure::Kind::Unreadable, reason);
+        *failure = m_session->connection().failure(broken > 0 ? StoreFailure::Kind::BrokenRow
+                                                              : StoreFailure::Kind::Unreadable);
+        failure->file = refused;
         failure->name = m_ref.name;
         failure->row = broken;
         return std::nullopt;
@@ -1161,6 +1164,17 @@ ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, 
     const qint64 stamped = Server::Stamps::Draw();
     if (!stamp(pg, now, version, writeWhole || !keys, stamped, &attempt, locks))
         return attempt;
+    // The history of this desk's own changes (and of its saves brought
+    // back), in the save's transaction: it stands exactly when the save does.
+    if (commit.entries) {
+        const bool over = outcome == ListTypes::Outcome::Merged || !since.lost.empty();
+        const std::vector<::History::Entry> entries = commit.entries(over ? &base.rows : nullptr);
+        if (!entries.empty() &&
+            !Server::History::Append(pg, now.id, !m_ref.isEvent(), version,
+                                     ::History::NewStamp(::History::Desk::This(), m_ref.fileName()), entries,
+                                     &reason))
+            return failed(m_session->failed(reason));
+    }
     result.outcome = outcome;
     if (transaction.commit(&reason)) {
         if (transaction.outcome() == Pg::Commit::Unconfirmed)

@@ -1,5 +1,6 @@
 #include "ListSession.h"
 
+#include "core/history/SaveEntries.h"
 #include "core/sharing/SharedSave.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ ListSession::Opened ListSession::open()
     m_open = true;
     m_copyKept = false;
     m_saves.clear();
+    m_operation = History::Operation::None;
     loadedNow(opened.rows);
     m_recoverable.clear();
     for (WorkingCopy::Copy& copy : opened.leftBehind)
@@ -295,24 +297,38 @@ ListSession::Saved ListSession::save(const RowList& shown, const SaveOptions& op
 {
     const RowList loaded = m_loaded;
     const RowMerge::Identity identity = this->identity();
+    const History::Operation operation = m_operation;
     // What the save was written over, when it was not the loaded version,
     // and this desk's saved changes found lost on the way.
     std::optional<RowList> base;
     ListTypes::Since since;
     QList<LostChange> lost;
-    Saved saved =
-        m_backend->commit({shown, options, [&](const RowList& theirs, const ListTypes::Since& found) {
-                               base = theirs;
-                               since = found;
-                               lost.clear();
-                               if (found.lost.empty())
-                                   return RowMerge::Merge(loaded, shown, theirs, identity);
-                               return bringBack(theirs, found.lost, loaded, shown, &lost);
-                           }});
+    // The rows written when saves of this desk were brought back: the
+    // history then holds them again with this screen's changes.
+    std::optional<RowList> restored;
+    Saved saved = m_backend->commit(
+        {shown, options,
+         [&](const RowList& theirs, const ListTypes::Since& found) {
+             base = theirs;
+             since = found;
+             lost.clear();
+             restored.reset();
+             if (found.lost.empty())
+                 return RowMerge::Merge(loaded, shown, theirs, identity);
+             RowMerge::Result merged = bringBack(theirs, found.lost, loaded, shown, &lost);
+             restored = merged.rows;
+             return merged;
+         },
+         [&](const RowList* theirs) {
+             if (restored && theirs)
+                 return History::Derive(*theirs, *restored, identity, operation);
+             return History::Derive(loaded, shown, identity, operation, theirs);
+         }});
     switch (saved.outcome) {
     case Outcome::Saved:
     case Outcome::Merged:
         m_copyKept = false;
+        m_operation = History::Operation::None;
         if (saved.stamp != 0)
             m_saves.emplace_back(saved.stamp, changesOf(base ? *base : loaded, saved.loaded));
         [[fallthrough]];

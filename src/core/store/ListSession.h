@@ -91,7 +91,13 @@ public:
     std::optional<Incoming> fetchChanges();
     std::optional<Update> bringIn(const Incoming& incoming, const RowList& shown);
 
-    /// Saves shown, merged with what other desks saved meanwhile.
+    /// What the screen did to the whole list since it was loaded (cleared it,
+    /// imported the seat list, numbered it anew): its changes go into the
+    /// history as one entry of that kind at the next save.
+    void wholeListChanged(History::Operation operation) { m_operation = operation; }
+
+    /// Saves shown, merged with what other desks saved meanwhile, with the
+    /// history of this screen's own changes.
     Saved save(const RowList& shown, const SaveOptions& options);
     /// The screen leaves the list: its unsaved changes are given up.
     void close();
@@ -168,4 +174,5 @@ private:
     // This desk's saves since the list was opened, by the store's stamp,
     // with what each changed.
     std::vector<std::pair<qint64, RowMerge::Changes>> m_saves;
+    History::Operation m_operation = History::Operation::None;
 };
