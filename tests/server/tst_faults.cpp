@@ -26,7 +26,8 @@ Q_DECLARE_METATYPE(StoreFailure::Held)
 // commit whose answer never comes, a synchronous standby that is not there,
 // tables held by something else, a row no file could hold. Each is told as
 // what it is, within the deadlines of the settings (a statement 1 s, the
-// network 2 s, every lock wait of a step 1 s in all).
+// network 2 s, every lock wait of a step 1 s in all, 2 s where the waits are
+// timed).
 class TestServerFaults : public QObject {
     Q_OBJECT
 
@@ -37,7 +38,8 @@ private:
     int m_events = 0;
 
     static constexpr int CancelMs = 1000 + Server::Connection::AnswerMarginMilliseconds;
-    static constexpr int BudgetMs = 1000;
+    // Every lock wait of a step, in all (waiting()).
+    static constexpr int BudgetMs = 2000;
     // Room for a slow machine under the sanitizers.
     static constexpr int SlackMs = 2500;
 
@@ -51,11 +53,12 @@ private:
         return settings;
     }
 
-    // The lock waits alone: no statement's own deadline comes first.
+    // The lock waits alone, 2 s in all: no statement's own deadline comes first.
     Server::Settings waiting() const
     {
         Server::Settings settings = direct();
-        settings.statementTimeoutSeconds = 5;
+        settings.statementTimeoutSeconds = 10;
+        settings.lockTimeoutSeconds = BudgetMs / 1000;
         return settings;
     }
 
@@ -270,7 +273,7 @@ void TestServerFaults::lockWaitsShareOneBudget_data()
     using O = ListSession::Outcome;
     using H = StoreFailure::Held;
     QTest::newRow("a save under way holds the list")
-        << QString() << 1500 << false << O::Busy << H::Nothing << QString();
+        << QString() << 3000 << false << O::Busy << H::Nothing << QString();
     QTest::newRow("the rows held: opening")
         << u"velmora.rows IN ACCESS EXCLUSIVE"_s << 0 << true << O::Failed << H::Rows << u"velmora.rows"_s;
     QTest::newRow("the rows held: saving")
@@ -280,7 +283,7 @@ void TestServerFaults::lockWaitsShareOneBudget_data()
     QTest::newRow("the unsaved changes held: saving")
         << u"velmora.copies IN SHARE"_s << 0 << false << O::Failed << H::Copies << u"velmora.copies"_s;
     QTest::newRow("the list's row, then the rows: one figure in all")
-        << u"velmora.rows IN SHARE"_s << 600 << false << O::Failed << H::Rows << u"velmora.rows"_s;
+        << u"velmora.rows IN SHARE"_s << 1500 << false << O::Failed << H::Rows << u"velmora.rows"_s;
 }
 
 // Every lock wait of an opening, or of a save, comes out of one budget
@@ -347,13 +350,14 @@ void TestServerFaults::lockWaitsShareOneBudget()
     }
     const qint64 waited = clock.elapsed();
     QCOMPARE(came, outcome);
-    QVERIFY2(waited >= BudgetMs - 100 && waited < BudgetMs + SlackMs, qPrintable(QString::number(waited)));
+    // Far from the sum of the waits one after the other.
+    QVERIFY2(waited >= BudgetMs - 100 && waited < BudgetMs + 1000, qPrintable(QString::number(waited)));
     if (outcome == ListSession::Outcome::Failed) {
         QVERIFY(failure);
         QCOMPARE(failure->kind, StoreFailure::Kind::Locked);
         QCOMPARE(failure->held, table);
-        QCOMPARE(failure->seconds, 1);
-        QVERIFY2(Told(*failure).contains(named) && Told(*failure).contains(u"per più di 1 secondo"_s) &&
+        QCOMPARE(failure->seconds, BudgetMs / 1000);
+        QVERIFY2(Told(*failure).contains(named) && Told(*failure).contains(u"per più di 2 secondi"_s) &&
                      !Told(*failure).contains(u"lock timeout"_s),
                  qPrintable(Told(*failure)));
     }
