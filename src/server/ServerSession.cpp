@@ -308,6 +308,14 @@ void Session::interrupt()
 // is listened to, and what arrived meanwhile is read.
 void Session::resumeListening()
 {
+    // A worker may let the connection go last (the screen gave up waiting
+    // for it): the notifier belongs to the screen's thread, and is made anew
+    // there.
+    if (!onOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { resumeListening(); }, Qt::QueuedConnection);
+        return;
+    }
     listenOnSocket();
     if (m_hearLater) {
         m_hearLater = false;
