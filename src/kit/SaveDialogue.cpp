@@ -3,6 +3,7 @@
 #include "core/files/Clock.h"
 #include "core/files/Text.h"
 #include "core/rows/Rows.h"
+#include "kit/BusyWork.h"
 #include "kit/MessageBox.h"
 #include "kit/StoreNotices.h"
 
@@ -116,29 +117,67 @@ ListSession::Saved waitForAbandonedLock(ListSession& list, const RowList& shown,
     const qint64 deadline = Clock::MonotonicMilliseconds() + freedIn + 5000;
     options.waitMilliseconds = Step;
     for (;;) {
-        ListSession::Saved result = list.save(shown, options);
+        ListSession::Saved result = SaveDialogue::SaveOnce(list, shown, options);
         if (result.outcome != ListSession::Outcome::Busy || Clock::MonotonicMilliseconds() >= deadline)
             return result;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }
 
+// What a save found besides its outcome: this desk's saves gone from the
+// list kept, or the list kept not the version loaded.
+void tellFound(const ListSession::Saved& result, ListKind kind)
+{
+    const bool written =
+        result.outcome == ListSession::Outcome::Saved || result.outcome == ListSession::Outcome::Merged;
+    if (!result.lost.isEmpty())
+        ShowWarning(SaveDialogue::LostChanges(result.lost, kind, written));
+    else if (result.replaced && result.outcome != ListSession::Outcome::Saved)
+        ShowWarning(SaveDialogue::Replaced(kind));
+}
+
+// Made, with something to know all the same.
+void tellNotice(const ListSession::Saved& result)
+{
+    if (result.notice)
+        ShowWarning(StoreNotices::Describe(*result.notice));
+}
+
 } // namespace
 
 namespace SaveDialogue {
+
+ListSession::Saved SaveOnce(ListSession& list, const RowList& shown, const ListSession::SaveOptions& options)
+{
+    if (!list.worksOffThread())
+        return list.save(shown, options);
+    const ListSession::Lent lent(list, false);
+    if (!lent)
+        return list.save(shown, options);
+    // The worker's own copy: nothing the screen's thread does meanwhile reaches it.
+    const RowList rows = shown;
+    ListSession::Saved saved;
+    BusyWork::Run(
+        SavingWait(), [&] { lent.run([&] { saved = list.save(rows, options); }); },
+        [&list] { list.interrupt(); });
+    return saved;
+}
 
 Outcome Run(ListSession& list, const RowList& shown, ListKind kind, Party party)
 {
     const SaveTexts texts = textsFor(kind, party);
     ListSession::SaveOptions options;
     bool toldAbandoned = false;
-    ListSession::Saved result = list.save(shown, options);
+    ListSession::Saved result = SaveOnce(list, shown, options);
     for (;;) {
+        tellFound(result, kind);
         switch (result.outcome) {
         case ListSession::Outcome::Saved:
+            tellNotice(result);
             return {true, std::nullopt};
         case ListSession::Outcome::Merged:
             ShowInformation(texts.merged);
+            tellNotice(result);
             return {true, result.rows};
         case ListSession::Outcome::Contested:
             // The first save wins: the list now holds the other desk's version
@@ -153,7 +192,7 @@ Outcome Run(ListSession& list, const RowList& shown, ListKind kind, Party party)
                 return {false, std::nullopt};
             }
             options.recreate = true;
-            result = list.save(shown, options);
+            result = SaveOnce(list, shown, options);
             continue;
         case ListSession::Outcome::Busy:
             if (result.abandoned && !toldAbandoned) {
@@ -164,7 +203,7 @@ Outcome Run(ListSession& list, const RowList& shown, ListKind kind, Party party)
             }
             if (!AskConfirmation(texts.busy.arg(SharingNotices::Holder(result.holder))))
                 return {false, std::nullopt};
-            result = list.save(shown, options);
+            result = SaveOnce(list, shown, options);
             continue;
         case ListSession::Outcome::Failed:
             break;
@@ -272,6 +311,68 @@ QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind ki
            DescribeContests(contested, kind, party) +
            QStringLiteral("\r\n\r\nL'elenco mostra per queste righe la versione salvata; le altre modifiche "
                           "recuperate sono nell'elenco, non ancora salvate.");
+}
+
+QString LostChanges(const QList<ListTypes::LostChange>& lost, ListKind kind, bool savedAgain)
+{
+    constexpr int shownAtMost = 20;
+    QStringList lines;
+    for (const ListTypes::LostChange& change : lost) {
+        if (lines.size() == shownAtMost) {
+            const qsizetype more = lost.size() - shownAtMost;
+            lines.append(more == 1 ? QStringLiteral("... e un'altra modifica.")
+                                   : QStringLiteral("... e altre %1 modifiche.").arg(more));
+            break;
+        }
+        const QString& named = change.before.isEmpty() ? change.after : change.before;
+        if (isEvent(kind)) {
+            const QString seat = Rows::SplitBookingRow(named).seat;
+            const QString now = version(change.after, change.deleted, kind, seat);
+            lines.append(change.before.isEmpty()
+                             ? QStringLiteral("\u00AB%1\u00BB: aggiunto, %2.").arg(seat, now)
+                             : QStringLiteral("\u00AB%1\u00BB: %2.").arg(seat, now));
+        } else if (change.before.isEmpty()) {
+            lines.append(QStringLiteral("\u00AB%1\u00BB: aggiunto.").arg(Rows::Trim(change.after)));
+        } else {
+            lines.append(QStringLiteral("\u00AB%1\u00BB: %2.")
+                             .arg(Rows::Trim(change.before),
+                                  change.deleted
+                                      ? QStringLiteral("eliminato")
+                                      : QStringLiteral("ora %1").arg(version(change.after, false, kind))));
+        }
+    }
+    const QString what =
+        isEvent(kind) ? QStringLiteral("in questo evento") : QStringLiteral("nell'elenco dei posti");
+    const QString end = savedAgain
+                            ? QStringLiteral("Sono state salvate di nuovo con questo salvataggio.")
+                            : QStringLiteral("Sono di nuovo nell'elenco come modifiche non ancora salvate: "
+                                             "salvare per registrarle di nuovo.");
+    return QStringLiteral(
+               "Attenzione: sul server non ci sono più alcune modifiche che questa postazione aveva "
+               "salvato %1: il server è stato sostituito dal suo server di riserva prima che questo le "
+               "ricevesse, oppure è stato ripristinato da una copia precedente. Le modifiche che "
+               "mancano sono:\r\n\r\n")
+               .arg(what) +
+           lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + end;
+}
+
+QString Replaced(ListKind kind)
+{
+    const QString list = isEvent(kind) ? QStringLiteral("l'evento") : QStringLiteral("l'elenco dei posti");
+    return QStringLiteral(
+               "Attenzione: %1 sul server non è più quello caricato qui: il server è stato sostituito dal "
+               "suo server di riserva o ripristinato da una copia precedente, e alcune modifiche salvate "
+               "da altre postazioni, già mostrate qui, possono non esserci più. L'elenco mostra ora %1 "
+               "com'è sul server, con le modifiche fatte qui e non ancora salvate.")
+        .arg(list);
+}
+
+QString SavingWait()
+{
+    return QStringLiteral(
+        "Il server non ha ancora risposto al salvataggio.\r\n\r\nSi può attendere la risposta, "
+        "oppure premere Annulla per interrompere il salvataggio: le modifiche restano comunque "
+        "nell'elenco.");
 }
 
 QString RecoveryQuestion(const ListSession::Recovery& recovery, ListKind kind)

@@ -44,6 +44,21 @@ QString DescribeContests(const QList<RowMerge::Contest>& contested, ListKind kin
 QString ContestsTakenIn(const QList<RowMerge::Contest>& contested, ListKind kind,
                         Party party = Party::OtherWorkstation);
 
+/// The warning for this desk's saved changes that the list kept no longer
+/// has (its server replaced by a standby that had not received them, or
+/// restored from an older backup), each named; savedAgain: the save that
+/// found them gone wrote them again, else they are back on screen unsaved.
+QString LostChanges(const QList<ListTypes::LostChange>& lost, ListKind kind, bool savedAgain);
+/// The warning for a list kept that is not a later version of the one
+/// loaded, when none of this desk's saves is gone: shown as it is kept now.
+QString Replaced(ListKind kind);
+/// The text of the wait a save may become (kit/BusyWork).
+QString SavingWait();
+
+/// One save through list: on a worker thread while the screen waits
+/// (kit/BusyWork) when its store waits on a network, else at once.
+ListSession::Saved SaveOnce(ListSession& list, const RowList& shown, const ListSession::SaveOptions& options);
+
 /// The warning for recovered changes that clash with what was saved since.
 QString ContestsRecovered(const QList<RowMerge::Contest>& contested, ListKind kind,
                           Party party = Party::OtherWorkstation);

@@ -2,6 +2,7 @@
 
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
+#include "kit/BusyWork.h"
 #include "kit/MessageBox.h"
 #include "kit/RowListView.h"
 #include "kit/SaveDialogue.h"
@@ -24,7 +25,10 @@ SharedListLink::SharedListLink(QWidget* screen, RowListModel* model, RowListView
     screen->installEventFilter(this);
 }
 
-SharedListLink::~SharedListLink() = default;
+SharedListLink::~SharedListLink()
+{
+    stopWork();
+}
 
 ListSession::Opened SharedListLink::open(std::unique_ptr<ListSession> list)
 {
@@ -49,7 +53,7 @@ ListSession::Opened SharedListLink::open(std::unique_ptr<ListSession> list)
     m_timer.start();
     m_sawWindowHere = m_sawOtherWorkstation = false;
     m_looks = 0;
-    const QList<ListSession::Visitor> others = m_list->others();
+    const QList<ListSession::Visitor> others = opened.others;
     noteOthers(others);
     const QString notice = SharingNotices::OpenedElsewhere(m_kind, others);
     if (!notice.isEmpty())
@@ -62,8 +66,12 @@ ListSession::Opened SharedListLink::open(std::unique_ptr<ListSession> list)
 
 void SharedListLink::rowsChanged()
 {
-    if (m_list && !m_quiet)
-        m_list->changed(m_model->list());
+    if (!m_list || m_quiet)
+        return;
+    if (!m_list->worksOffThread())
+        return m_list->changed(m_model->list());
+    m_list->changed(m_model->list(), ListSession::Keep::Later);
+    work(false, false);
 }
 
 // The rows of the model replaced, the same rows selected and at the top:
@@ -89,7 +97,8 @@ void SharedListLink::noteOthers(const QList<ListSession::Visitor>& others)
 
 SharingNotices::Party SharedListLink::party()
 {
-    if (m_list)
+    // A store on a network is asked only by the looks, off this thread.
+    if (m_list && !m_list->worksOffThread())
         noteOthers(m_list->others());
     return SharingNotices::PartyOf(m_sawWindowHere, m_sawOtherWorkstation);
 }
@@ -112,30 +121,106 @@ void SharedListLink::offerRecovery()
 
 void SharedListLink::look()
 {
-    // Never under an open dialog, which works on the selected row.
-    if (!m_list || !m_screen->isVisible() || QApplication::activeModalWidget())
+    // Never under an open dialog, which works on the selected row, nor
+    // while the screen waits for its store.
+    if (!m_list || !m_screen->isVisible() || QApplication::activeModalWidget() || BusyWork::Running())
         return;
     // Who has the list open, now and then: a window that saves and closes at
     // once is gone by the time its save is taken in here.
-    if (++m_looks % OthersEveryLooks == 0)
+    const bool others = ++m_looks % OthersEveryLooks == 0;
+    if (m_list->worksOffThread())
+        return work(true, others);
+    if (others)
         noteOthers(m_list->others());
-    std::optional<ListSession::Update> update = m_list->takeInChanges(m_model->list());
+    show(m_list->takeInChanges(m_model->list()));
+}
+
+void SharedListLink::show(const std::optional<ListSession::Update>& update)
+{
     if (!update)
         return;
-    showRows(std::move(update->rows));
+    showRows(update->rows);
+    if (!update->lost.isEmpty())
+        ShowWarning(SaveDialogue::LostChanges(update->lost, m_kind, false));
+    else if (update->replaced)
+        ShowWarning(SaveDialogue::Replaced(m_kind));
     if (!update->contested.isEmpty())
         ShowWarning(SaveDialogue::ContestsTakenIn(update->contested, m_kind, party()));
+}
+
+void SharedListLink::work(bool look, bool others)
+{
+    if (m_job || !m_list)
+        return;
+    auto lent = std::make_shared<ListSession::Lent>(*m_list, true);
+    if (!*lent)
+        return;
+    struct Found {
+        std::optional<QList<ListSession::Visitor>> others;
+        std::optional<ListSession::Incoming> incoming;
+    };
+    auto found = std::make_shared<Found>();
+    ListSession* list = m_list.get();
+    m_job = std::make_unique<BusyWork::Job>(
+        [lent, found, list, look, others] {
+            lent->run([&] {
+                list->keepChanges();
+                if (others)
+                    found->others = list->others();
+                if (look)
+                    found->incoming = list->fetchChanges();
+            });
+        },
+        [this, lent, found]() mutable {
+            m_job.reset();
+            lent.reset();
+            if (found->others)
+                noteOthers(*found->others);
+            // A call the screen waits for came first: what was read is
+            // read again at the next look.
+            if (BusyWork::Running() || !m_list)
+                return;
+            if (found->incoming && !QApplication::activeModalWidget())
+                show(m_list->bringIn(*found->incoming, m_model->list()));
+            if (m_list && m_list->copyDue())
+                work(false, false);
+        });
+}
+
+void SharedListLink::stopWork()
+{
+    if (!m_job)
+        return;
+    if (m_list)
+        m_list->interrupt();
+    m_job.reset();
 }
 
 void SharedListLink::beforeChanging(int position)
 {
     if (!m_list)
         return;
-    const RowList& shown = m_model->list();
+    // A copy: the look may run on a worker.
+    const RowList shown = m_model->list();
     const QString seat = Rows::SplitBookingRow(shown.at(position)).seat;
-    if (const std::optional<ListSession::Hold> hold = m_list->heldElsewhere(shown, position))
+    std::optional<ListSession::Hold> hold;
+    std::optional<RowMerge::Contest> elsewhere;
+    const auto look = [&] {
+        hold = m_list->heldElsewhere(shown, position);
+        elsewhere = m_list->changedElsewhere(shown, position);
+    };
+    if (!m_list->worksOffThread()) {
+        look();
+    } else if (const ListSession::Lent lent(*m_list, false); lent) {
+        BusyWork::Run(
+            QStringLiteral("Il server non ha ancora detto se altre postazioni stanno cambiando questo "
+                           "posto.\r\n\r\nSi può attendere la risposta, oppure premere Annulla per "
+                           "continuare senza saperlo."),
+            [&] { lent.run(look); }, [this] { m_list->interrupt(); });
+    }
+    if (hold)
         ShowWarning(SaveDialogue::HeldElsewhere(seat, *hold));
-    if (const std::optional<RowMerge::Contest> elsewhere = m_list->changedElsewhere(shown, position))
+    if (elsewhere)
         ShowWarning(SaveDialogue::ChangedElsewhere(seat, *elsewhere, party()));
 }
 
@@ -149,6 +234,7 @@ bool SharedListLink::mayClose()
 void SharedListLink::closed()
 {
     m_timer.stop();
+    stopWork();
     if (m_list) {
         disconnect(m_list.get(), nullptr, this, nullptr);
         m_list->close();

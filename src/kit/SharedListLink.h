@@ -7,10 +7,15 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 class RowListModel;
 class RowListView;
+
+namespace BusyWork {
+class Job;
+}
 
 /// Keeps a list screen and the shared list behind it in step: the list is
 /// loaded into the screen's model; every change on screen is kept as this
@@ -20,6 +25,14 @@ class RowListView;
 /// changed here; changes a stopped program left are offered back on
 /// opening; the close box asks before unsaved changes are dropped; and
 /// "Salva e chiudi" goes through the save conversation.
+///
+/// When the list's store waits on a network (a server), nothing of it waits
+/// on the screen's thread that could wait long: the looks and the keeping of
+/// the unsaved changes run on a worker in the background, one at a time
+/// (what a look read is taken in on the screen's thread, with the rows shown
+/// then), and the save and the look before a seat changes run on a worker
+/// while the screen waits for them, painting, with a way to give up
+/// (kit/BusyWork).
 class SharedListLink : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +75,11 @@ protected:
 private:
     void rowsChanged();
     void showRows(RowList rows);
+    void show(const std::optional<ListSession::Update>& update);
+    // A background job on the store's worker: the changes left to keep, then
+    // (look) what other desks saved, and (others) who has the list open.
+    void work(bool look, bool others);
+    void stopWork();
     void offerRecovery();
     void noteOthers(const QList<ListSession::Visitor>& others);
     /// Who may have saved since the list was opened here.
@@ -80,4 +98,6 @@ private:
     bool m_sawWindowHere = false;
     bool m_sawOtherWorkstation = false;
     int m_looks = 0;
+    // After m_list: it goes first, its worker done with the list.
+    std::unique_ptr<BusyWork::Job> m_job;
 };

@@ -18,6 +18,32 @@ QString reasonOf(const QString& text)
     return reason.isEmpty() ? QStringLiteral("motivo sconosciuto") : reason;
 }
 
+QString seconds(int count)
+{
+    return count == 1 ? QStringLiteral("1 secondo") : QStringLiteral("%1 secondi").arg(count);
+}
+
+// The table a lock was waited for, in the words of an administrator.
+QString tableOf(StoreFailure::Held held)
+{
+    switch (held) {
+    case StoreFailure::Held::Rows:
+        return QStringLiteral("la tabella delle righe degli elenchi (velmora.rows)");
+    case StoreFailure::Held::Copies:
+        return QStringLiteral(
+            "la tabella delle modifiche non ancora salvate delle postazioni (velmora.copies)");
+    case StoreFailure::Held::Presence:
+        return QStringLiteral("la tabella delle postazioni che hanno aperto gli elenchi (velmora.presence)");
+    case StoreFailure::Held::Saves:
+        return QStringLiteral("la tabella del registro dei salvataggi (velmora.saves)");
+    case StoreFailure::Held::Lists:
+        return QStringLiteral("la tabella degli elenchi (velmora.lists)");
+    case StoreFailure::Held::Nothing:
+        break;
+    }
+    return QStringLiteral("una tabella di Velmora");
+}
+
 // What is wrong with the installation's settings file, as the sentence
 // after "Attenzione:" says it.
 QString settingsFault(const StoreFailure& failure)
@@ -169,6 +195,24 @@ QString Describe(const StoreFailure& failure)
                                         : QStringLiteral("l'evento %1").arg(failure.name),
                  failure.server)
             .arg(failure.row);
+    case StoreFailure::Kind::Locked:
+        return QStringLiteral(
+                   "Attenzione: sul server PostgreSQL %1 %2 è rimasta bloccata da un'altra operazione "
+                   "del database, non da una postazione che salva, per più di %3 (l'attesa "
+                   "concessa a ogni passo): l'operazione è stata annullata. Riprovare più tardi; "
+                   "se il blocco resta, avvisare l'amministratore del database.")
+            .arg(failure.server, tableOf(failure.held), seconds(failure.seconds));
+    case StoreFailure::Kind::Unsettled:
+        return QStringLiteral(
+                   "Attenzione: la risposta del server PostgreSQL %1 al salvataggio è andata persa e "
+                   "non si può sapere se il salvataggio è stato registrato (%2). Riaprire l'elenco "
+                   "per vederlo.")
+            .arg(failure.server, reasonOf(failure.cause));
+    case StoreFailure::Kind::GivenUp:
+        return QStringLiteral(
+                   "L'operazione è stata interrotta prima che il server PostgreSQL %1 rispondesse: "
+                   "non è stato salvato nulla.")
+            .arg(failure.server);
     }
     return QString();
 }

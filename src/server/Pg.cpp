@@ -169,20 +169,53 @@ public:
             const int socket = PQsocket(m_connection);
             if (socket < 0)
                 return -1;
+            if (interruptedNow() && !interrupt())
+                return -1;
             pollfd descriptor{socket, events, 0};
             const qint64 left = m_deadline.remainingTime();
-            const int ready = ::poll(&descriptor, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+            // Someone may give up waiting from another thread: looked at
+            // this often.
+            qint64 slice = left < 0 ? (1 << 30) : std::min<qint64>(left, 1 << 30);
+            if (m_limits.interrupted)
+                slice = std::min<qint64>(slice, InterruptLookMilliseconds);
+            const int ready = ::poll(&descriptor, 1, int(slice));
             if (ready > 0)
                 // A hang-up or an error is read by libpq as what it is.
                 return (descriptor.revents & (POLLIN | POLLOUT)) ? descriptor.revents : events;
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready < 0 || !overdue())
+            if (ready < 0)
+                return -1;
+            if (m_deadline.hasExpired() && !overdue())
                 return -1;
         }
     }
 
 private:
+    static constexpr int InterruptLookMilliseconds = 100;
+
+    // Given up by someone, for the first time in this statement.
+    bool interruptedNow() const
+    {
+        return m_limits.interrupted && !m_interrupted && m_limits.interrupted->load();
+    }
+
+    // As a deadline passing, with a short wait for the cancel request.
+    bool interrupt()
+    {
+        m_interrupted = true;
+        const qint64 window = std::min(m_limits.interruptMilliseconds, m_limits.cancelMilliseconds);
+        if (m_fate == Fate::Answered) {
+            m_fate = Fate::Cancelled;
+            requestCancel(m_connection);
+            m_deadline = QDeadlineTimer(window);
+            return true;
+        }
+        if (m_fate == Fate::Cancelled && m_deadline.remainingTime() > window)
+            m_deadline = QDeadlineTimer(window);
+        return m_fate == Fate::Cancelled;
+    }
+
     bool warned() const
     {
         const std::lock_guard lock(watchLock());
@@ -217,6 +250,7 @@ private:
     QDeadlineTimer m_deadline;
     Fate m_fate = Fate::Answered;
     Fate m_final = Fate::Answered;
+    bool m_interrupted = false;
 };
 
 void Watch(PGconn* connection, const Limits& limits)

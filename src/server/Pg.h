@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -31,6 +32,13 @@ struct Limits {
     int answerMilliseconds = 0;
     /// From the cancel request to the answer, then the connection is given up.
     int cancelMilliseconds = 10000;
+    /// Set from any thread by whoever gives up waiting (a person pressing
+    /// "Annulla"): the statement under way, and each one started while it
+    /// stays set, is treated at once as past its deadline, except that the
+    /// cancel request has only interruptMilliseconds to take effect before
+    /// the connection is given up. Nothing when null.
+    const std::atomic<bool>* interrupted = nullptr;
+    int interruptMilliseconds = 1000;
 };
 /// Every statement of this layer on connection keeps to limits until
 /// Unwatch. The connection is put in libpq's nonblocking mode, and its

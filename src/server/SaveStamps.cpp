@@ -23,11 +23,13 @@ qint64 Draw()
     return qint64(QRandomGenerator::global()->generate64() >> 2) + 1;
 }
 
-bool Record(PGconn* pg, qint64 listId, qint64 version, qint64 stamp, QString* reason)
+bool Record(PGconn* pg, qint64 listId, qint64 version, qint64 stamp, QString* reason, QByteArray* sqlState)
 {
     const Pg::Result recorded =
         Pg::Exec(pg, "INSERT INTO velmora.saves (stamp, list_id, version) VALUES ($3, $1, $2)",
                  {Pg::Int(listId), Pg::Int(version), Pg::Int(stamp)});
+    if (!recorded.ok() && sqlState)
+        *sqlState = recorded.sqlState();
     return recorded.ok() || fail(reason, recorded.message());
 }
 

@@ -32,8 +32,10 @@ qint64 Draw();
 
 /// In the save's own transaction, after the list's row is locked: the save
 /// of stamp made version of the list. The save sets lists.last_save to the
-/// same stamp with the version.
-bool Record(PGconn* pg, qint64 listId, qint64 version, qint64 stamp, QString* reason = nullptr);
+/// same stamp with the version. sqlState, when given, receives the
+/// failure's SQLSTATE.
+bool Record(PGconn* pg, qint64 listId, qint64 version, qint64 stamp, QString* reason = nullptr,
+            QByteArray* sqlState = nullptr);
 
 /// The list's row as it stands: its version and the stamp of its last save.
 std::optional<Mark> Current(PGconn* pg, qint64 listId, QString* reason = nullptr);

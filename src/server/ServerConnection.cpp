@@ -138,6 +138,7 @@ Pg::Limits Connection::limits() const
     if (m_settings.statementTimeoutSeconds > 0)
         limits.answerMilliseconds = m_settings.statementTimeoutSeconds * 1000 + AnswerMarginMilliseconds;
     limits.cancelMilliseconds = m_settings.networkTimeoutSeconds * 1000;
+    limits.interrupted = m_interrupted;
     return limits;
 }
 
@@ -243,8 +244,16 @@ void Connection::awaitProbes(std::vector<Probe>& probes) const
         }
         if (waiting.empty())
             return;
-        const int ready = ::poll(descriptors.data(), nfds_t(descriptors.size()),
-                                 between ? 0 : int(deadline.remainingTime()));
+        if (m_interrupted && m_interrupted->load()) {
+            for (Probe* probe : waiting)
+                probe->fail(QStringLiteral("interrotto"));
+            return;
+        }
+        // Someone may give up waiting from another thread: looked at this often.
+        int slice = int(deadline.remainingTime());
+        if (m_interrupted)
+            slice = std::min(slice, 100);
+        const int ready = ::poll(descriptors.data(), nfds_t(descriptors.size()), between ? 0 : slice);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {

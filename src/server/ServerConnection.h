@@ -111,6 +111,9 @@ public:
 
     /// The deadlines every statement keeps to.
     Pg::Limits limits() const;
+    /// A flag another thread may set to give up waiting: the statement under
+    /// way, or the look at the hosts, ends at once (Pg::Limits::interrupted).
+    void setInterruption(const std::atomic<bool>* interrupted) { m_interrupted = interrupted; }
     /// Seconds from a statement's start to the cancel request, and to the
     /// connection given up; 0 when StatementTimeout is 0 (no deadline).
     int cancelAfterSeconds() const;
@@ -141,6 +144,7 @@ private:
     Backend m_backend;
     Backend m_previousBackend;
     std::map<QString, qint64> m_timelines;
+    const std::atomic<bool>* m_interrupted = nullptr;
 };
 
 } // namespace Server

@@ -232,18 +232,28 @@ private:
     QByteArray m_buffer;
 };
 
+bool fail(QString* reason, QByteArray* sqlState, const Pg::Result& result)
+{
+    if (sqlState)
+        *sqlState = result.sqlState();
+    return fail(reason, result.message());
+}
+
 // Runs a COPY into velmora.rows inside the caller's transaction.
 bool copyIn(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* keys,
-            QString* reason)
+            QString* reason, QByteArray* sqlState = nullptr)
 {
     Pg::CopyIn copy(pg, CopyIn);
     if (!copy.started())
-        return fail(reason, copy.start().message());
+        return fail(reason, sqlState, copy.start());
     CopyWriter writer(copy);
     const bool written = writer.write(listId, version, kind, rows, keys);
     const Pg::Result ended = copy.end(written ? nullptr : "interrotto");
-    if (!written || !ended.ok())
+    if (!written || !ended.ok()) {
+        if (sqlState)
+            *sqlState = ended.sqlState();
         return fail(reason, ended.ok() ? Pg::ConnectionMessage(pg) : ended.message());
+    }
     return true;
 }
 
@@ -251,11 +261,11 @@ bool copyIn(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowL
 
 namespace Table {
 
-std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason)
+std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason, QByteArray* sqlState)
 {
     const Pg::Result chosen = Pg::Exec(pg, ChooseList, {Pg::Int(listId)});
     if (!chosen.ok()) {
-        fail(reason, chosen.message());
+        fail(reason, sqlState, chosen);
         return std::nullopt;
     }
     CopyReader reader;
@@ -265,7 +275,7 @@ std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason)
         return sound;
     });
     if (!copied.ok()) {
-        fail(reason, copied.message());
+        fail(reason, sqlState, copied);
         return std::nullopt;
     }
     if (!sound || !reader.finished()) {
@@ -319,12 +329,12 @@ std::optional<Snapshot> Checked(Stored stored, FileStore::ReadFailure* refused, 
 }
 
 bool WriteWhole(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* keys,
-                QString* reason)
+                QString* reason, QByteArray* sqlState)
 {
     const Pg::Result cleared = Pg::Exec(pg, "DELETE FROM velmora.rows WHERE list_id = $1", {Pg::Int(listId)});
     if (!cleared.ok())
-        return fail(reason, cleared.message());
-    return copyIn(pg, listId, version, kind, rows, keys, reason);
+        return fail(reason, sqlState, cleared);
+    return copyIn(pg, listId, version, kind, rows, keys, reason, sqlState);
 }
 
 } // namespace Table

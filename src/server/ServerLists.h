@@ -101,7 +101,8 @@ struct Stored {
     /// The first row (from 0) that is no row of a file (IsOneRow); -1 when none.
     int brokenRow = -1;
 };
-std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason);
+/// sqlState, when given, receives the failure's SQLSTATE (a lock not had in time).
+std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason, QByteArray* sqlState = nullptr);
 
 /// Whether a row read from the server is one row as a file holds it: no
 /// CR, LF or NUL inside. A row that is not is refused and told
@@ -120,7 +121,7 @@ std::optional<Snapshot> Checked(Stored stored, FileStore::ReadFailure* refused, 
 /// its loaded form and changed at version; keys, when given, receives the
 /// rows' sort keys.
 bool WriteWhole(PGconn* pg, qint64 listId, qint64 version, ListKind kind, const RowList& rows, SortKeys* keys,
-                QString* reason);
+                QString* reason, QByteArray* sqlState = nullptr);
 
 } // namespace Table
 

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
+
+#include <limits>
 
 namespace Server {
 
@@ -15,14 +18,18 @@ namespace {
 // A desk's lock: pg_advisory_lock of DeskLockClass in the upper half of the
 // key and the desk's number in the lower. A session's advisory lock goes
 // with the session, however it ends.
+// A desk is no save: its commit waits for no standby, so a synchronous
+// standby that is not there never holds a desk up before its first step.
 constexpr char Register[] =
-    "WITH d AS (INSERT INTO velmora.desks (host, pid, backend) VALUES ($1, $2, pg_backend_pid()) RETURNING "
-    "id)"
+    "WITH quiet AS MATERIALIZED (SELECT set_config('synchronous_commit', 'local', true)),"
+    " d AS (INSERT INTO velmora.desks (host, pid, backend) SELECT $1, $2, pg_backend_pid() FROM quiet"
+    " RETURNING id)"
     " SELECT id, pg_advisory_lock((1447839044::bigint << 32) | (id % 4294967296)) FROM d";
 
 // Desks whose connection is gone, and what they marked with them.
 constexpr char ForgetDeadDesks[] =
-    "DELETE FROM velmora.desks d WHERE d.since < now() - interval '1 minute' AND NOT (%1)";
+    "WITH quiet AS MATERIALIZED (SELECT set_config('synchronous_commit', 'local', true))"
+    " DELETE FROM velmora.desks d USING quiet WHERE d.since < now() - interval '1 minute' AND NOT (%1)";
 
 } // namespace
 
@@ -38,6 +45,7 @@ Session::Session(const Settings& settings, QObject* parent) : QObject(parent)
 {
     // The first use connects.
     m_connection.configure(settings);
+    m_connection.setInterruption(&m_interrupted);
 }
 
 Session::Session(const StoreFailure& unusable, QObject* parent) : QObject(parent), m_unusable(unusable) {}
@@ -58,6 +66,9 @@ StoreFailure Session::failed(const QString& cause) const
     // libpq does not always learn from a failed statement that the server
     // went away: the next use asks before trusting the connection.
     m_suspect = true;
+    // Whatever came of a statement once the person stopped waiting.
+    if (m_interrupted.load())
+        return m_connection.failure(StoreFailure::Kind::GivenUp, cause);
     switch (Pg::LastFate(m_connection.pg())) {
     case Pg::Fate::Cancelled: {
         StoreFailure failure = m_connection.failure(StoreFailure::Kind::TimedOut, cause);
@@ -103,6 +114,19 @@ PGconn* Session::ready(StoreFailure* failure, bool urgent)
             *failure = *m_unusable;
         return nullptr;
     }
+    if (onOwnThread()) {
+        if (!claim(failure))
+            return nullptr;
+    } else if (m_user.load() != std::this_thread::get_id()) {
+        // Only the worker the connection is lent to uses it off the screen's thread.
+        if (failure)
+            *failure = refused(QStringLiteral("la connessione non è disponibile su questo thread"));
+        return nullptr;
+    } else if (m_interrupted.load()) {
+        if (failure)
+            *failure = m_connection.failure(StoreFailure::Kind::GivenUp);
+        return nullptr;
+    }
     if (m_deskId != 0 && answers())
         return m_connection.pg();
     if (!urgent && m_lastFailure && m_lastAttempt.isValid() && m_lastAttempt.elapsed() < RetryMilliseconds) {
@@ -113,7 +137,8 @@ PGconn* Session::ready(StoreFailure* failure, bool urgent)
     m_lastAttempt.start();
     StoreFailure why;
     if (!establish(&why)) {
-        m_notifier.reset();
+        if (onOwnThread())
+            m_notifier.reset();
         m_connection.close();
         m_deskId = 0;
         m_lastFailure = why;
@@ -132,7 +157,10 @@ PGconn* Session::ready(StoreFailure* failure, bool urgent)
 bool Session::establish(StoreFailure* failure)
 {
     m_deskId = 0;
-    m_notifier.reset();
+    // The notifier is the screen's thread's: lent, it pauses and is made
+    // anew when the connection comes back (resumeListening).
+    if (onOwnThread())
+        m_notifier.reset();
     if (!m_connection.reopen(failure) || !Schema::Prepare(m_connection, failure))
         return false;
     PGconn* pg = m_connection.pg();
@@ -153,7 +181,8 @@ bool Session::establish(StoreFailure* failure)
         *failure = failed(listening.message());
         return false;
     }
-    listenOnSocket();
+    if (onOwnThread())
+        listenOnSocket();
     return true;
 }
 
@@ -161,7 +190,9 @@ bool Session::establish(StoreFailure* failure)
 // comes; what arrives with the answer of a statement, after it (delivered()).
 void Session::listenOnSocket()
 {
-    const int socket = m_connection.socket();
+    m_notifier.reset();
+    const int socket = m_deskId != 0 ? m_connection.socket() : -1;
+    m_notifierSocket = socket;
     if (socket < 0)
         return;
     m_notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
@@ -170,6 +201,10 @@ void Session::listenOnSocket()
 
 void Session::hear(bool read)
 {
+    if (lentOut()) {
+        m_hearLater = true;
+        return;
+    }
     if (m_deskId == 0)
         return;
     const QList<Notification> heard = m_connection.notifications(read);
@@ -202,6 +237,106 @@ void Session::notified(const Notification& notification)
     const qint64 desk = parts[2].toLongLong(&deskOk);
     if (listOk && versionOk && deskOk)
         emit committed(list, version, desk);
+}
+
+bool Session::onOwnThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+bool Session::claim(StoreFailure* failure)
+{
+    if (!lentOut())
+        return true;
+    if (!m_background.load()) {
+        if (failure)
+            *failure = refused(QStringLiteral("la connessione è in uso da un'altra operazione"));
+        return false;
+    }
+    // A look is never worth waiting for: given up, and waited for only
+    // until it lets the connection go.
+    interrupt();
+    {
+        const std::lock_guard lock(m_use);
+        m_revoked = true;
+    }
+    m_interrupted = false;
+    resumeListening();
+    return true;
+}
+
+int Session::lend(bool background)
+{
+    if (lentOut()) {
+        if (!m_background.load())
+            return 0;
+        claim(nullptr);
+    }
+    m_lends = m_lends == std::numeric_limits<int>::max() ? 1 : m_lends + 1;
+    {
+        const std::lock_guard lock(m_use);
+        m_lent = m_lends;
+        m_background = background;
+        m_revoked = false;
+        m_interrupted = false;
+    }
+    // The worker may close the socket: nothing may watch it meanwhile.
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    return m_lends;
+}
+
+void Session::takeBack(int lent)
+{
+    if (lent == 0 || m_lent.load() != lent)
+        return;
+    {
+        const std::lock_guard lock(m_use);
+        m_lent = 0;
+        m_revoked = false;
+        m_interrupted = false;
+    }
+    resumeListening();
+}
+
+void Session::interrupt()
+{
+    m_interrupted = true;
+}
+
+// On the screen's thread, the connection back: what the worker made of it
+// is listened to, and what arrived meanwhile is read.
+void Session::resumeListening()
+{
+    // A worker may let the connection go last (the screen gave up waiting
+    // for it): the notifier belongs to the screen's thread, and is made anew
+    // there.
+    if (!onOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { resumeListening(); }, Qt::QueuedConnection);
+        return;
+    }
+    listenOnSocket();
+    if (m_hearLater) {
+        m_hearLater = false;
+        QMetaObject::invokeMethod(
+            this, [this] { hear(true); }, Qt::QueuedConnection);
+    }
+}
+
+Session::Use::Use(Session& session, int lent) : m_session(session)
+{
+    m_session.m_use.lock();
+    m_granted = lent != 0 && m_session.m_lent.load() == lent && !m_session.m_revoked.load();
+    if (m_granted)
+        m_session.m_user = std::this_thread::get_id();
+}
+
+Session::Use::~Use()
+{
+    if (m_granted)
+        m_session.m_user = std::thread::id();
+    m_session.m_use.unlock();
 }
 
 QString Session::holderOf(qint64 kind, const QString& key)

@@ -10,8 +10,11 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -31,6 +34,15 @@ namespace Server {
 /// looks of an open screen try at most every RetryMilliseconds, so a
 /// server that is down never keeps a screen waiting more than once in a
 /// while.
+///
+/// libpq's connection is not for two threads at once. A screen may lend it
+/// to one call made on a worker thread (lend(), then Use on the worker,
+/// then takeBack() on the screen's thread): meanwhile the socket notifier
+/// pauses and what arrived is read once it is back. A use on the screen's
+/// thread while it is lent to a look (background) gives the look up and
+/// waits for it to let go; while it is lent to a call the screen waits for
+/// (a save), the screen's thread is refused the connection: nothing but a
+/// timer or a queued call can run there then.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +92,35 @@ public:
     /// SQL that holds for a row d of velmora.desks whose desk is alive.
     static const char* AliveDesk();
 
+    /// On the session's thread: lends the connection to the calls of one
+    /// worker; background, a look the screen's own use may give up. The
+    /// number to take it back with, or 0 when it is lent to a call the
+    /// screen waits for.
+    int lend(bool background);
+    /// On the session's thread, once the worker's calls ended.
+    void takeBack(int lent);
+    /// From any thread: the calls of the worker the connection is lent to
+    /// give up waiting on the server as soon as they can (the statement
+    /// under way is cancelled, the connection given up if that has no
+    /// effect), and make no more statements.
+    void interrupt();
+    bool interrupted() const { return m_interrupted.load(); }
+
+    /// Held on the worker for the length of its calls; granted while the
+    /// connection is lent to it (number lent), and not given up meanwhile.
+    class Use {
+    public:
+        Use(Session& session, int lent);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        explicit operator bool() const { return m_granted; }
+
+    private:
+        Session& m_session;
+        bool m_granted = false;
+    };
+
 signals:
     /// Another desk (or this one, deskId) committed version of the list.
     void committed(qint64 listId, qint64 version, qint64 deskId);
@@ -94,6 +135,12 @@ private:
     bool answers();
     bool establish(StoreFailure* failure);
     void listenOnSocket();
+    bool onOwnThread() const;
+    // Lent to a worker that still has it.
+    bool lentOut() const { return m_lent.load() != 0 && !m_revoked.load(); }
+    // The screen's thread wants the connection: a look gives it up.
+    bool claim(StoreFailure* failure);
+    void resumeListening();
 
     Connection m_connection;
     std::optional<StoreFailure> m_unusable;
@@ -102,7 +149,20 @@ private:
     QElapsedTimer m_lastAttempt;
     std::optional<StoreFailure> m_lastFailure;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    int m_notifierSocket = -1;
     mutable bool m_suspect = false;
+
+    // The worker the connection is lent to (its number; 0 for none), whether
+    // it is a look, and whether the screen's thread took it back before it
+    // ended; the worker holds m_use for the length of its calls.
+    std::atomic<int> m_lent{0};
+    std::atomic<bool> m_background{false};
+    std::atomic<bool> m_revoked{false};
+    std::atomic<bool> m_interrupted{false};
+    std::atomic<std::thread::id> m_user{};
+    int m_lends = 0;
+    bool m_hearLater = false;
+    std::mutex m_use;
 };
 
 } // namespace Server

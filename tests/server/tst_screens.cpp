@@ -78,6 +78,9 @@ void TestServerScreens::writeSettings(const QString& host, int port)
 
 void TestServerScreens::init()
 {
+    // A notifier touched from a worker stays registered after it goes, and
+    // the next event on its socket reaches freed memory.
+    QTest::failOnWarning(QRegularExpression(u"from another thread"_s));
     m_fx = std::make_unique<ProgramFixture>();
     writeSettings(m_cluster.socketFolder(), m_cluster.port());
     Program::InstallListStore();

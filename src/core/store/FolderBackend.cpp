@@ -43,6 +43,8 @@ ListTypes::Opened FolderBackend::open()
     m_watch.setRows(m_loaded);
     m_log.opened(m_loaded);
     m_presence.enter(m_path);
+    opened.others = others();
+    opened.leftBehind = WorkingCopy::Abandoned(m_path);
     listen();
     return opened;
 }
@@ -80,15 +82,24 @@ QList<ListTypes::Visitor> FolderBackend::others()
     return visitors;
 }
 
-std::optional<RowList> FolderBackend::takeIn()
+std::optional<ListTypes::Incoming> FolderBackend::takeIn()
 {
     if (!m_watch.changed())
         return std::nullopt;
-    RowList disk = m_watch.take();
-    m_loaded = disk;
+    m_read = m_watch.take();
+    ListTypes::Incoming incoming;
+    incoming.rows = *m_read;
+    return incoming;
+}
+
+void FolderBackend::takenIn()
+{
+    if (!m_read)
+        return;
+    m_loaded = std::move(*m_read);
     m_log.opened(m_loaded);
     m_loadedExisted = true;
-    return disk;
+    m_read.reset();
 }
 
 std::optional<RowList> FolderBackend::peek()
@@ -106,7 +117,8 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
     request.recreate = commit.options.recreate;
     request.waitMilliseconds = commit.options.waitMilliseconds;
     request.identity = IdentityOf(m_seatList ? ListKind::SeatList : ListKind::Event);
-    request.merge = commit.merge;
+    // A file has one history: nothing this desk saved is ever found lost.
+    request.merge = [&commit](const RowList& theirs) { return commit.merge(theirs, ListTypes::Since{}); };
     // The entries go in before the list is written and count once it has
     // landed: a save killed half-way leaves none that counts.
     std::optional<History::FolderLog::Pending> pending;
@@ -171,11 +183,6 @@ bool FolderBackend::keepCopy(RowMerge::Identity identity, const QList<QByteArray
 void FolderBackend::dropCopy()
 {
     WorkingCopy::Remove(m_path);
-}
-
-QList<WorkingCopy::Copy> FolderBackend::leftBehind()
-{
-    return WorkingCopy::Abandoned(m_path);
 }
 
 void FolderBackend::discard(const WorkingCopy::Copy& copy)

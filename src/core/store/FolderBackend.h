@@ -15,6 +15,10 @@ class QFileSystemWatcher;
 /// marked, other desks' saves noticed by the file's status: at once where the
 /// file system tells of changes (a local folder), at the session's next look
 /// where it does not (most network shares).
+///
+/// A file has one history: a version of it is its bytes, and no save this
+/// desk was told was made can be found gone later (Since::lost is always
+/// empty); a file put back from a copy reads as another desk's save.
 class FolderBackend : public ListBackend {
     Q_OBJECT
 public:
@@ -29,12 +33,12 @@ public:
     ListTypes::Opened open() override;
     void close() override;
     QList<ListTypes::Visitor> others() override;
-    std::optional<RowList> takeIn() override;
+    std::optional<ListTypes::Incoming> takeIn() override;
+    void takenIn() override;
     std::optional<RowList> peek() override;
     ListTypes::Saved commit(const Commit& commit) override;
     bool keepCopy(RowMerge::Identity identity, const QList<QByteArray>& records) override;
     void dropCopy() override;
-    QList<WorkingCopy::Copy> leftBehind() override;
     void discard(const WorkingCopy::Copy& copy) override;
     QList<WorkingCopy::Held> heldOf(QByteArrayView seat, RowMerge::Identity identity) override;
 
@@ -47,6 +51,7 @@ private:
     QString m_fileName;
     RowList m_loaded;
     bool m_loadedExisted = false;
+    std::optional<RowList> m_read;
     SharedSave::DiskWatch m_watch;
     Presence::Mark m_presence;
     std::unique_ptr<QFileSystemWatcher> m_notices;

@@ -21,16 +21,20 @@ class ListBackend : public QObject {
 public:
     using QObject::QObject;
 
-    /// Reads the list, holds that version, and marks it as open here.
+    /// Reads the list, holds that version, and marks it as open here; with
+    /// it, as one step, who else has it open and the copies left behind.
     virtual ListTypes::Opened open() = 0;
     /// Leaves the list: its mark and this desk's working copy go.
     virtual void close() = 0;
     /// The other desks and windows that have the list open now.
     virtual QList<ListTypes::Visitor> others() = 0;
 
-    /// The rows another desk saved since the version held, now held
-    /// instead; nothing when nobody saved (cheap then).
-    virtual std::optional<RowList> takeIn() = 0;
+    /// The rows another desk saved since the version held; nothing when
+    /// nobody saved (cheap then). They are held only once takenIn() says so:
+    /// what was read may be dropped (a save came first).
+    virtual std::optional<ListTypes::Incoming> takeIn() = 0;
+    /// What the last takeIn read is held from now on.
+    virtual void takenIn() = 0;
     /// The rows as saved now, when another desk saved since the version
     /// held; nothing otherwise. The version held stays.
     virtual std::optional<RowList> peek() = 0;
@@ -38,11 +42,13 @@ public:
     struct Commit {
         const RowList& shown;
         ListTypes::SaveOptions options;
-        /// Brings this screen's changes onto what another desk saved since:
-        /// the rows to write, or the contests that stop the save.
-        std::function<RowMerge::Result(const RowList& theirs)> merge;
-        /// The history entries of this screen's own changes, given the rows
-        /// of another desk's save the write replaces, when it merged one.
+        /// Brings this screen's changes onto what another desk saved since
+        /// (and, when the list kept is another history, this desk's saves it
+        /// lost): the rows to write, or the contests that stop the save.
+        std::function<RowMerge::Result(const RowList& theirs, const ListTypes::Since& since)> merge;
+        /// The history entries of this screen's own changes (and of its saves
+        /// brought back), given the rows of another desk's save the write
+        /// replaces, when it merged one.
         std::function<std::vector<History::Entry>(const RowList* theirs)> entries;
     };
     /// Saves shown over the version held, or, when another desk saved since,
@@ -58,11 +64,32 @@ public:
     /// on: the copy is a safeguard).
     virtual bool keepCopy(RowMerge::Identity identity, const QList<QByteArray>& records) = 0;
     virtual void dropCopy() = 0;
-    /// Copies of this workstation whose programs stopped, newest first.
-    virtual QList<WorkingCopy::Copy> leftBehind() = 0;
     virtual void discard(const WorkingCopy::Copy& copy) = 0;
     /// What other desks' copies hold of the loaded rows named seat.
     virtual QList<WorkingCopy::Held> heldOf(QByteArrayView seat, RowMerge::Identity identity) = 0;
+
+    /// Whether the screen makes its saves and looks on a worker thread
+    /// (kit/BusyWork): a store whose calls wait on a network, under deadlines
+    /// of their own, and can be given up. The rest is for such a store:
+    /// lend() on the screen's thread before the worker starts (0: not now),
+    /// run() on the worker for its calls, takeBack() on the screen's thread
+    /// once it ended; interrupt(), from any thread, gives the worker's calls
+    /// up. A look (background) is given up by the screen's own use of the
+    /// store. A folder's calls stay on the screen's thread: they wait on
+    /// nothing that could be given up.
+    virtual bool worksOffThread() const { return false; }
+    virtual int lend(bool background)
+    {
+        Q_UNUSED(background);
+        return 1;
+    }
+    virtual void run(int lent, const std::function<void()>& calls)
+    {
+        Q_UNUSED(lent);
+        calls();
+    }
+    virtual void takeBack(int lent) { Q_UNUSED(lent); }
+    virtual void interrupt() {}
 
 signals:
     /// Another desk saved the list (as far as the store is told at once).

@@ -32,7 +32,16 @@ struct StoreFailure {
         Unconfirmed, // committed on the server, but its synchronous standby did not confirm it within seconds
         BrokenRow,   // a row of the list on the server holds a line end or a NUL: name (empty for the seat
                      // list), row (from 1)
+        Locked,      // what held (a table of the server) stayed locked by something else past the step's
+                     // budget for all its lock waits, seconds
+        Unsettled,   // the answer to a save's commit was lost, and whether it was made could not be found
+                     // out: cause
+        GivenUp,     // the person stopped waiting: the operation was given up, nothing of it made
     };
+    /// What a lock that ran out was waited for (Locked): the rows of the
+    /// lists, the unsaved changes kept for the desks, the marks of who has a
+    /// list open, the record of saves, the lists themselves.
+    enum class Held { Nothing, Rows, Copies, Presence, Saves, Lists };
     Kind kind = Kind::Refused;
     /// The server as the settings name it (the hosts, or the service).
     QString server;
@@ -50,8 +59,10 @@ struct StoreFailure {
     QString host;
     qint64 timeline = 0;
     qint64 seenTimeline = 0;
-    /// The deadline that passed (TimedOut, NoAnswer, Unconfirmed).
+    /// The deadline that passed (TimedOut, NoAnswer, Unconfirmed), or the
+    /// budget of the lock waits (Locked).
     int seconds = 0;
+    Held held = Held::Nothing;
     /// The row, counted from 1 (BrokenRow).
     int row = 0;
     /// Why the file layer refused the list's file, and its name as it stands
