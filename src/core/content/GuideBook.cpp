@@ -456,7 +456,21 @@ GuideChapter OnAServer()
         << QStringLiteral(
                u"Con più server di riserva, `ANY 1 (db2, db3)` accetta la conferma di uno qualsiasi. "
                u"Con la replica asincrona, invece, i salvataggi che il server di riserva non aveva "
-               u"ancora ricevuto al momento del guasto vanno persi con il server principale.")
+               u"ancora ricevuto al momento del guasto vanno persi con il server principale: la "
+               u"postazione che li aveva salvati se ne accorge, elenca a uno a uno i posti che non ci "
+               u"sono più («sul server non ci sono più alcune modifiche che questa postazione aveva "
+               u"salvato») e li rimette nell'elenco come modifiche non ancora salvate, senza mai "
+               u"sovrascrivere quello che un'altra postazione ha salvato nel frattempo. Lo stesso "
+               u"accade quando il database viene ripristinato da una copia precedente.")
+        << QStringLiteral(
+               u"Mentre la postazione attende il server (un salvataggio, o il controllo prima di "
+               u"prenotare un posto) la finestra resta attiva: dopo un attimo compare il cursore di "
+               u"attesa e, dopo un secondo, una piccola finestra che spiega che cosa si attende, con "
+               u"il pulsante «Annulla» (o il tasto Esc) per smettere di attendere. Un salvataggio "
+               u"interrotto così lascia tutte le modifiche nell'elenco, da salvare di nuovo; se la "
+               u"risposta del server a un salvataggio va persa, la postazione controlla sul server se "
+               u"il salvataggio è stato registrato e lo dice, senza mai segnalare come non salvato un "
+               u"salvataggio che il server ha ricevuto.")
         << QStringLiteral(u"Per portare sul server gli elenchi di una cartella si avvia il programma con "
                           u"l'opzione di importazione, seguita dalla cartella:")
         << QStringLiteral(u"`velmora --server-import CARTELLA`")
