@@ -1054,140 +1054,184 @@ void ServerBackend::settle(const Current& now, qint64 version, qint64 stamp, con
     }
 }
 
-ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, bool whole)
+ServerBackend::Attempt& ServerBackend::Failing(Attempt& attempt, const StoreFailure& failure)
 {
-    Attempt attempt;
-    ListTypes::Saved& result = attempt.result;
-    const auto failed = [&](const StoreFailure& failure) {
-        result = ListTypes::Saved();
-        result.outcome = ListTypes::Outcome::Failed;
-        result.failure = failure;
-        return attempt;
-    };
+    attempt.result = ListTypes::Saved();
+    attempt.result.outcome = ListTypes::Outcome::Failed;
+    attempt.result.failure = failure;
+    return attempt;
+}
 
-    // One budget for every lock wait of the save.
-    StepLocks locks(lockBudgetMilliseconds());
-    Pg::Transaction transaction(pg);
-    QString reason;
-    if (!transaction.begun(&reason))
-        return failed(m_session->failed(reason));
-    // Another desk's save is waited for as long as the screen asks, and
-    // never longer than the save's budget allows.
+// What a save writes over what stands.
+struct ServerBackend::Aim {
+    Server::RowSync::Keyed base;
+    RowList target;
+    ListTypes::Since since;
+    ListTypes::Outcome outcome = ListTypes::Outcome::Saved;
+    bool whole = false;
+};
+
+// The list's row, locked in the save's transaction: the saves of one list
+// take turns. Another desk's save is waited for as long as the screen asks,
+// and never longer than the save's budget allows. False when the save ends
+// here (busy, gone, failed), as attempt says.
+bool ServerBackend::lockList(PGconn* pg, const Commit& commit, StepLocks& locks, Current* now,
+                             bool* recreated, Attempt* attempt)
+{
     qint64 wait = std::max(1, commit.options.waitMilliseconds);
     if (locks.left() >= 0)
         wait = std::min(wait, std::max<qint64>(1, locks.left()));
     const Result waiting = Pg::Exec(pg, "SELECT set_config('lock_timeout', $1, true)", {Pg::Int(wait)});
-    if (!waiting.ok())
-        return failed(m_session->failed(waiting.message()));
-
-    // The list's row, locked: the saves of one list take turns.
-    Current now;
+    if (!waiting.ok()) {
+        Failing(*attempt, m_session->failed(waiting.message()));
+        return false;
+    }
     StoreFailure failure;
-    bool recreated = false;
-    switch (current(pg, true, &now, &failure)) {
+    switch (current(pg, true, now, &failure)) {
     case Read::Busy:
-        attempt.busy = true;
-        return attempt;
+        attempt->busy = true;
+        return false;
     case Read::Failed:
-        return failed(failure);
+        Failing(*attempt, failure);
+        return false;
     case Read::Missing:
         if ((m_ref.isEvent() || m_loadedExisted) && !commit.options.recreate) {
-            result.outcome = ListTypes::Outcome::Gone;
-            result.rows = commit.shown;
-            result.loaded = m_loaded;
-            return attempt;
+            attempt->result.outcome = ListTypes::Outcome::Gone;
+            attempt->result.rows = commit.shown;
+            attempt->result.loaded = m_loaded;
+            return false;
         }
-        if (Attempt made = recreate(pg, &now, &recreated); made.busy || made.result.failure)
-            return made;
+        if (Attempt made = recreate(pg, now, recreated); made.busy || made.result.failure) {
+            *attempt = std::move(made);
+            return false;
+        }
         break;
     case Read::Found:
         break;
     }
     // The rest of the budget for whatever else the save may wait for.
-    if (!locks.before(pg, true, nullptr, &reason))
-        return failed(m_session->failed(reason));
-
-    // What to write over what stands: the screen's rows over the version it
-    // holds, or what the merge makes of another desk's.
-    RowSync::Keyed base;
-    RowList target;
-    ListTypes::Since since;
-    ListTypes::Outcome outcome = ListTypes::Outcome::Saved;
-    if (now.id == m_id && now.version == m_version && now.lastSave == m_stamp && m_keys && !whole) {
-        base = {m_loaded, m_keys};
-        target = commit.shown;
-    } else if (recreated && now.version == 0) {
-        whole = true;
-        target = commit.shown;
-    } else {
-        std::optional<RowSync::Keyed> theirs = readSince(pg, now, !whole, &since, &failure, &locks);
-        if (!theirs)
-            return failed(failure);
-        // This desk's own commit, whose answer was lost: nothing of
-        // another desk's to tell.
-        const bool own = m_unsureSave != 0 && now.lastSave == m_unsureSave && now.version == m_unsureVersion;
-        if (SharedSave::SameRows(theirs->rows, m_loaded) && !whole && since.lost.empty()) {
-            target = commit.shown;
-        } else {
-            RowMerge::Result merged = commit.merge(theirs->rows, since);
-            if (!merged.contested.isEmpty()) {
-                result.outcome = ListTypes::Outcome::Contested;
-                result.rows = std::move(merged.rows);
-                result.loaded = theirs->rows;
-                result.contested = std::move(merged.contested);
-                held(now, now.version, theirs->rows, std::move(theirs->keys));
-                m_stamp = now.lastSave;
-                m_heldOn = m_session->server();
-                forget(since.lost);
-                return attempt;
-            }
-            target = std::move(merged.rows);
-            if (!own && !SharedSave::SameRows(theirs->rows, m_loaded))
-                outcome = ListTypes::Outcome::Merged;
-        }
-        base = std::move(*theirs);
+    QString reason;
+    if (!locks.before(pg, true, nullptr, &reason)) {
+        Failing(*attempt, m_session->failed(reason));
+        return false;
     }
+    return true;
+}
+
+// What to write over what stands: the screen's rows over the version it
+// holds, or what the merge makes of another desk's (with this desk's saves
+// the list kept has lost). False when the save ends here (contested, or
+// failed), as attempt says.
+bool ServerBackend::aimAt(PGconn* pg, const Current& now, const Commit& commit, bool recreated,
+                          StepLocks& locks, Aim* aim, Attempt* attempt)
+{
+    if (now.id == m_id && now.version == m_version && now.lastSave == m_stamp && m_keys && !aim->whole) {
+        aim->base = {m_loaded, m_keys};
+        aim->target = commit.shown;
+        return true;
+    }
+    if (recreated && now.version == 0) {
+        aim->whole = true;
+        aim->target = commit.shown;
+        return true;
+    }
+    StoreFailure failure;
+    std::optional<RowSync::Keyed> theirs = readSince(pg, now, !aim->whole, &aim->since, &failure, &locks);
+    if (!theirs) {
+        Failing(*attempt, failure);
+        return false;
+    }
+    // This desk's own commit, whose answer was lost: nothing of another
+    // desk's to tell.
+    const bool own = m_unsureSave != 0 && now.lastSave == m_unsureSave && now.version == m_unsureVersion;
+    if (SharedSave::SameRows(theirs->rows, m_loaded) && !aim->whole && aim->since.lost.empty()) {
+        aim->target = commit.shown;
+    } else {
+        RowMerge::Result merged = commit.merge(theirs->rows, aim->since);
+        if (!merged.contested.isEmpty()) {
+            ListTypes::Saved& result = attempt->result;
+            result.outcome = ListTypes::Outcome::Contested;
+            result.rows = std::move(merged.rows);
+            result.loaded = theirs->rows;
+            result.contested = std::move(merged.contested);
+            held(now, now.version, theirs->rows, std::move(theirs->keys));
+            m_stamp = now.lastSave;
+            m_heldOn = m_session->server();
+            forget(aim->since.lost);
+            return false;
+        }
+        aim->target = std::move(merged.rows);
+        if (!own && !SharedSave::SameRows(theirs->rows, m_loaded))
+            aim->outcome = ListTypes::Outcome::Merged;
+    }
+    aim->base = std::move(*theirs);
+    return true;
+}
+
+// The history of this desk's own changes (and of its saves brought back),
+// in the save's transaction: it stands exactly when the save does.
+bool ServerBackend::record(PGconn* pg, const Current& now, qint64 version, const Commit& commit,
+                           const Aim& aim, QString* reason)
+{
+    if (!commit.entries)
+        return true;
+    const bool over = aim.outcome == ListTypes::Outcome::Merged || !aim.since.lost.empty();
+    const std::vector<::History::Entry> entries = commit.entries(over ? &aim.base.rows : nullptr);
+    return entries.empty() ||
+           Server::History::Append(pg, now.id, !m_ref.isEvent(), version,
+                                   ::History::NewStamp(::History::Desk::This(), m_ref.fileName()), entries,
+                                   reason);
+}
+
+ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, bool whole)
+{
+    Attempt attempt;
+    // One budget for every lock wait of the save.
+    StepLocks locks(lockBudgetMilliseconds());
+    Pg::Transaction transaction(pg);
+    QString reason;
+    if (!transaction.begun(&reason))
+        return Failing(attempt, m_session->failed(reason));
+    Current now;
+    bool recreated = false;
+    if (!lockList(pg, commit, locks, &now, &recreated, &attempt))
+        return attempt;
+    Aim aim;
+    aim.whole = whole;
+    if (!aimAt(pg, now, commit, recreated, locks, &aim, &attempt))
+        return attempt;
 
     const qint64 version = now.version + 1;
     std::shared_ptr<const Server::SortKeys> keys;
     bool inconsistent = false;
     bool lockedOut = false;
-    const bool writeWhole = whole || !base.keys;
-    if (!write(pg, now, version, base, target, writeWhole, &keys, &reason, &inconsistent, &lockedOut,
+    const bool writeWhole = aim.whole || !aim.base.keys;
+    if (!write(pg, now, version, aim.base, aim.target, writeWhole, &keys, &reason, &inconsistent, &lockedOut,
                locks)) {
         if (inconsistent && !writeWhole) {
             attempt.inconsistent = true;
             return attempt;
         }
-        return failed(lockedOut ? locked(StoreFailure::Held::Rows) : m_session->failed(reason));
+        return Failing(attempt, lockedOut ? locked(StoreFailure::Held::Rows) : m_session->failed(reason));
     }
     const qint64 stamped = Server::Stamps::Draw();
     if (!stamp(pg, now, version, writeWhole || !keys, stamped, &attempt, locks))
         return attempt;
-    // The history of this desk's own changes (and of its saves brought
-    // back), in the save's transaction: it stands exactly when the save does.
-    if (commit.entries) {
-        const bool over = outcome == ListTypes::Outcome::Merged || !since.lost.empty();
-        const std::vector<::History::Entry> entries = commit.entries(over ? &base.rows : nullptr);
-        if (!entries.empty() &&
-            !Server::History::Append(pg, now.id, !m_ref.isEvent(), version,
-                                     ::History::NewStamp(::History::Desk::This(), m_ref.fileName()), entries,
-                                     &reason))
-            return failed(m_session->failed(reason));
-    }
-    result.outcome = outcome;
+    if (!record(pg, now, version, commit, aim, &reason))
+        return Failing(attempt, m_session->failed(reason));
+    attempt.result.outcome = aim.outcome;
     if (transaction.commit(&reason)) {
         if (transaction.outcome() == Pg::Commit::Unconfirmed)
-            result.notice = m_session->unconfirmed();
+            attempt.result.notice = m_session->unconfirmed();
     } else if (transaction.outcome() != Pg::Commit::Unknown) {
-        return failed(m_session->failed(reason));
+        return Failing(attempt, m_session->failed(reason));
     } else if (settle(now, version, stamped, reason, &attempt);
-               result.outcome == ListTypes::Outcome::Failed) {
+               attempt.result.outcome == ListTypes::Outcome::Failed) {
         return attempt;
     }
     // The saves found lost are written again with this one.
-    forget(since.lost);
-    made(now, version, stamped, target, std::move(keys), &attempt);
+    forget(aim.since.lost);
+    made(now, version, stamped, aim.target, std::move(keys), &attempt);
     return attempt;
 }
 

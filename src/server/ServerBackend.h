@@ -114,7 +114,16 @@ private:
     QList<WorkingCopy::Copy> copiesLeft(PGconn* pg, Server::Pg::Result* answer);
 
     struct Attempt;
+    struct Aim;
+    // The save ends failed, with nothing else said.
+    static Attempt& Failing(Attempt& attempt, const StoreFailure& failure);
     Attempt attempt(PGconn* pg, const Commit& commit, bool whole);
+    bool lockList(PGconn* pg, const Commit& commit, Server::StepLocks& locks, Current* now, bool* recreated,
+                  Attempt* attempt);
+    bool aimAt(PGconn* pg, const Current& now, const Commit& commit, bool recreated, Server::StepLocks& locks,
+               Aim* aim, Attempt* attempt);
+    bool record(PGconn* pg, const Current& now, qint64 version, const Commit& commit, const Aim& aim,
+                QString* reason);
     Attempt recreate(PGconn* pg, Current* now, bool* made);
     bool write(PGconn* pg, const Current& now, qint64 version, const Server::RowSync::Keyed& base,
                const RowList& target, bool whole, std::shared_ptr<const Server::SortKeys>* keys,
