@@ -1,6 +1,7 @@
 #include "core/files/Cp1252.h"
 #include "core/files/SaveLock.h"
 #include "core/files/Workstation.h"
+#include "core/history/HistoryEntry.h"
 #include "core/history/HistoryReader.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/SharedSave.h"
@@ -13,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +149,20 @@ public:
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
 
+    /// Sends a command and goes on at once.
+    void send(const QString& command)
+    {
+        m_process.write(command.toUtf8() + '\n');
+        m_process.waitForBytesWritten(10000);
+    }
+
+    /// The program is killed wherever it is (SIGKILL).
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
     /// The program stops at once, as in a crash: what it did not save stays.
     void stop()
     {
@@ -177,6 +193,8 @@ private slots:
     void tellsOtherDesksHolds();
     void savesLeaveTheirHistory_data();
     void savesLeaveTheirHistory();
+    void killedDesksLeaveHistoryAndListInStep_data();
+    void killedDesksLeaveHistoryAndListInStep();
 
 private:
     void addPlaces();
@@ -744,6 +762,97 @@ void TestSession::savesLeaveTheirHistory()
     list->save(shown, {});
     list->close();
     QCOMPARE(newEntries(*store, ref, before), entries);
+}
+
+namespace {
+
+// Replays the list's history, oldest first, from the list's first save
+// (which added its seats): every entry finds its seat as its row before
+// says, and the rows they leave are the list's. So every change that landed is listed, and nothing that
+// did not.
+void replayMatchesList(ListStore& store, const ListRef& list, const RowList& saved)
+{
+    std::map<QString, QString> rows;
+    const std::unique_ptr<History::Reader> reader = store.history(list);
+    QVERIFY(reader);
+    reader->refresh();
+    QVERIFY(reader->damage().isEmpty());
+    for (qsizetype i = reader->count() - 1; i >= 0; --i) {
+        const std::optional<History::Item> item = reader->at(i);
+        QVERIFY(item);
+        for (const History::Seat& seat : item->entry.seats) {
+            const QString name = History::FieldsOf(seat.before ? *seat.before : *seat.after).seat;
+            const auto found = rows.find(name);
+            QCOMPARE(found != rows.end(), bool(seat.before));
+            if (seat.before)
+                QCOMPARE(Rows::Trim(found->second), Rows::Trim(seat.before->text()));
+            if (seat.after)
+                rows[name] = seat.after->text();
+            else
+                rows.erase(name);
+        }
+    }
+    QCOMPARE(saved.count(), int(rows.size()));
+    for (const QString& row : saved.toStrings())
+        QCOMPARE(Rows::Trim(rows[Rows::SplitBookingRow(row).seat]), Rows::Trim(row));
+}
+
+} // namespace
+
+void TestSession::killedDesksLeaveHistoryAndListInStep_data()
+{
+    addPlaces();
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("server") << u"server"_s;
+}
+
+// A desk killed at any moment of its save (before the list is written, in
+// the middle, once it landed) leaves the history and the list in step: the
+// entries of a save stand exactly when the save does.
+void TestSession::killedDesksLeaveHistoryAndListInStep()
+{
+    Place& where = place();
+    const std::unique_ptr<ListStore> store = where.desk();
+    const QString seats = u"A1|A2|A3|A4|A5|A6|A7|A8"_s;
+    const ListRef list = newList(*store, false, seats);
+    const int kills = 16 * std::max(1, qEnvironmentVariableIntValue("VELMORA_LONG_RUN"));
+    int landed = 0, cut = 0;
+    for (int round = 0; round < kills; ++round) {
+        // Of this workstation: what a killed desk leaves is known as its at once.
+        OtherDesk desk(where.deskArguments());
+        QVERIFY(desk.tell(openCommand(list)).startsWith(u"loaded"));
+        QCOMPARE(desk.tell(u"edit %1=K%2"_s.arg(round % 8).arg(round)), u"ok"_s);
+        if (round % 4 == 0) {
+            // Killed once the save was answered.
+            landed += desk.tell(u"save"_s).startsWith(u"saved ") ? 1 : 0;
+        } else {
+            desk.send(u"save"_s);
+            QTest::qWait(int(QRandomGenerator::global()->bounded(8)));
+        }
+        desk.kill();
+        const std::unique_ptr<ListSession> again = store->open(list);
+        const RowList saved = again->open().rows;
+        again->close();
+        cut +=
+            Notation(saved).contains(u"=K%1|"_s.arg(round)) || Notation(saved).endsWith(u"=K%1"_s.arg(round))
+                ? 0
+                : 1;
+        replayMatchesList(*store, list, saved);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(u"after kill %1"_s.arg(round)));
+    }
+    QVERIFY(landed > 0);
+    qInfo("%d of %d saves killed before they landed", cut, kills);
+    // A desk of this process saves after them all, and its entry is the newest.
+    const qsizetype before = historyCount(*store, list);
+    std::unique_ptr<ListSession> last = store->open(list);
+    const RowList shown = Edited(last->open().rows, u"7=Ultimo"_s);
+    last->changed(shown);
+    const ListSession::Saved done = last->save(shown, {});
+    QCOMPARE(int(done.outcome), int(ListSession::Outcome::Saved));
+    last->close();
+    QCOMPARE(historyCount(*store, list), before + 1);
+    replayMatchesList(*store, list, shown);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
