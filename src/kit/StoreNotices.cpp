@@ -112,6 +112,14 @@ QString Describe(const StoreFailure& failure)
                                         : QStringLiteral("l'evento %1").arg(failure.name),
                  failure.server)
             .arg(failure.row);
+    case StoreFailure::Kind::NoServerLibrary:
+        if (failure.cause.isEmpty())
+            return QStringLiteral("Attenzione: per usare un server PostgreSQL Velmora ha bisogno di %1, che "
+                                  "manca nella cartella del programma: installare di nuovo il programma.")
+                .arg(failure.fileName);
+        return QStringLiteral("Attenzione: per usare un server PostgreSQL Velmora ha bisogno di %1, che non si "
+                              "può caricare: %2. Installare di nuovo il programma.")
+            .arg(failure.fileName, reasonOf(failure.cause));
     }
     return QString();
 }

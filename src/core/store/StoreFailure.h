@@ -31,6 +31,8 @@ struct StoreFailure {
         Unconfirmed, // committed on the server, but its synchronous standby did not confirm it within seconds
         BrokenRow,   // a row of the list on the server holds a line end or a NUL: name (empty for the seat
                      // list), row (from 1)
+        NoServerLibrary, // the server's library (fileName) is missing from the program folder (no cause) or
+                         // cannot be loaded: cause
     };
     Kind kind = Kind::Refused;
     /// The server as the settings name it (the hosts, or the service).
