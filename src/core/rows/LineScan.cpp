@@ -135,7 +135,8 @@ bool onlyNuls(const char* data, qsizetype size)
 // row is what the trim keeps, found from the marks of the run (and what the
 // runs before showed), or, when it keeps nothing, the empty row where the
 // line ends (as Text::TrimBytes has it).
-inline void LineScan::endLine(const char* data, qsizetype lineEnd, qsizetype runAt, int block, int bit)
+__attribute__((always_inline)) inline void LineScan::endLine(const char* data, qsizetype lineEnd,
+                                                             qsizetype runAt, int block, int bit)
 {
     const qsizetype blockAt = runAt + qsizetype(block) * BlockSize;
     qsizetype end = -1;
