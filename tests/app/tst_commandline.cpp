@@ -24,6 +24,7 @@ private slots:
     void runtimeFolderIsTheUsersOwn();
     void serverCommandsLoadTheServersLibrary_data();
     void serverCommandsLoadTheServersLibrary();
+    void firstPaintIsToldWhenAsked();
 };
 
 void TestCommandLine::answersWithoutADisplay_data()
@@ -165,6 +166,22 @@ void TestCommandLine::serverCommandsLoadTheServersLibrary()
     QCOMPARE(run.exitCode(), 2);
     const QString told = QString::fromUtf8(run.readAllStandardOutput());
     QVERIFY2(told.startsWith(output), qPrintable(told));
+}
+
+// What the cold-start benchmark waits for: the login window painted, said,
+// and the program ended there.
+void TestCommandLine::firstPaintIsToldWhenAsked()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"VELMORA_FIRST_PAINT"_s, u"1"_s);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("painted\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
