@@ -17,7 +17,8 @@ set(VELMORA_LAYERS
   "core/seats: core/rows"
   "core/plan: core/rows"
   "core/sharing: core/rows"
-  "core/store: core/sharing"
+  "core/history: core/sharing"
+  "core/store: core/history"
   "core/access: core/files"
   "core/content:"
   "core/exchange: core/rows"
@@ -26,11 +27,12 @@ set(VELMORA_LAYERS
   "access: kit core/access"
   "print: kit core/content"
   "info: kit core/content"
+  "history: kit print/PrintHistory.h"
   "exchange: kit core/exchange"
-  "seats: kit core/seats core/plan print/PrintList.h info/Help.h exchange/ExchangeList.h"
+  "seats: kit core/seats core/plan print/PrintList.h info/Help.h exchange/ExchangeList.h history/Cronologia.h"
   "events: kit core/store info/Help.h"
-  "booking: kit core/seats core/plan print/PrintList.h print/PrintPlan.h info/Help.h seats/EditPlan.h exchange/ExchangeList.h"
-  "app: access seats events booking print info"
+  "booking: kit core/seats core/plan print/PrintList.h print/PrintPlan.h info/Help.h seats/EditPlan.h exchange/ExchangeList.h history/Cronologia.h"
+  "app: access seats events booking print info history"
   "main: app"
 )
 # Folders a unit loads at run time instead of linking: it may include their
@@ -42,7 +44,7 @@ set(VELMORA_LAYERS_LOADED
 # Test and benchmark folders that mirror no one folder of src/, and what
 # their files may include.
 set(VELMORA_LAYERS_EXTRA
-  "tests/fuzz: core/sharing core/access core/seats core/exchange"
+  "tests/fuzz: core/history core/access core/seats core/exchange"
   "tests/sharing: app"
   # The server's tests read failures as the kit words them, and drive the
   # screens against a server.

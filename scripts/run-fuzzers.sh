@@ -5,7 +5,7 @@
 #
 #   bash scripts/run-fuzzers.sh SECONDS [TARGET...]
 #
-# Targets: rows bookingrow password inifile merge search workingcopy sheet (all
+# Targets: rows bookingrow password inifile merge search workingcopy sheet history (all
 # when none is named). New inputs collect in build-fuzz/corpus/<target>; a
 # crash leaves its input in build-fuzz/artifacts and ends the script with a
 # failure. With
@@ -21,7 +21,7 @@ install_missing $BUILD_PACKAGES clang-14 libclang-rt-14-dev
 seconds=${1:?usage: run-fuzzers.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(rows bookingrow password inifile merge search workingcopy sheet)
+[ ${#targets[@]} -eq 0 ] && targets=(rows bookingrow password inifile merge search workingcopy sheet history)
 
 build=build-fuzz
 launcher=()

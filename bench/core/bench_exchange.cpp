@@ -220,10 +220,9 @@ void LoadArchiveOfTheSameSize(benchmark::State& state)
 {
     const ImportCase& c = importCase(int(state.range(0)));
     for (auto _ : state) {
-        QString error;
-        auto rows = Rows::LoadRows(c.archive, &error);
+        auto rows = Rows::LoadRows(c.archive);
         if (!rows)
-            state.SkipWithError(qPrintable(error));
+            state.SkipWithError("the archive could not be read");
         benchmark::DoNotOptimize(rows);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * QFileInfo(c.archive).size());

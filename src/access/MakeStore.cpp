@@ -3,6 +3,7 @@
 // program or with the initial password its texts name.
 
 #include "VelmoraSettings.h"
+#include "access/PasswordNotices.h"
 #include "core/access/Crypt.h"
 #include "core/access/PasswordStore.h"
 
@@ -22,9 +23,11 @@ int main(int argc, char* argv[])
                      Crypt::MaxLength);
         return 1;
     }
-    QString error;
-    if (!PasswordStore::WriteValue(Crypt::EncipherToHex(password), &error, QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s: %s\n", argv[1], qPrintable(error));
+    PasswordStore::WriteFailure failure;
+    if (!PasswordStore::WriteValue(Crypt::EncipherToHex(password), &failure,
+                                   QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "cannot write %s: %s\n", argv[1],
+                     qPrintable(PasswordNotices::WriteReason(failure)));
         return 1;
     }
     return 0;

@@ -19,11 +19,11 @@ std::optional<QString> ReadStoredPassword(QLabel* lblMemory)
     return Rows::Trim(lblMemory->text());
 }
 
-bool WriteStoredPassword(QLabel* lblMemory, const QString& newPassword, QString* error)
+bool WriteStoredPassword(QLabel* lblMemory, const QString& newPassword, PasswordStore::WriteFailure* failure)
 {
     lblMemory->setText(PasswordStore::Normalise(newPassword));
     lblMemory->setText(Crypt::EncipherToHex(lblMemory->text()));
-    return PasswordStore::WriteValue(Rows::Trim(lblMemory->text()), error);
+    return PasswordStore::WriteValue(Rows::Trim(lblMemory->text()), failure);
 }
 
 PasswordCheck CheckStoredPassword(QLabel* lblMemory, const QString& typed)

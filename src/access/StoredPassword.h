@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/access/PasswordStore.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,8 +18,9 @@ class QLabel;
 std::optional<QString> ReadStoredPassword(QLabel* lblMemory);
 
 /// Stores the normalised new password, enciphered. On failure the old
-/// value stays in the store and error says why.
-bool WriteStoredPassword(QLabel* lblMemory, const QString& newPassword, QString* error = nullptr);
+/// value stays in the store and failure says why.
+bool WriteStoredPassword(QLabel* lblMemory, const QString& newPassword,
+                         PasswordStore::WriteFailure* failure = nullptr);
 
 enum class PasswordCheck { Match, NoMatch, Unreadable };
 

@@ -9,16 +9,22 @@
 #include "booking/Prenota_Posto.h"
 #include "booking/Riepilogo_Posti.h"
 #include "core/content/HelpTopics.h"
+#include "core/history/FolderHistory.h"
+#include "core/history/FolderHistoryReader.h"
+#include "core/history/HistoryListModel.h"
+#include "core/history/SaveEntries.h"
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "core/seats/SeatSummary.h"
 #include "events/ApriEvento.h"
 #include "events/CreaEvento.h"
 #include "events/EventListModel.h"
+#include "history/Cronologia.h"
 #include "info/Guida.h"
 #include "info/Info.h"
 #include "info/Splash.h"
 #include "kit/MessageBox.h"
+#include "kit/RowListView.h"
 #include "kit/ScreenWindow.h"
 #include "seats/Aggiungi_Posto.h"
 #include "seats/Configura_Posti.h"
@@ -181,6 +187,86 @@ Shown eventSeatToAdd(Sample& sample)
     return dialog(std::move(made));
 }
 
+// A few days of saves of the sample event from two desks, ending with the
+// event's rows as the sample writes them.
+void writeSampleHistory(const QString& path)
+{
+    if (History::FolderReader(path, false).count() > 0)
+        return;
+    RowList rows;
+    for (int seat = 1; seat <= 40; ++seat)
+        rows.append(QStringLiteral("Posto %1").arg(seat));
+    const History::Desk cassa{QStringLiteral("CASSA-1"), QStringLiteral("mario")};
+    const History::Desk ingresso{QStringLiteral("INGRESSO"), QStringLiteral("laura")};
+    const QDateTime start(QDate(2025, 3, 10), QTime(9, 12), Qt::OffsetFromUTC, 3600);
+    struct Change {
+        int minutes;
+        const History::Desk* desk;
+        std::vector<std::pair<int, QString>> rows; // seat (from 1), new row; empty: deleted
+    };
+    const auto book = [](int seat, const char* person, const char* phone) {
+        return std::make_pair(seat,
+                              Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(seat),
+                                                   QString::fromUtf8(person), QString::fromUtf8(phone)));
+    };
+    const Change changes[] = {
+        {0, &cassa, {book(1, "Rossi Mario", "333 1234567")}},
+        {28, &ingresso, {book(3, "Bianchi Laura", "347 7654321"), book(5, "Esposito Giuseppe", "")}},
+        {113, &cassa, {book(21, "Greco Sara", "351 8889900")}},
+        {1508, &ingresso, {book(21, "Moretti Carla", "")}},
+        {1850, &cassa, {book(21, "", "")}},
+        {2898,
+         &cassa,
+         {book(7, "Ferrari Anna", "320 1112233"), book(9, "Romano Paolo", "339 4445566"),
+          book(11, "Colombo Giulia", "")}},
+        {3058,
+         &ingresso,
+         {book(13, "Ricci Francesca", "328 9990001"), book(15, "Marino Luca", "349 2223344")}},
+        {4303, &cassa, {{41, Rows::MakeSeatRow(QStringLiteral("Posto 41"))}}},
+        {4318, &ingresso, {{41, QString()}}},
+    };
+    for (const Change& change : changes) {
+        History::Seam::SetClock([at = start.addSecs(qint64(change.minutes) * 60)] { return at; });
+        RowList shown = rows;
+        for (const auto& [seat, row] : change.rows) {
+            if (seat > shown.count())
+                shown.append(row);
+            else if (row.isEmpty())
+                shown.removeAt(seat - 1);
+            else {
+                shown.select(seat - 1);
+                shown.replaceSelected(row);
+            }
+        }
+        History::FolderLog log(path, *change.desk);
+        const auto pending =
+            log.begin(rows, shown, History::Derive(rows, shown, RowMerge::Identity::SeatField));
+        log.landed(pending);
+        rows = shown;
+    }
+    History::Seam::SetClock({});
+}
+
+// The window keeps the history it shows for as long as it is open.
+class ReaderKeeper : public QObject {
+public:
+    explicit ReaderKeeper(std::unique_ptr<History::Reader> kept) : reader(std::move(kept)) {}
+    std::unique_ptr<History::Reader> reader;
+};
+
+Shown history(Sample& sample)
+{
+    const QString path = sample.path(Event + QStringLiteral(".eve"));
+    writeSampleHistory(path);
+    auto* keeper = new ReaderKeeper(std::make_unique<History::FolderReader>(path, false));
+    TfrmEvento* event = sample.windows().evento();
+    auto made =
+        make<TfrmCronologia>(event, *keeper->reader, *event->records(), RowMerge::Identity::SeatField, Event);
+    keeper->setParent(made.get());
+    made->entries()->select(3);
+    return dialog(std::move(made));
+}
+
 Shown help(Sample& sample)
 {
     auto made = make<TfrmGuida>(sample.windows().avvio());
@@ -245,6 +331,7 @@ QList<Entry> Entries()
         {QStringLiteral("frmAggiungiPosto"), eventSeatToAdd},
         {QStringLiteral("frmPrenota_Posto"), booking},
         {QStringLiteral("frmRiepilogo_Posti"), summary},
+        {QStringLiteral("frmCronologia"), history},
     };
 }
 

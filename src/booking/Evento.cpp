@@ -12,6 +12,7 @@
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
 #include "exchange/ExchangeList.h"
+#include "history/Cronologia.h"
 #include "info/Help.h"
 #include "kit/KeyFilter.h"
 #include "kit/MessageBox.h"
@@ -68,6 +69,7 @@ void TfrmEvento::connectCommands()
     connect(btnPrenota, &QAbstractButton::clicked, this, &TfrmEvento::btnPrenotaClick);
     connect(btnSalva_e_Chiudi, &QAbstractButton::clicked, this, &TfrmEvento::btnSalva_e_ChiudiClick);
     connect(btnGuida, &QAbstractButton::clicked, this, &TfrmEvento::btnGuidaClick);
+    connect(btnCronologia, &QAbstractButton::clicked, this, &TfrmEvento::btnCronologiaClick);
     connect(btnTrova, &QAbstractButton::clicked, this, &TfrmEvento::btnTrovaClick);
     connect(btnContaPosti, &QAbstractButton::clicked, this, &TfrmEvento::btnContaPostiClick);
     connect(btnImportaFile, &QAbstractButton::clicked, this, &TfrmEvento::btnImportaFileClick);
@@ -147,6 +149,8 @@ void TfrmEvento::btnImportaClick()
     ListStore::SeatRows seats = ListStore::Installed().seatListRows();
     if (seats.rows) {
         m_records->setRows(std::move(*seats.rows));
+        if (m_link->list())
+            m_link->list()->wholeListChanged(History::Operation::Import);
         lstRecords->setItemWidth(ItemWidth);
         m_plan->takeMasterPlan();
         if (m_plan->hasPlan() && m_view == View::List)
@@ -177,8 +181,11 @@ void TfrmEvento::btnCancellaListaClick()
 {
     if (AskConfirmation(QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
                                        "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
-                                       "l'eliminazione?")))
+                                       "l'eliminazione?"))) {
         m_records->clear();
+        if (m_link->list())
+            m_link->list()->wholeListChanged(History::Operation::Clear);
+    }
 }
 
 void TfrmEvento::btnPrenotaClick()
@@ -262,4 +269,9 @@ void TfrmEvento::btnImportaFileClick()
         return;
     m_records->setRows(std::move(*rows));
     lstRecords->setItemWidth(ItemWidth);
+}
+
+void TfrmEvento::btnCronologiaClick()
+{
+    Cronologia::Show(this, m_event, Rows::Trim(lblNome->text()), *m_records);
 }

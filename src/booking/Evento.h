@@ -57,6 +57,7 @@ public:
     PictureButton* btnSalva_e_Chiudi;
     PictureButton* btnImportaFile;
     PictureButton* btnEsporta;
+    PictureButton* btnCronologia;
     QLineEdit* txtTrova;
     QPushButton* btnTrova;
     QPushButton* btnContaPosti;
@@ -95,6 +96,7 @@ private:
     void btnGuidaClick();
     void btnImportaFileClick();
     void btnEsportaClick();
+    void btnCronologiaClick();
     void archiveUnreadable(const std::optional<StoreFailure>& failure);
     void buildPlan();
     void openPlan();

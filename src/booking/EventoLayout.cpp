@@ -46,7 +46,8 @@ void TfrmEvento::buildBands()
 
 void TfrmEvento::buildTitle()
 {
-    lblNome->setGeometry(10, 0, 974, 38);
+    // Centred as before, clear of "Cronologia" at the band's right end.
+    lblNome->setGeometry(128, 0, 738, 38);
     lblNome->raise();
     lblNome->setAlignment(Qt::AlignCenter);
     lblNome->setFont(VelmoraFont(QStringLiteral("Verdana"), 12, true));
@@ -71,6 +72,16 @@ void TfrmEvento::buildTitle()
     btnGuida->setGeometry(954, 56, 24, 24);
     m_hint->addInert(imgIcona);
     m_hint->addInert(icoIstruzioni);
+
+    PictureButton::Face dark;
+    dark.top = QColor(0xFF4A4A4Au);
+    dark.bottom = QColor(0xFF262626u);
+    dark.border = QColor(0xFF8A8A8Au);
+    dark.font = VelmoraFont(QStringLiteral("Verdana"), 11, true);
+    btnCronologia = new PictureButton(QStringLiteral("Cronologia"), dark, container());
+    btnCronologia->setObjectName(QStringLiteral("btnCronologia"));
+    btnCronologia->setIconResource(QStringLiteral(":/booking/cronologia.svg"));
+    btnCronologia->setGeometry(868, 4, 118, 30);
 }
 
 PictureButton* TfrmEvento::addCommand(const char* name, const QString& label, const QString& icon,
@@ -174,6 +185,7 @@ void TfrmEvento::addHints()
         {btnSalva_e_Chiudi, u"Salva l'elenco dei posti prenotati e chiudi questa schermata."},
         {btnPrenota, u"Prenota il posto selezionato o disdici la prenotazione."},
         {btnGuida, u"Visualizza la guida in linea."},
+        {btnCronologia, u"Mostra chi ha cambiato i posti dell'elenco, quando e da quale postazione."},
         {btnTrova, u"Cerca un posto o una persona in elenco."},
         {btnContaPosti, u"Riepiloga i posti totali, i posti prenotati e i posti liberi."},
     };

@@ -12,10 +12,11 @@
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
+#include "kit/PlanNotices.h"
 #include "kit/SeatPlanAccessible.h"
-#include "kit/StoreNotices.h"
 #include "kit/SharedListLink.h"
 #include "kit/SharedPlanLink.h"
+#include "kit/StoreNotices.h"
 #include "kit/VelmoraFont.h"
 #include "print/PrintPlan.h"
 #include "seats/EditPlan.h"
@@ -128,7 +129,7 @@ void EventPlanPanel::takeMasterPlan()
                         ? StoreNotices::Describe(*opened.failure)
                         : QStringLiteral("Attenzione: non è stato possibile leggere la pianta dei posti "
                                          "(") +
-                              opened.reason + QStringLiteral("); l'evento mantiene la sua."));
+                              PlanNotices::Unread(opened) + QStringLiteral("); l'evento mantiene la sua."));
         return;
     }
     grdPianta->zoomToFit();

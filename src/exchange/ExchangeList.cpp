@@ -7,6 +7,7 @@
 #include "core/exchange/SheetFile.h"
 #include "core/exchange/Xlsx.h"
 #include "exchange/Esporta.h"
+#include "exchange/ExchangeNotices.h"
 #include "exchange/Importa.h"
 #include "kit/FileDialogs.h"
 #include "kit/MessageBox.h"
@@ -68,17 +69,17 @@ QString withSuffix(const QString& path, const QString& suffix)
 }
 
 bool write(const ExportTable& table, TfrmEsporta::Format format, Csv::Encoding encoding, const QString& path,
-           QString* error)
+           SheetWriteFailure* failure)
 {
     switch (format) {
     case TfrmEsporta::Format::Ods:
-        return Ods::Write(table, path, error);
+        return Ods::Write(table, path, failure);
     case TfrmEsporta::Format::Csv:
-        return Csv::Write(table, path, encoding, error);
+        return Csv::Write(table, path, encoding, failure);
     case TfrmEsporta::Format::Xlsx:
         break;
     }
-    return Xlsx::Write(table, path, error);
+    return Xlsx::Write(table, path, failure);
 }
 
 QString rowsWritten(qsizetype rows)
@@ -107,7 +108,7 @@ std::optional<RowList> import(QWidget* owner, const RowList& shown, ImportPlan::
     }
     if (!read.ok()) {
         ShowWarning(QStringLiteral("Attenzione: non è stato possibile importare il file %1: %2.")
-                        .arg(name, read.error));
+                        .arg(name, ExchangeNotices::ReadReason(read.failure)));
         return std::nullopt;
     }
     if (read.table.rowCount() == 0) {
@@ -115,7 +116,7 @@ std::optional<RowList> import(QWidget* owner, const RowList& shown, ImportPlan::
         return std::nullopt;
     }
     ImportPlan plan(read.table, shown, kind);
-    TfrmImporta preview(owner, read.table, plan, kind, name, read.description);
+    TfrmImporta preview(owner, read.table, plan, kind, name, ExchangeNotices::About(read));
     if (Modal::Exec(preview) != QDialog::Accepted || !plan.hasChanges())
         return std::nullopt;
     Busy busy;
@@ -150,15 +151,15 @@ void ExportList(QWidget* owner, const ExportRequest& request)
                                                            request.eventName)
                                   : ExportTables::Seats(request.rows, QStringLiteral("Elenco posti a sedere"),
                                                         QStringLiteral("Elenco posti"));
-    QString error;
+    SheetWriteFailure failure;
     bool written = false;
     {
         Busy busy;
-        written = write(table, format, dialog.encoding(), path, &error);
+        written = write(table, format, dialog.encoding(), path, &failure);
     }
     if (!written) {
         ShowWarning(QStringLiteral("Attenzione: non è stato possibile esportare l'elenco nel file %1: %2.")
-                        .arg(QDir::toNativeSeparators(path), error));
+                        .arg(QDir::toNativeSeparators(path), ExchangeNotices::WriteReason(failure)));
         return;
     }
     QString text = QStringLiteral("L'elenco è stato esportato nel file %1 (%2 oltre all'intestazione).")

@@ -1,6 +1,7 @@
 #include "ImportModel.h"
 
 #include "core/exchange/ImportPlan.h"
+#include "exchange/ExchangeNotices.h"
 
 #include <QColor>
 
@@ -71,7 +72,7 @@ QVariant ImportModel::data(const QModelIndex& index, int role) const
     if (index.column() == 0)
         return row + 1;
     if (index.column() == last)
-        return m_plan.describe(row);
+        return ExchangeNotices::Outcome(m_plan, row);
     const ImportPlan::Fields fields = m_plan.fields(row);
     const QString& text = index.column() == 1   ? fields.seat
                           : index.column() == 2 ? fields.person

@@ -84,6 +84,69 @@ QString Unreadable(ListKind kind, const QString& fileName, const FileStore::Read
     return kind == ListKind::SeatList ? seatListUnreadable() : archiveUnreadable();
 }
 
+QString Reason(const FileStore::ReadFailure& failure)
+{
+    switch (failure.cause) {
+    case Cause::None:
+        return {};
+    case Cause::Link:
+        return QStringLiteral("il file è un collegamento a un altro file");
+    case Cause::Special:
+        return QStringLiteral("non è un file normale");
+    case Cause::TooLarge:
+        return QStringLiteral("il file è troppo grande");
+    case Cause::TextAfterNul:
+        return QStringLiteral("il file contiene altro testo dopo un carattere nullo");
+    case Cause::Missing:
+    case Cause::Denied:
+    case Cause::System:
+        break;
+    }
+    return qt_error_string(failure.code);
+}
+
+QString Reason(const FileStore::WriteFailure& failure)
+{
+    using WriteCause = FileStore::WriteFailure::Cause;
+    switch (failure.cause) {
+    case WriteCause::None:
+        return {};
+    case WriteCause::Link:
+        return QStringLiteral("il file è un collegamento a un altro file");
+    case WriteCause::Special:
+        return QStringLiteral("non è un file normale");
+    case WriteCause::ReadOnly:
+        return QStringLiteral("il file è di sola lettura");
+    case WriteCause::LockLost:
+        return QStringLiteral("il blocco del file è passato a un'altra postazione");
+    case WriteCause::PathTooLong:
+        return QStringLiteral("il percorso del file supera i %1 caratteri").arg(failure.limit);
+    case WriteCause::NoName:
+        return QStringLiteral("non è stato indicato il nome del file");
+    case WriteCause::Reserved:
+        return QStringLiteral("il nome del file è riservato al programma");
+    case WriteCause::NoFolder:
+        return QStringLiteral("la cartella non esiste");
+    case WriteCause::IsFolder:
+        return QStringLiteral("esiste già una cartella con questo nome");
+    case WriteCause::System:
+        break;
+    }
+    return qt_error_string(failure.code);
+}
+
+QString ListReason(const FileStore::ReadFailure& failure)
+{
+    switch (failure.cause) {
+    case Cause::TooLarge:
+        return QStringLiteral("l'elenco è troppo grande");
+    case Cause::TextAfterNul:
+        return QStringLiteral("l'elenco contiene altro testo dopo un carattere nullo");
+    default:
+        return Reason(failure);
+    }
+}
+
 QString SizeText(qint64 bytes)
 {
     constexpr double MB = 1024.0 * 1024.0;

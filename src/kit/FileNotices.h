@@ -14,6 +14,16 @@ namespace FileNotices {
 QString Unreadable(SharingNotices::ListKind kind, const QString& fileName,
                    const FileStore::ReadFailure& failure);
 
+/// Why the file layer could not read a file, in a few words that follow a
+/// colon or stand in brackets ("il file è troppo grande"); the system's own
+/// words for a refusal of the system. Empty for no failure.
+QString Reason(const FileStore::ReadFailure& failure);
+/// The same for a file that could not be written or made.
+QString Reason(const FileStore::WriteFailure& failure);
+/// Why rows kept elsewhere than in a file (a server's) failed the checks a
+/// file's rows pass ("l'elenco è troppo grande"). Empty for no failure.
+QString ListReason(const FileStore::ReadFailure& failure);
+
 /// The largest size in words a person reads at a glance ("2 GB", "512 MB").
 QString SizeText(qint64 bytes);
 

@@ -56,7 +56,7 @@ int floorDiv(int a, int b)
 
 } // namespace
 
-RowListView::RowListView(RowListModel* model, int fontSize, QWidget* parent)
+RowListView::RowListView(SelectableRows* model, int fontSize, QWidget* parent)
     : QListView(parent), m_model(model)
 {
     setModel(model);
@@ -71,12 +71,17 @@ RowListView::RowListView(RowListModel* model, int fontSize, QWidget* parent)
     // The vertical scroll bar counts rows: the top row is its value.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     StyleRowItem(this, fontSize);
-    connect(model, &RowListModel::selectedIndexChanged, this, &RowListView::followModel);
+    connect(model, &SelectableRows::selectedIndexChanged, this, &RowListView::followModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &RowListView::followView);
     connect(model, &QAbstractItemModel::modelReset, this, [this] { followModel(m_model->selectedIndex()); });
     // While a row goes, the view moves its selection on to the next row; the
     // row list's own rule decides, and the view is shown that afterwards.
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { followModel(m_model->selectedIndex()); });
+}
+
+RowListModel* RowListView::rowModel() const
+{
+    return qobject_cast<RowListModel*>(m_model);
 }
 
 void RowListView::setItemWidth(int width)

@@ -4,8 +4,9 @@
 #include <QPersistentModelIndex>
 
 class RowListModel;
+class SelectableRows;
 
-/// A list of rows over a RowListModel, every row one line of one height on
+/// A list of rows over a RowListModel (or any SelectableRows), every row one line of one height on
 /// a fixed grid: where a row stands, which row a point is on and what a
 /// scroll shows are reckoned from the row's number, so a million rows cost
 /// no layout and no memory of the view's own. It scrolls by whole rows (the
@@ -22,9 +23,11 @@ class RowListModel;
 class RowListView : public QListView {
     Q_OBJECT
 public:
-    RowListView(RowListModel* model, int fontSize, QWidget* parent = nullptr);
+    RowListView(SelectableRows* model, int fontSize, QWidget* parent = nullptr);
 
-    RowListModel* rowModel() const { return m_model; }
+    /// The rows of a list it shows; nullptr for other rows.
+    RowListModel* rowModel() const;
+    SelectableRows* rows() const { return m_model; }
     /// Item width in device-independent pixels (0: as wide as the first row,
     /// or the list when wider); shows the scroll bars.
     void setItemWidth(int width);
@@ -77,7 +80,7 @@ private:
     void followView();
     void dropCurrentRow();
 
-    RowListModel* m_model;
+    SelectableRows* m_model;
     bool m_syncing = false;
     int m_itemWidth = 0;
     // Measured again after a change of font or style (0 until then).

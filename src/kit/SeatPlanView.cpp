@@ -643,50 +643,57 @@ void SeatPlanView::editAt(const Place& place)
 
 // --- events -----------------------------------------------------------------
 
-void SeatPlanView::keyPressEvent(QKeyEvent* event)
+// The cursor's step for an arrow or a page key; none for any other key.
+std::pair<int, int> SeatPlanView::stepOf(const QKeyEvent* event) const
 {
-    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
-    int dRow = 0;
-    int dColumn = 0;
     switch (event->key()) {
     case Qt::Key_Left:
-        dColumn = -1;
-        break;
+        return {0, -1};
     case Qt::Key_Right:
-        dColumn = 1;
-        break;
+        return {0, 1};
     case Qt::Key_Up:
-        dRow = -1;
-        break;
+        return {-1, 0};
     case Qt::Key_Down:
-        dRow = 1;
-        break;
+        return {1, 0};
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         const int rows = std::max(1, int(viewport()->height() / metrics().stepY()) - 1);
-        dRow = event->key() == Qt::Key_PageUp ? -rows : rows;
-        break;
+        return {event->key() == Qt::Key_PageUp ? -rows : rows, 0};
     }
-    case Qt::Key_Home:
-    case Qt::Key_End: {
-        const bool home = event->key() == Qt::Key_Home;
-        if (control || !isValidPlace(m_cursor)) {
-            const SeatPlan& plan = m_plan->plan();
-            if (m_editing && !plan.isEmpty())
-                moveCursorTo(home ? Place{false, {0, 0}, -1}
-                                  : Place{false, {plan.rowCount() - 1, plan.columnCount() - 1}, -1},
-                             false);
-            else
-                moveCursorTo(seatPlace(home ? 0 : seatCount() - 1), !m_editing);
-        } else {
-            Place edge = m_cursor;
-            for (Place next = nextPlace(edge, 0, home ? -1 : 1); !(next == edge);
-                 next = nextPlace(edge, 0, home ? -1 : 1))
-                edge = next;
-            moveCursorTo(edge, !m_editing);
-        }
+    default:
+        return {0, 0};
+    }
+}
+
+// Home and End: the first or last place of the cursor's row, or with Ctrl
+// (or no cursor) of the whole plan.
+void SeatPlanView::goToEdge(bool home, bool control)
+{
+    if (control || !isValidPlace(m_cursor)) {
+        const SeatPlan& plan = m_plan->plan();
+        if (m_editing && !plan.isEmpty())
+            moveCursorTo(home ? Place{false, {0, 0}, -1}
+                              : Place{false, {plan.rowCount() - 1, plan.columnCount() - 1}, -1},
+                         false);
+        else
+            moveCursorTo(seatPlace(home ? 0 : seatCount() - 1), !m_editing);
         return;
     }
+    Place edge = m_cursor;
+    for (Place next = nextPlace(edge, 0, home ? -1 : 1); !(next == edge); next = nextPlace(edge, 0, home ? -1 : 1))
+        edge = next;
+    moveCursorTo(edge, !m_editing);
+}
+
+// The keys that act rather than move: true when the key was one of them and
+// did something.
+bool SeatPlanView::commandKey(const QKeyEvent* event, bool control)
+{
+    switch (event->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        goToEdge(event->key() == Qt::Key_Home, control);
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
@@ -694,43 +701,42 @@ void SeatPlanView::keyPressEvent(QKeyEvent* event)
             editAt(m_cursor);
         else
             activate(m_cursor);
-        return;
+        return true;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        if (m_editing) {
-            takeOff(m_cursor);
-            return;
-        }
-        break;
+        if (!m_editing)
+            return false;
+        takeOff(m_cursor);
+        return true;
     case Qt::Key_Escape:
-        if (isValidPlace(m_picked)) {
-            m_picked = {};
-            viewport()->update();
-            return;
-        }
-        break;
+        if (!isValidPlace(m_picked))
+            return false;
+        m_picked = {};
+        viewport()->update();
+        return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
         if (control)
-            return zoomIn();
-        break;
+            zoomIn();
+        return control;
     case Qt::Key_Minus:
         if (control)
-            return zoomOut();
-        break;
+            zoomOut();
+        return control;
     case Qt::Key_0:
         if (control)
-            return zoomToFit();
-        break;
+            zoomToFit();
+        return control;
     default:
-        break;
+        return false;
     }
-    if (dRow == 0 && dColumn == 0) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
+}
+
+// An arrow or a page key: the cursor moves, or with Ctrl while editing it
+// carries what stands under it one cell on.
+void SeatPlanView::step(int dRow, int dColumn, bool control)
+{
     if (m_editing && control && !m_cursor.beside && isValidPlace(m_cursor)) {
-        // Ctrl and an arrow carries what stands under the cursor one cell on.
         const Place to{false, {m_cursor.cell.row + dRow, m_cursor.cell.column + dColumn}, -1};
         if (isValidPlace(to) && moveTo(m_cursor, to))
             moveCursorTo(to, false);
@@ -744,6 +750,19 @@ void SeatPlanView::keyPressEvent(QKeyEvent* event)
         return;
     }
     moveCursor(dRow, dColumn);
+}
+
+void SeatPlanView::keyPressEvent(QKeyEvent* event)
+{
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    if (commandKey(event, control))
+        return;
+    const auto [dRow, dColumn] = stepOf(event);
+    if (dRow == 0 && dColumn == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    step(dRow, dColumn, control);
 }
 
 void SeatPlanView::mousePressEvent(QMouseEvent* event)

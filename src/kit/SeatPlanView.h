@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class BoundPlan;
@@ -122,6 +123,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    std::pair<int, int> stepOf(const QKeyEvent* event) const;
+    void goToEdge(bool home, bool control);
+    bool commandKey(const QKeyEvent* event, bool control);
+    void step(int dRow, int dColumn, bool control);
     struct Metrics {
         double cell = 0, height = 0, gap = 0, margin = 0, labels = 0;
         double stepX() const { return cell + gap; }

@@ -2,6 +2,7 @@
 
 #include "core/plan/BoundPlan.h"
 #include "kit/MessageBox.h"
+#include "kit/PlanNotices.h"
 #include "kit/StoreNotices.h"
 
 namespace {
@@ -46,8 +47,10 @@ QString SharedPlanLink::DescribeProblems(SharingNotices::ListKind kind,
     if (!problems.isEmpty()) {
         QStringList lines;
         for (const PlanFile::Problem& problem : problems)
-            lines.append(problem.line > 0 ? QStringLiteral("riga %1: %2").arg(problem.line).arg(problem.text)
-                                          : problem.text);
+            lines.append(
+                problem.line > 0
+                    ? QStringLiteral("riga %1: %2").arg(problem.line).arg(PlanNotices::Problem(problem))
+                    : PlanNotices::Problem(problem));
         parts.append(QStringLiteral("Attenzione: ") + whose(kind) +
                      QStringLiteral(" contiene parti che non è stato possibile leggere; viene mostrata senza "
                                     "di esse.\r\n\r\n") +
@@ -85,7 +88,7 @@ void SharedPlanLink::read(bool tell)
             m_notice = StoreNotices::Describe(*opened.failure);
         else
             m_notice = QStringLiteral("Attenzione: non è stato possibile leggere ") + whose(m_kind) +
-                       QStringLiteral(" (") + opened.reason +
+                       QStringLiteral(" (") + PlanNotices::Unread(opened) +
                        QStringLiteral("). La pianta non viene mostrata e non verrà sostituita.");
         break;
     case SharedPlan::Status::Loaded: {

@@ -3,6 +3,9 @@
 #include "kit/FileNotices.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <map>
 
 namespace {
 
@@ -13,6 +16,59 @@ QString reasonOf(const QString& text)
     while (reason.endsWith(QLatin1Char('.')))
         reason.chop(1);
     return reason.isEmpty() ? QStringLiteral("motivo sconosciuto") : reason;
+}
+
+// What is wrong with the installation's settings file, as the sentence
+// after "Attenzione:" says it.
+QString settingsFault(const StoreFailure& failure)
+{
+    using Fault = StoreFailure::SettingsFault;
+    const QString& file = failure.fileName;
+    switch (failure.settings) {
+    case Fault::Unreadable:
+        if (!failure.file.failed())
+            break;
+        return QStringLiteral("non è stato possibile leggere %1: %2").arg(file, FileNotices::Reason(failure.file));
+    case Fault::Password:
+        return QStringLiteral("%1 contiene la chiave %2: la password del database non si scrive nella "
+                              "cartella del programma (usare il file .pgpass dell'utente, un "
+                              "certificato del client o un file di servizio di PostgreSQL)")
+            .arg(file, failure.key);
+    case Fault::NoSection:
+        return QStringLiteral("%1 non ha la sezione [%2]").arg(file, failure.key);
+    case Fault::UnknownKey:
+        return QStringLiteral("%1 contiene la chiave sconosciuta %2").arg(file, failure.key);
+    case Fault::RepeatedKey:
+        return QStringLiteral("in %1 la chiave %2 compare più volte").arg(file, failure.key);
+    case Fault::BadValue:
+        return QStringLiteral("il valore \"%1\" di %2 non è valido").arg(failure.value, failure.key);
+    case Fault::PortsPerHost:
+        return QStringLiteral("Port deve indicare una porta sola o una per ogni server di Host");
+    case Fault::NoServer:
+        return QStringLiteral("%1 non indica il server: manca Host (o Service)").arg(file);
+    }
+    // A store made without a settings file's facts: its own words, if any.
+    return failure.cause;
+}
+
+// The steps of the tables a server lacks, each with what it brings: "1
+// (elenchi, righe e versioni), 2 (…)".
+QString stepsText(const QList<int>& steps)
+{
+    static const std::map<int, const char*> brings{
+        {1, "elenchi, righe e versioni"},
+        {2, "postazioni, copie di lavoro e righe eliminate"},
+        {3, "piante dei posti"},
+        {4, "cronologia delle modifiche"},
+        {5, "registro dei salvataggi, versione delle tabelle riservata al proprietario"},
+    };
+    QStringList named;
+    for (int step : steps) {
+        const auto found = brings.find(step);
+        named.append(found == brings.end() ? QString::number(step)
+                                           : QStringLiteral("%1 (%2)").arg(step).arg(QString::fromUtf8(found->second)));
+    }
+    return named.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -45,7 +101,7 @@ QString Describe(const StoreFailure& failure)
         return QStringLiteral("Attenzione: il server PostgreSQL %1 non ha eseguito l'operazione: %2.")
             .arg(failure.server, reasonOf(failure.cause));
     case StoreFailure::Kind::Settings:
-        return QStringLiteral("Attenzione: %1.").arg(failure.cause);
+        return QStringLiteral("Attenzione: %1.").arg(settingsFault(failure));
     case StoreFailure::Kind::MissingEvent:
         return QStringLiteral("Attenzione: l'evento %1 non è sul server PostgreSQL %2.")
             .arg(failure.name, failure.server);
@@ -53,7 +109,8 @@ QString Describe(const StoreFailure& failure)
         return QStringLiteral("Attenzione: %1 sul server PostgreSQL %2 non è leggibile: %3.")
             .arg(failure.name.isEmpty() ? QStringLiteral("l'elenco dei posti")
                                         : QStringLiteral("l'evento %1").arg(failure.name),
-                 failure.server, failure.cause);
+                 failure.server,
+                 failure.file.failed() ? FileNotices::ListReason(failure.file) : failure.cause);
     case StoreFailure::Kind::NoRights:
         return QStringLiteral("Attenzione: l'utente %1 non ha i permessi sulle tabelle di Velmora del "
                               "server PostgreSQL %2: chiedere all'amministratore del database di "
@@ -74,7 +131,7 @@ QString Describe(const StoreFailure& failure)
             .arg(failure.server)
             .arg(failure.latest)
             .arg(failure.found)
-            .arg(failure.steps, failure.user);
+            .arg(stepsText(failure.missingSteps), failure.user);
     case StoreFailure::Kind::Unprepared:
         return QStringLiteral("Attenzione: non è stato possibile preparare le tabelle di Velmora sul "
                               "server PostgreSQL %1: %2.")

@@ -11,6 +11,7 @@
 #include "core/rows/Rows.h"
 #include "core/store/ListStore.h"
 #include "exchange/ExchangeList.h"
+#include "history/Cronologia.h"
 #include "info/Help.h"
 #include "kit/MessageBox.h"
 #include "kit/ModalDialog.h"
@@ -102,6 +103,10 @@ void TfrmConfigura_Posti::FormClose()
 void TfrmConfigura_Posti::btnNumeraClick()
 {
     TfrmNumera_Posti dialog(this, m_rows);
+    connect(&dialog, &QDialog::accepted, this, [this] {
+        if (m_link->list())
+            m_link->list()->wholeListChanged(History::Operation::Numbering);
+    });
     Modal::Exec(dialog);
 }
 
@@ -139,8 +144,11 @@ void TfrmConfigura_Posti::btnCancellaListaClick()
 {
     if (AskConfirmation(QStringLiteral("Si sta per eliminare l'intera lista dei posti. Si ricorda che i dati "
                                        "cancellati non potranno essere recuperati.\r\n\r\nSi conferma "
-                                       "l'eliminazione?")))
+                                       "l'eliminazione?"))) {
         m_rows->clear();
+        if (m_link->list())
+            m_link->list()->wholeListChanged(History::Operation::Clear);
+    }
 }
 
 void TfrmConfigura_Posti::btnStampaClick()
@@ -204,4 +212,9 @@ void TfrmConfigura_Posti::btnImportaFileClick()
         return;
     m_rows->setRows(std::move(*rows));
     lstRecords->setItemWidth(420);
+}
+
+void TfrmConfigura_Posti::btnCronologiaClick()
+{
+    Cronologia::Show(this, ListRef::SeatList(), QStringLiteral("Elenco dei posti a sedere"), *m_rows);
 }

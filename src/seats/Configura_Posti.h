@@ -40,6 +40,7 @@ public:
     PictureButton* btnPianta;
     PictureButton* btnImportaFile;
     PictureButton* btnEsporta;
+    PictureButton* btnCronologia;
     QLabel* panInfo;
 
     void btnNumeraClick();
@@ -54,6 +55,7 @@ public:
     void btnPiantaClick();
     void btnImportaFileClick();
     void btnEsportaClick();
+    void btnCronologiaClick();
 
     /// The plan of the venue, over the rows shown.
     BoundPlan* plan() const { return m_plan; }

@@ -168,6 +168,17 @@ void TfrmConfigura_Posti::buildSidePanel()
     connect(btnGuida, &QAbstractButton::clicked, this, &TfrmConfigura_Posti::btnGuidaClick);
     m_hint->addCommand(btnGuida, QStringLiteral("Visualizza la guida in linea."));
     setTabOrder(btnChiudi, btnGuida);
+
+    // On the heading's frame, reached after the guide's button.
+    PictureButton::Face face;
+    face.font = VelmoraFont(QStringLiteral("Tahoma"), 12, true);
+    btnCronologia = new PictureButton(QStringLiteral("Cronologia"), face, container());
+    btnCronologia->setObjectName(QStringLiteral("btnCronologia"));
+    btnCronologia->setIconResource(QStringLiteral(":/seats/cronologia.svg"));
+    btnCronologia->setGeometry(566, 32, 125, 32);
+    connect(btnCronologia, &QAbstractButton::clicked, this, &TfrmConfigura_Posti::btnCronologiaClick);
+    m_hint->addCommand(btnCronologia,
+                       QStringLiteral("Mostra chi ha cambiato l'elenco dei posti, quando e da quale postazione."));
 }
 
 // "Pianta" stands in the side panel, under the instructions, apart from the

@@ -5,6 +5,7 @@
 #include "core/sharing/SharedSave.h"
 #include "core/sharing/Presence.h"
 #include "server/Pg.h"
+#include "server/ServerHistory.h"
 #include "server/ServerSession.h"
 
 #include <QCoreApplication>
@@ -218,9 +219,14 @@ std::optional<RowSync::Keyed> ServerBackend::readRows(PGconn* pg, const Current&
         *failure = m_session->failed(reason);
         return std::nullopt;
     }
-    std::optional<Server::Snapshot> checked = Server::Table::Checked(std::move(*stored), &reason);
+    FileStore::ReadFailure refused;
+    int broken = 0;
+    std::optional<Server::Snapshot> checked = Server::Table::Checked(std::move(*stored), &refused, &broken);
     if (!checked) {
-        *failure = m_session->connection().failure(StoreFailure::Kind::Unreadable, reason);
+        *failure = m_session->connection().failure(broken > 0 ? StoreFailure::Kind::BrokenRow
+                                                              : StoreFailure::Kind::Unreadable);
+        failure->file = refused;
+        failure->row = broken;
         failure->name = m_ref.name;
         return std::nullopt;
     }
@@ -762,6 +768,17 @@ ServerBackend::Attempt ServerBackend::attempt(PGconn* pg, const Commit& commit, 
     qint64 stamped = 0;
     if (!stamp(pg, now, version, writeWhole || !keys, &stamped, &attempt))
         return attempt;
+    // The history of this desk's own changes, in the save's transaction: it
+    // stands exactly when the save does.
+    if (commit.entries) {
+        const std::vector<::History::Entry> entries =
+            commit.entries(outcome == ListTypes::Outcome::Merged ? &base.rows : nullptr);
+        if (!entries.empty() &&
+            !Server::History::Append(pg, now.id, !m_ref.isEvent(), version,
+                                     ::History::NewStamp(::History::Desk::This(), m_ref.fileName()), entries,
+                                     &reason))
+            return failed(m_session->failed(reason));
+    }
     if (!transaction.commit(&reason)) {
         // Lost with its answer, it may have been made: the next save knows.
         m_unsureSave = stamped;

@@ -70,10 +70,10 @@ int Command::run(QTextStream& out, const Transfer::Describe& describe) const
             << Qt::endl;
         return 2;
     }
-    QString error;
-    const std::optional<Settings> settings = ReadSettings(SettingsPath(), &error);
+    StoreFailure unusable;
+    const std::optional<Settings> settings = ReadSettings(SettingsPath(), &unusable);
     if (!settings) {
-        out << QStringLiteral("Attenzione: %1.").arg(error) << Qt::endl;
+        out << describe(unusable) << Qt::endl;
         return 2;
     }
     Connection connection;

@@ -280,20 +280,19 @@ bool IsOneRow(QByteArrayView row)
     return std::none_of(row.begin(), row.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
-std::optional<Snapshot> Checked(Stored stored, QString* reason, int* brokenRow)
+std::optional<Snapshot> Checked(Stored stored, FileStore::ReadFailure* refused, int* brokenRow)
 {
     // Held to the rules of a file's rows: a row that a file could not hold
     // as one row is refused, never split into two.
     if (stored.brokenRow >= 0) {
         if (brokenRow)
             *brokenRow = stored.brokenRow + 1;
-        fail(reason, QStringLiteral("row %1 holds a line end or a NUL").arg(stored.brokenRow + 1));
         return std::nullopt;
     }
     const size_t storedRows = stored.spans.size();
     stored.spans = {};
     const QByteArray bytes = stored.bytes;
-    std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(stored.bytes), reason);
+    std::optional<RowList> loaded = Rows::LoadRowsFromBytes(std::move(stored.bytes), refused);
     if (!loaded)
         return std::nullopt;
     Snapshot snapshot;
@@ -445,9 +444,11 @@ std::optional<Snapshot> Lists::read(const ListRef& list, bool stored, StoreFailu
         return snapshot;
     }
     // The rows as a file of them would be read: same trimming, same checks.
-    std::optional<Snapshot> loaded = Table::Checked(std::move(*rows), &reason);
+    FileStore::ReadFailure refused;
+    std::optional<Snapshot> loaded = Table::Checked(std::move(*rows), &refused);
     if (!loaded) {
-        StoreFailure facts = m_connection.failure(StoreFailure::Kind::Unreadable, reason);
+        StoreFailure facts = m_connection.failure(StoreFailure::Kind::Unreadable);
+        facts.file = refused;
         facts.name = list.kind == ListKind::SeatList ? QString() : list.name;
         fail(failure, facts);
         return std::nullopt;
@@ -516,7 +517,8 @@ bool Lists::write(const ListRef& list, const RowList& rows, StoreFailure* failur
     return true;
 }
 
-Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFailure* failure)
+Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFailure* failure,
+                              const Alongside& alongside)
 {
     if (list.kind == ListKind::Event && !EventArchives::IsPlainName(list.name))
         return Imported::Refused;
@@ -542,7 +544,8 @@ Lists::Imported Lists::import(const ListRef& list, const RowList& rows, StoreFai
     const qint64 id = made.integer(0, 0);
     const qint64 version = made.integer(0, 1);
     if (!Stamps::Record(pg, id, version, stamp, &reason) ||
-        !copyIn(pg, id, version, list.kind, rows, nullptr, &reason) || !transaction.commit(&reason))
+        !copyIn(pg, id, version, list.kind, rows, nullptr, &reason) ||
+        (alongside && !alongside(pg, id, version, &reason)) || !transaction.commit(&reason))
         return failed(reason);
     return Imported::Imported;
 }

@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,9 +69,14 @@ public:
     bool write(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr);
 
     enum class Imported { Imported, AlreadyThere, Refused, Failed };
+    /// Writes more of the list in the import's transaction (its history):
+    /// the list's row in velmora.lists and its version; false with a reason
+    /// rolls the import back.
+    using Alongside = std::function<bool(PGconn* pg, qint64 listId, qint64 version, QString* reason)>;
     /// Creates the list with its rows in one transaction, unless a list of
     /// that name (ignoring letter case) is already there: never overwrites.
-    Imported import(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr);
+    Imported import(const ListRef& list, const RowList& rows, StoreFailure* failure = nullptr,
+                    const Alongside& alongside = {});
 
     /// The kind and key of a list as velmora.lists holds them.
     static qint64 KindOf(const ListRef& list) { return qint64(list.kind); }
@@ -105,10 +111,10 @@ std::optional<Stored> ReadRows(PGconn* pg, qint64 listId, QString* reason);
 bool IsOneRow(QByteArrayView row);
 
 /// The rows checked and trimmed as a file's are, with their keys when they
-/// still stand one for one; nothing, with the loader's reason, when a file of
-/// those bytes could not be read, or when a row is no row of a file
-/// (brokenRow then receives it, from 1).
-std::optional<Snapshot> Checked(Stored stored, QString* reason, int* brokenRow = nullptr);
+/// still stand one for one; nothing, with the loader's finding, when a file
+/// of those bytes could not be read, or when a row is no row of a file
+/// (brokenRow then receives it, from 1, and refused stays empty).
+std::optional<Snapshot> Checked(Stored stored, FileStore::ReadFailure* refused, int* brokenRow = nullptr);
 
 /// Replaces every row of the list by rows (COPY), each known by the key of
 /// its loaded form and changed at version; keys, when given, receives the

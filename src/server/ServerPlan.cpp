@@ -48,7 +48,7 @@ SharedPlan::Opened ServerPlan::load()
         return opened;
     if (found.integer(0, 1) > MaxBytes) {
         opened.status = Status::Unreadable;
-        opened.reason = QStringLiteral("la pianta supera %1 MB").arg(MaxBytes / (1024 * 1024));
+        opened.oversized = true;
         return opened;
     }
     opened.status = Status::Loaded;

@@ -2,6 +2,7 @@
 
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
+#include "server/ServerHistory.h"
 
 #include <QStringList>
 
@@ -34,7 +35,6 @@ namespace {
 // are whenever a list is read.
 const std::vector<Migration> migrations = {
     {1,
-     "elenchi, righe e versioni",
      {
          "CREATE TABLE velmora.schema_version (version integer NOT NULL)",
          "CREATE UNIQUE INDEX schema_version_one_row ON velmora.schema_version ((true))",
@@ -78,7 +78,6 @@ const std::vector<Migration> migrations = {
     // unsaved changes (WorkingCopy's bytes) by list, workstation and process,
     // written by a desk and held until the server's clock passes expires.
     {2,
-     "postazioni, copie di lavoro e righe eliminate",
      {
          "ALTER TABLE velmora.lists ADD COLUMN forgotten bigint NOT NULL DEFAULT 0",
          "ALTER TABLE velmora.lists ADD COLUMN last_save bigint NOT NULL DEFAULT 0",
@@ -115,13 +114,15 @@ const std::vector<Migration> migrations = {
     // kept as no bytes, so the version never goes back and a desk's save
     // knows whether another desk saved since it loaded.
     {3,
-     "piante dei posti",
      {
          "CREATE TABLE velmora.plans ("
          " list_id bigint PRIMARY KEY REFERENCES velmora.lists (id) ON DELETE CASCADE,"
          " version bigint NOT NULL CHECK (version > 0),"
          " bytes bytea NOT NULL)",
      }},
+    // The history of every list (ServerHistory.h): one row per entry,
+    // added with its save, never changed.
+    {4, History::SchemaStatements()},
     // A version number alone does not say which content it stands for: after
     // a failover that lost the last commits, or a restore, the numbers are
     // handed out again. saves keeps the stamp of every save with the version
@@ -136,7 +137,6 @@ const std::vector<Migration> migrations = {
     // taken from every role that got them, as the default privileges of the
     // setup gave them.
     {5,
-     "registro dei salvataggi, versione delle tabelle riservata al proprietario",
      {
          "CREATE TABLE velmora.saves ("
          " stamp bigint PRIMARY KEY CHECK (stamp <> 0),"
@@ -206,16 +206,13 @@ bool apply(PGconn* pg, int from, QString* reason)
     return true;
 }
 
-QString missingSteps(int found)
+QList<int> missingSteps(int found)
 {
-    QStringList steps;
-    for (const Migration& migration : migrations) {
+    QList<int> steps;
+    for (const Migration& migration : migrations)
         if (migration.version > found)
-            steps.append(QStringLiteral("%1 (%2)")
-                             .arg(migration.version)
-                             .arg(QString::fromUtf8(migration.description)));
-    }
-    return steps.join(QStringLiteral(", "));
+            steps.append(migration.version);
+    return steps;
 }
 
 } // namespace
@@ -292,7 +289,7 @@ bool Prepare(Connection& connection, StoreFailure* failure)
         StoreFailure facts = connection.failure(StoreFailure::Kind::MissingTables);
         facts.found = *found;
         facts.latest = latest;
-        facts.steps = missingSteps(*found);
+        facts.missingSteps = missingSteps(*found);
         facts.user = QString::fromUtf8(PQuser(pg));
         return fail(failure, facts);
     }

@@ -19,8 +19,6 @@ namespace Schema {
 /// released: a new step is added for every change.
 struct Migration {
     int version;
-    /// What the step brings, as the message about missing tables says it.
-    const char* description;
     std::vector<const char*> statements;
 };
 /// Every step, in order (a test lays tables of an earlier version with them).

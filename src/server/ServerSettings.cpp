@@ -42,10 +42,18 @@ const QStringList& tlsModes()
 // A settings file is a few lines; anything far larger is no settings file.
 constexpr qint64 MaxSettingsSize = 64 * 1024;
 
-bool fail(QString* error, const QString& reason)
+using Fault = StoreFailure::SettingsFault;
+
+bool fail(StoreFailure* failure, Fault fault, const QString& key = QString(), const QString& value = QString())
 {
-    if (error)
-        *error = reason;
+    if (failure) {
+        *failure = {};
+        failure->kind = StoreFailure::Kind::Settings;
+        failure->fileName = SettingsFileName;
+        failure->settings = fault;
+        failure->key = key;
+        failure->value = value;
+    }
     return false;
 }
 
@@ -103,11 +111,6 @@ std::optional<int> wholeNumber(const QString& text, int low, int high)
     if (value < low || value > high)
         return std::nullopt;
     return value;
-}
-
-QString badValue(const QString& key, const QString& value)
-{
-    return QStringLiteral("il valore \"%1\" di %2 non è valido").arg(value, key);
 }
 
 } // namespace
@@ -197,13 +200,15 @@ QString QuoteOption(const QString& value)
 
 namespace {
 
-// The file's bytes, or nothing with the reason.
-std::optional<QByteArray> readFile(const QString& path, QString* error)
+// The file's bytes, or nothing with the file layer's finding.
+std::optional<QByteArray> readFile(const QString& path, StoreFailure* failure)
 {
-    QString reason;
-    std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &reason);
-    if (!bytes)
-        fail(error, QStringLiteral("non è stato possibile leggere %1: %2").arg(SettingsFileName, reason));
+    FileStore::ReadFailure refused;
+    std::optional<QByteArray> bytes = FileStore::ReadAll(path, MaxSettingsSize, &refused);
+    if (!bytes && failure) {
+        fail(failure, Fault::Unreadable);
+        failure->file = refused;
+    }
     return bytes;
 }
 
@@ -227,32 +232,24 @@ QString keyName(const Key& key)
 // No password anywhere, a [Server] section, and every key known and given
 // once: a key the program does not read is a mistake (or a password under
 // another name), wherever it stands.
-bool checkKeys(const QList<Key>& keys, QString* error)
+bool checkKeys(const QList<Key>& keys, StoreFailure* failure)
 {
     for (const Key& key : keys) {
         if (isPassword(key))
-            return fail(error, QStringLiteral(
-                                   "%1 contiene la chiave %2: la password del database non si scrive nella "
-                                   "cartella del programma (usare il file .pgpass dell'utente, un "
-                                   "certificato del client o un file di servizio di PostgreSQL)")
-                                   .arg(SettingsFileName, key.name));
+            return fail(failure, Fault::Password, key.name);
     }
     // A [Server] section with no key in it names no server either.
     if (std::none_of(keys.begin(), keys.end(), inServer))
-        return fail(error,
-                    QStringLiteral("%1 non ha la sezione [%2]").arg(SettingsFileName, SettingsSection));
+        return fail(failure, Fault::NoSection, SettingsSection);
     QStringList seen;
     for (const Key& key : keys) {
         const auto known = std::find_if(knownKeys().begin(), knownKeys().end(), [&key](const QString& name) {
             return name.compare(key.name, Qt::CaseInsensitive) == 0;
         });
         if (!inServer(key) || known == knownKeys().end())
-            return fail(
-                error,
-                QStringLiteral("%1 contiene la chiave sconosciuta %2").arg(SettingsFileName, keyName(key)));
+            return fail(failure, Fault::UnknownKey, keyName(key));
         if (seen.contains(*known))
-            return fail(error,
-                        QStringLiteral("in %1 la chiave %2 compare più volte").arg(SettingsFileName, *known));
+            return fail(failure, Fault::RepeatedKey, *known);
         seen.append(*known);
     }
     return true;
@@ -268,18 +265,21 @@ public:
     {
         const QString name = QLatin1String(key);
         const QString text = m_ini.read(SettingsSection, name).value_or(QString());
-        if (!m_failure && !plainValue(text))
-            m_failure = badValue(name, text);
+        if (!m_bad && !plainValue(text))
+            m_bad = std::pair(name, text);
         return text;
     }
-    bool plain(QString* error) const { return !m_failure || fail(error, *m_failure); }
+    bool plain(StoreFailure* failure) const
+    {
+        return !m_bad || fail(failure, Fault::BadValue, m_bad->first, m_bad->second);
+    }
 
 private:
     const IniFile m_ini;
-    std::optional<QString> m_failure;
+    std::optional<std::pair<QString, QString>> m_bad;
 };
 
-bool readHosts(Values& value, Settings& settings, QString* error)
+bool readHosts(Values& value, Settings& settings, StoreFailure* failure)
 {
     const QString hostText = value("Host");
     if (hostText.isEmpty())
@@ -287,13 +287,13 @@ bool readHosts(Values& value, Settings& settings, QString* error)
     for (const QString& part : hostText.split(QLatin1Char(','))) {
         const QString host = part.trimmed();
         if (host.isEmpty() || !validHost(host))
-            return fail(error, badValue(QStringLiteral("Host"), hostText));
+            return fail(failure, Fault::BadValue, QStringLiteral("Host"), hostText);
         settings.hosts.append(host);
     }
     return true;
 }
 
-bool readPorts(Values& value, Settings& settings, QString* error)
+bool readPorts(Values& value, Settings& settings, StoreFailure* failure)
 {
     const QString portText = value("Port");
     if (portText.isEmpty())
@@ -301,11 +301,11 @@ bool readPorts(Values& value, Settings& settings, QString* error)
     for (const QString& part : portText.split(QLatin1Char(','))) {
         const std::optional<int> port = wholeNumber(part.trimmed(), 1, 65535);
         if (!port)
-            return fail(error, badValue(QStringLiteral("Port"), portText));
+            return fail(failure, Fault::BadValue, QStringLiteral("Port"), portText);
         settings.ports.append(*port);
     }
     if (settings.ports.size() > 1 && settings.ports.size() != settings.hosts.size())
-        return fail(error, QStringLiteral("Port deve indicare una porta sola o una per ogni server di Host"));
+        return fail(failure, Fault::PortsPerHost);
     return true;
 }
 
@@ -316,18 +316,18 @@ bool readNames(Values& value, Settings& settings)
     return true;
 }
 
-bool readTls(Values& value, Settings& settings, QString* error)
+bool readTls(Values& value, Settings& settings, StoreFailure* failure)
 {
     settings.tlsMode = value("TLS").toLower();
     if (!settings.tlsMode.isEmpty() && !tlsModes().contains(settings.tlsMode))
-        return fail(error, badValue(QStringLiteral("TLS"), settings.tlsMode));
+        return fail(failure, Fault::BadValue, QStringLiteral("TLS"), settings.tlsMode);
     settings.tlsRootCert = value("TLSRootCert");
     settings.tlsCert = value("TLSCert");
     settings.tlsKey = value("TLSKey");
     return true;
 }
 
-bool readTimeouts(Values& value, Settings& settings, QString* error)
+bool readTimeouts(Values& value, Settings& settings, StoreFailure* failure)
 {
     const struct {
         const char* key;
@@ -343,42 +343,41 @@ bool readTimeouts(Values& value, Settings& settings, QString* error)
             continue;
         const std::optional<int> parsed = wholeNumber(text, number.low, 86400);
         if (!parsed)
-            return fail(error, badValue(QLatin1String(number.key), text));
+            return fail(failure, Fault::BadValue, QLatin1String(number.key), text);
         *number.target = *parsed;
     }
     return true;
 }
 
-bool readService(Values& value, Settings& settings, QString* error)
+bool readService(Values& value, Settings& settings, StoreFailure* failure)
 {
     settings.service = value("Service");
     static const QRegularExpression serviceName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
     if (!settings.service.isEmpty() && !serviceName.match(settings.service).hasMatch())
-        return fail(error, badValue(QStringLiteral("Service"), settings.service));
+        return fail(failure, Fault::BadValue, QStringLiteral("Service"), settings.service);
     return true;
 }
 
-bool namesServer(const Settings& settings, QString* error)
+bool namesServer(const Settings& settings, StoreFailure* failure)
 {
     if (settings.hosts.isEmpty() && settings.service.isEmpty())
-        return fail(error,
-                    QStringLiteral("%1 non indica il server: manca Host (o Service)").arg(SettingsFileName));
+        return fail(failure, Fault::NoServer);
     return true;
 }
 
 } // namespace
 
-std::optional<Settings> ReadSettings(const QString& path, QString* error)
+std::optional<Settings> ReadSettings(const QString& path, StoreFailure* failure)
 {
-    const std::optional<QByteArray> bytes = readFile(path, error);
-    if (!bytes || !checkKeys(keysOf(*bytes), error))
+    const std::optional<QByteArray> bytes = readFile(path, failure);
+    if (!bytes || !checkKeys(keysOf(*bytes), failure))
         return std::nullopt;
     Values values(path);
     Settings settings;
-    if (!readHosts(values, settings, error) || !readPorts(values, settings, error) ||
-        !readNames(values, settings) || !readTls(values, settings, error) ||
-        !readTimeouts(values, settings, error) || !readService(values, settings, error) ||
-        !values.plain(error) || !namesServer(settings, error))
+    if (!readHosts(values, settings, failure) || !readPorts(values, settings, failure) ||
+        !readNames(values, settings) || !readTls(values, settings, failure) ||
+        !readTimeouts(values, settings, failure) || !readService(values, settings, failure) ||
+        !values.plain(failure) || !namesServer(settings, failure))
         return std::nullopt;
     // A server reached over a network proves who it is, unless the
     // installation says otherwise.

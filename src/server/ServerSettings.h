@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/StoreFailure.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,11 +80,12 @@ QString SettingsPath();
 /// Whether the installation keeps its lists on a server.
 bool Configured();
 
-/// Reads and checks a settings file. Nothing, with a clear Italian reason,
-/// when the file cannot be read, holds a Password key or any key the
-/// program does not read (in whichever section, or before any), or a value
-/// that is malformed or could smuggle a connection option in.
-std::optional<Settings> ReadSettings(const QString& path, QString* error = nullptr);
+/// Reads and checks a settings file. Nothing, with why (a failure of kind
+/// Settings: its fault, key and value), when the file cannot be read, holds a
+/// Password key or any key the program does not read (in whichever section,
+/// or before any), or a value that is malformed or could smuggle a
+/// connection option in.
+std::optional<Settings> ReadSettings(const QString& path, StoreFailure* failure = nullptr);
 
 /// True for a host on this machine: a Unix socket folder, localhost,
 /// 127.0.0.1 or ::1.

@@ -5,6 +5,7 @@
 #include "core/store/EventArchives.h"
 #include "server/Pg.h"
 #include "server/ServerBackend.h"
+#include "server/ServerHistory.h"
 #include "server/ServerPlan.h"
 #include "server/ServerLists.h"
 #include "server/ServerSession.h"
@@ -48,13 +49,10 @@ ServerStore::~ServerStore() = default;
 
 std::unique_ptr<ServerStore> ServerStore::FromSettingsFile()
 {
-    QString reason;
-    const std::optional<Server::Settings> settings = Server::ReadSettings(Server::SettingsPath(), &reason);
+    StoreFailure unusable;
+    const std::optional<Server::Settings> settings = Server::ReadSettings(Server::SettingsPath(), &unusable);
     if (settings)
         return std::make_unique<ServerStore>(*settings);
-    StoreFailure unusable;
-    unusable.kind = StoreFailure::Kind::Settings;
-    unusable.cause = reason;
     return std::make_unique<ServerStore>(unusable);
 }
 
@@ -183,6 +181,11 @@ std::unique_ptr<ListBackend> ServerStore::backend(const ListRef& list)
 std::unique_ptr<SharedPlan> ServerStore::plan(const ListRef& list)
 {
     return std::make_unique<ServerPlan>(m_session, list);
+}
+
+std::unique_ptr<History::Reader> ServerStore::history(const ListRef& list)
+{
+    return Server::History::OpenReader(m_session->settings(), list, !list.isEvent());
 }
 
 ListStore::SeatRows ServerStore::seatListRows()

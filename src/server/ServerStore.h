@@ -34,6 +34,9 @@ public:
     QString placeOf(const ListRef& list) const override { return list.fileName(); }
     /// Plans on the server too, beside their lists (ServerPlan).
     std::unique_ptr<SharedPlan> plan(const ListRef& list) override;
+    /// The history on the server, read over a connection of its own while
+    /// the window is open.
+    std::unique_ptr<History::Reader> history(const ListRef& list) override;
     SeatRows seatListRows() override;
 
     /// The connection of this store's lists, for tests that look underneath.

@@ -1,11 +1,15 @@
 #include "ServerTransfer.h"
 
 #include "core/files/FileStore.h"
+#include "core/history/FolderHistory.h"
+#include "core/history/FolderHistoryReader.h"
 #include "core/rows/Rows.h"
 #include "core/store/EventArchives.h"
 #include "core/store/SharedPlan.h"
+#include "server/FileReasons.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
+#include "server/ServerHistory.h"
 #include "server/ServerLists.h"
 
 #include <QFile>
@@ -84,10 +88,11 @@ void importPlan(Connection& connection, const ListRef& list, const QString& path
     if (!FileStore::Exists(planPath))
         return;
     const QString file = QFileInfo(planPath).fileName();
-    QString error;
-    const std::optional<QByteArray> bytes = FileStore::ReadAll(planPath, SharedPlan::MaxBytes, &error);
+    FileStore::ReadFailure refused;
+    const std::optional<QByteArray> bytes = FileStore::ReadAll(planPath, SharedPlan::MaxBytes, &refused);
     if (!bytes) {
-        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, error));
+        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return;
     }
     const Pg::Result stored =
@@ -118,32 +123,85 @@ void exportPlan(Connection& connection, const ListRef& list, const QString& path
     }
     const QString planPath = FolderPlan::PathFor(path);
     const QString file = QFileInfo(planPath).fileName();
-    QString error;
-    if (!FileStore::CreateNew(planPath, &error) || !FileStore::Replace(planPath, found.bytes(0, 0), &error)) {
-        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
+    FileStore::WriteFailure refused;
+    if (!FileStore::CreateNew(planPath, &refused) ||
+        !FileStore::Replace(planPath, found.bytes(0, 0), &refused)) {
+        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return;
     }
     progress(QStringLiteral("Esportata %1.").arg(file));
+}
+
+QString entryCount(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 voce") : QStringLiteral("%1 voci").arg(count);
+}
+
+// The list's history beside its file, in the import's transaction: each save
+// in order, with a version below the imported list's (later saves on the
+// server have higher ones), keeping its identity, time, desk and user.
+bool importHistory(PGconn* pg, ::History::FolderReader& history, bool seatList, qint64 listId, qint64 version,
+                   QString* reason)
+{
+    const qint64 total = history.count();
+    qint64 seen = 0;
+    ::History::SaveStamp stamp;
+    std::vector<::History::Entry> entries;
+    qint64 first = 0;
+    bool ok = true;
+    const auto flush = [&] {
+        if (!entries.empty())
+            ok = ok && Server::History::Append(pg, listId, seatList, version - total + first, stamp, entries,
+                                               reason);
+        entries.clear();
+    };
+    history.forEachOldestFirst([&](const ::History::Item& item) {
+        if (item.save.id != stamp.id) {
+            flush();
+            stamp = item.save;
+            first = seen;
+        }
+        entries.push_back(item.entry);
+        ++seen;
+        return ok;
+    });
+    flush();
+    return ok;
 }
 
 void importOne(Connection& connection, Lists& lists, const ListRef& list, const QString& path,
                const Progress& progress, const Describe& describe, Summary& summary)
 {
     const QString file = list.fileName();
-    QString error;
-    std::optional<RowList> rows = Rows::LoadRows(path, &error);
+    FileStore::ReadFailure refused;
+    std::optional<RowList> rows = Rows::LoadRows(path, &refused);
     if (!rows) {
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, error));
+        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return;
     }
     rows = storedForm(*rows);
     StoreFailure failure;
-    switch (lists.import(list, *rows, &failure)) {
+    const bool seatList = list.kind == ListKind::SeatList;
+    ::History::FolderReader history(path, seatList);
+    const auto alongside = [&history, seatList](PGconn* pg, qint64 listId, qint64 version, QString* reason) {
+        return importHistory(pg, history, seatList, listId, version, reason);
+    };
+    switch (lists.import(list, *rows, &failure, alongside)) {
     case Lists::Imported::Imported:
         ++summary.done;
         progress(QStringLiteral("Importato %1: %2.").arg(file, rowCount(rows->count())));
         importPlan(connection, list, path, progress);
+        if (history.count() > 0)
+            progress(
+                QStringLiteral("Importata la cronologia di %1: %2.").arg(file, entryCount(history.count())));
+        if (!history.damage().isEmpty())
+            progress(
+                QStringLiteral("Attenzione: una parte della cronologia di %1 era danneggiata e non è stata "
+                               "importata.")
+                    .arg(file));
         return;
     case Lists::Imported::AlreadyThere:
         ++summary.skipped;
@@ -162,16 +220,58 @@ void importOne(Connection& connection, Lists& lists, const ListRef& list, const 
     }
 }
 
+// The list's history on the server, written beside its file as a folder
+// keeps it.
+void exportHistory(Connection& connection, const QString& file, const QString& path, const Snapshot& list,
+                   const Progress& progress)
+{
+    ::History::FolderRestore restore(path);
+    ::History::SaveStamp stamp;
+    std::vector<::History::Entry> entries;
+    qint64 count = 0;
+    QString error;
+    bool ok = true;
+    const auto flush = [&] {
+        if (!entries.empty())
+            ok = ok && restore.add(stamp, entries, &error);
+        entries.clear();
+    };
+    const bool read = Server::History::ForEach(
+        connection.pg(), list.id,
+        [&](const Server::History::Stored& stored) {
+            if (stored.item.save.id != stamp.id) {
+                flush();
+                stamp = stored.item.save;
+            }
+            entries.push_back(stored.item.entry);
+            ++count;
+            return ok;
+        },
+        &error);
+    flush();
+    // The seal is made of the rows as the file holds them, read back.
+    const std::optional<RowList> written = Rows::LoadRows(path);
+    if (!read || !ok || !written || !restore.finish(*written, &error)) {
+        ::History::Folder::RemoveBeside(path);
+        progress(
+            QStringLiteral("Attenzione: la cronologia di %1 non è stata esportata: %2.").arg(file, error));
+        return;
+    }
+    if (count > 0)
+        progress(QStringLiteral("Esportata la cronologia di %1: %2.").arg(file, entryCount(count)));
+}
+
 // Writes rows to path, a new file this export has just made empty; takes
 // the file away again when the rows cannot be written.
 bool exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
                Summary& summary)
 {
-    QString error;
-    if (!Rows::SaveRows(path, rows, &error)) {
+    FileStore::WriteFailure refused;
+    if (!Rows::SaveRows(path, rows, &refused)) {
         QFile::remove(path);
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.").arg(file, error));
+        progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.")
+                     .arg(file, FileReasons::Of(refused)));
         return false;
     }
     ++summary.done;
@@ -237,8 +337,10 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
             ++summary.skipped;
             progress(QStringLiteral("Saltato %1: il file è già nella cartella.").arg(ListRef::SeatList().fileName()));
         } else {
-            if (exportOne(ListRef::SeatList().fileName(), path, seats->rows, progress, summary))
+            if (exportOne(ListRef::SeatList().fileName(), path, seats->rows, progress, summary)) {
                 exportPlan(connection, ListRef::SeatList(), path, progress);
+                exportHistory(connection, ListRef::SeatList().fileName(), path, *seats, progress);
+            }
         }
     }
 
@@ -255,8 +357,10 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
         QString path;
         switch (EventArchives::CreateArchive(base, name, &path)) {
         case EventArchives::CreateResult::Created:
-            if (exportOne(file, path, event->rows, progress, summary))
+            if (exportOne(file, path, event->rows, progress, summary)) {
                 exportPlan(connection, list, path, progress);
+                exportHistory(connection, file, path, *event, progress);
+            }
             break;
         case EventArchives::CreateResult::AlreadyUsed:
             ++summary.skipped;

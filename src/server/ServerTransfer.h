@@ -27,18 +27,22 @@ struct Summary {
 };
 
 /// Imports the folder's seat list and event archives, each in a transaction
-/// of its own. A file is read and checked as the program reads it, and each
+/// of its own with its history. A file is read and checked as the program reads it, and each
 /// line is kept as it stands (blanks included), so an export gives it back. A list whose name the
 /// server already has (ignoring letter case) is reported and skipped, never
 /// overwritten; so is a second archive whose name differs from another only
-/// in letter case. A list's seat plan beside it (<file>.pianta) goes with it.
-Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe);
+/// in letter case. A list's seat plan beside it (<file>.pianta) goes with it, and so does its history.
+Summary Import(Connection& connection, const QString& folder, const Progress& progress,
+               const Describe& describe);
 
 /// Writes the server's seat list and events into folder as the files Velmora
-/// writes (Elenco_Posti.lst, <name>.eve): every stored row followed by CR LF. A file that is there already
+/// writes (Elenco_Posti.lst, <name>.eve): every stored row followed by CR LF, and each list's
+/// history beside it, as a folder keeps it. A file that is there already
 /// (an archive ignoring letter case) is reported and skipped, never overwritten. A seat list never saved on
-/// the server is not written. A list's seat plan is written beside its file (<file>.pianta).
-Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Describe& describe);
+/// the server is not written. A list's seat plan is written beside its file (<file>.pianta), and its
+/// history beside it too.
+Summary Export(Connection& connection, const QString& folder, const Progress& progress,
+               const Describe& describe);
 
 } // namespace Transfer
 } // namespace Server

@@ -47,8 +47,7 @@ QString settingsMessage(const QByteArray& bytes)
             return {};
     }
     StoreFailure failure;
-    failure.kind = StoreFailure::Kind::Settings;
-    if (Server::ReadSettings(path, &failure.cause))
+    if (Server::ReadSettings(path, &failure))
         return {};
     return StoreNotices::Describe(failure);
 }
@@ -178,7 +177,7 @@ void TestGuideSharing::everyServerMessageIsExplained_data()
         f.user = u"velmora_desk"_s;
         f.found = 1;
         f.latest = 2;
-        f.steps = u"2 (elenchi condivisi)"_s;
+        f.missingSteps = {2};
         return StoreNotices::Describe(f);
     };
     QTest::newRow("unreachable") << failure(StoreFailure::Kind::Unreachable)
@@ -238,17 +237,18 @@ void TestGuideSharing::everyServerMessageIsExplained()
 
 // The existing chapters keep their order and texts, the seat plan's after
 // the screens it works on; the desks' chapter follows them, then the
-// chapter on spreadsheets, and the administrators' chapter on the server
-// comes last.
+// chapters on spreadsheets and on the history, and the administrators'
+// chapter on the server comes last.
 void TestGuideSharing::theChapterComesAfterTheOthers()
 {
     const QList<GuideChapter> chapters = GuideBook::Chapters();
-    QCOMPARE(chapters.size(), 10);
+    QCOMPARE(chapters.size(), 11);
     QCOMPARE(chapters.at(4).title, u"Assegnazione posti a sedere"_s);
     QCOMPARE(chapters.at(5).title, u"La pianta dei posti"_s);
     QCOMPARE(chapters.at(6).title, u"Rete locale, chiavetta USB e backup"_s);
     QCOMPARE(chapters.at(7).title, u"Lavorare con più postazioni"_s);
     QCOMPARE(chapters.at(8).title, u"Esportare e importare gli elenchi"_s);
+    QCOMPARE(chapters.at(9).title, u"Cronologia delle modifiche"_s);
     QCOMPARE(chapters.last().title, u"Elenchi su un server PostgreSQL (per gli amministratori)"_s);
 }
 

@@ -1,6 +1,10 @@
 #include "BookingTestSupport.h"
 
+#include "core/history/FolderHistory.h"
+#include "core/history/HistoryListModel.h"
+#include "core/history/SaveEntries.h"
 #include "core/rows/Rows.h"
+#include "history/Cronologia.h"
 #include "kit/ModalDialog.h"
 #include "kit/PictureButton.h"
 
@@ -53,6 +57,7 @@ private slots:
     void enterInSearchFieldOnlyMovesFocus();
     void hintLine_data();
     void hintLine();
+    void historyUndoesOnTheScreensRows();
 
 private:
     std::unique_ptr<EventFixture> m_fx;
@@ -359,6 +364,36 @@ void TestEvento::hintLine()
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
     QCOMPARE(screen->panInfo->text(), hint == QStringLiteral("<unchanged>") ? before : hint);
+}
+
+// "Cronologia" lists the event's history over the screen; its undo is a
+// change of the screen's rows, left unsaved.
+void TestEvento::historyUndoesOnTheScreensRows()
+{
+    const QString path = m_fx->path(u"Concerto.eve"_s);
+    m_fx->writeFile(u"Concerto.eve"_s, "A1\r\nA2\r\n");
+    const RowList base = *Rows::LoadRows(path);
+    const RowList shown(QStringList{u"A1"_s, Rows::MakeBookingRow(u"A2"_s, u"Rossi"_s, QString())});
+    History::FolderLog log(path, {u"CASSA"_s, u"mario"_s});
+    const auto pending = log.begin(base, shown, History::Derive(base, shown, RowMerge::Identity::SeatField));
+    QVERIFY(Rows::SaveRows(path, shown));
+    QVERIFY(log.landed(pending));
+    TfrmEvento* screen = m_fx->openEvent(u"Concerto"_s, m_fx->readFile(u"Concerto.eve"_s));
+    int listed = -1;
+    Modal::Seam::push([&listed](QDialog& d) {
+        QCOMPARE(d.objectName(), u"frmCronologia"_s);
+        auto& window = static_cast<TfrmCronologia&>(d);
+        listed = window.entries()->count();
+        window.entries()->select(0);
+        QTest::mouseClick(window.btnAnnullaModifica, Qt::LeftButton);
+        QTest::mouseClick(window.btnChiudi, Qt::LeftButton);
+    });
+    QTest::mouseClick(screen->btnCronologia, Qt::LeftButton);
+    QCOMPARE(listed, 1);
+    QCOMPARE(m_fx->shownRows(), (QStringList{u"A1"_s, u"A2"_s}));
+    // Unsaved: the file still holds the booking.
+    QCOMPARE(Rows::LoadRows(path)->at(1), Rows::Trim(shown.at(1)));
+    QVERIFY(screen->btnCronologia->accessibleName().contains(u"Cronologia"_s));
 }
 
 QTEST_MAIN(TestEvento)

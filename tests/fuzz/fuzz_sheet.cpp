@@ -66,7 +66,10 @@ void checkImport(const SheetTable& table, ImportPlan::Kind kind, bool replace)
             FUZZ_CHECK(!changed[size_t(outcome.position)], QString::number(outcome.position));
             changed[size_t(outcome.position)] = true;
         }
-        FUZZ_CHECK(!plan.describe(row).isEmpty(), QString::number(row));
+        // Every refusal says why, and nothing else is a refusal.
+        FUZZ_CHECK((outcome.verdict == ImportPlan::Verdict::Refused) ==
+                       (outcome.refusal != ImportPlan::Refusal::None),
+                   QString::number(row));
     }
     for (int position = 0; position < shown.count(); ++position) {
         if (!changed[size_t(position)])
@@ -87,7 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ReadLimits limits = smallLimits();
     const SheetFile::Read read = SheetFile::FromBytes(Fuzz::Bytes(data, size), limits);
     if (!read.ok()) {
-        FUZZ_CHECK(!read.error.isEmpty(), QString());
+        // A limit passed is named with its figure, for the words that tell it.
+        using Cause = SheetReadFailure::Cause;
+        const Cause cause = read.failure.cause;
+        const bool limited = cause == Cause::TooManyFiles || cause == Cause::TooLargeUnpacked ||
+                             cause == Cause::TooManyRows || cause == Cause::TooManyCharacters;
+        FUZZ_CHECK(!limited || read.failure.limit > 0, QString::number(int(cause)));
         return 0;
     }
     checkTable(read.table, limits);

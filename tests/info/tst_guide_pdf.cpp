@@ -187,7 +187,7 @@ void TestGuidePdf::everyWindowIsPicturedBesideItsText()
         texts.append(PageText(page));
     const QList<GuideFigure> figures = GuideBook::Figures();
     const QList<GuideChapter> chapters = GuideBook::Chapters();
-    QCOMPARE(figures.size(), 17);
+    QCOMPARE(figures.size(), 18);
     // The page of each caption; a page's pictures come in the order of their captions.
     QList<int> pageOf;
     QMap<int, int> onPage;

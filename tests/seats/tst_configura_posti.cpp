@@ -1,5 +1,10 @@
 #include "SeatScreenDriver.h"
 
+#include "core/history/FolderHistory.h"
+#include "core/history/HistoryListModel.h"
+#include "core/history/SaveEntries.h"
+#include "core/rows/Rows.h"
+#include "history/Cronologia.h"
 #include "seats/Conta_Posti.h"
 
 #include <QDir>
@@ -65,6 +70,7 @@ private slots:
     void hintFollowsPointer();
     void idleHintNeverReturns();
     void commandsReachableByKeyboard();
+    void historyUndoesOnTheScreensRows();
 };
 
 void TestConfiguraPosti::firstUseWithoutFile()
@@ -393,6 +399,36 @@ void TestConfiguraPosti::commandsReachableByKeyboard()
     screen->btnStampa->setFocus();
     QTest::keyClick(screen->btnStampa, Qt::Key_Return);
     QCOMPARE(ShownMessages(), OnlyMessage(Messages::Kind::Warning, EmptyListWarning));
+}
+
+// "Cronologia" lists the seat list's history over the screen; undoing a
+// rename gives the seat its name back on screen, unsaved.
+void TestConfiguraPosti::historyUndoesOnTheScreensRows()
+{
+    using namespace Qt::StringLiterals;
+    SeatFixture fx;
+    const QString path = fx.path(SeatList);
+    fx.writeFile(SeatList, "Sala A\r\nSala B\r\n");
+    const RowList base = *Rows::LoadRows(path);
+    const RowList shown(QStringList{u"Sala A"_s, Padded(u"Sala C"_s)});
+    History::FolderLog log(path, {u"CASSA"_s, u"mario"_s});
+    const auto pending = log.begin(base, shown, History::Derive(base, shown, RowMerge::Identity::WholeRow));
+    QVERIFY(Rows::SaveRows(path, shown));
+    QVERIFY(log.landed(pending));
+    TfrmConfigura_Posti* screen = fx.open();
+    QString seen;
+    Modal::Seam::push([&seen](QDialog& d) {
+        auto& window = static_cast<TfrmCronologia&>(d);
+        seen = window.entries()->data(window.entries()->index(0)).toString();
+        window.entries()->select(0);
+        QTest::mouseClick(window.btnAnnullaModifica, Qt::LeftButton);
+        QTest::mouseClick(window.btnChiudi, Qt::LeftButton);
+    });
+    Click(screen, "btnCronologia");
+    QVERIFY2(seen.contains(u"Rinominato da \u00ABSala B\u00BB a \u00ABSala C\u00BB"_s), qPrintable(seen));
+    QCOMPARE(ShownRows(screen), (QStringList{u"Sala A"_s, u"Sala B"_s}));
+    QCOMPARE(fx.readFile(SeatList),
+             QByteArray("Sala A\r\nSala C                                            \r\n"));
 }
 
 QTEST_MAIN(TestConfiguraPosti)

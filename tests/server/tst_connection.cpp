@@ -124,9 +124,9 @@ private slots:
                                        "TLS=prefer\r\n")
                             .arg(hosts, ports, m_database)
                             .toUtf8());
-        QString error;
-        const std::optional<Server::Settings> settings = Server::ReadSettings(path, &error);
-        QVERIFY2(settings, qPrintable(error));
+        StoreFailure unusable;
+        const std::optional<Server::Settings> settings = Server::ReadSettings(path, &unusable);
+        QVERIFY2(settings, qPrintable(Told(unusable)));
         QVERIFY(settings->connectOptions().contains(QStringLiteral("target_session_attrs='read-write'")));
         Server::Connection connection;
         StoreFailure failure;
@@ -279,9 +279,9 @@ private slots:
         const QString missing =
             QStringLiteral("mancano le tabelle di Velmora alla versione 5 (presente: 0; "
                            "mancano i passi 1 (elenchi, righe e versioni), 2 (postazioni, "
-                           "copie di lavoro e righe eliminate), 3 (piante dei posti), 5 (registro dei "
-                           "salvataggi, versione delle tabelle riservata al proprietario)) e l'utente "
-                           "velmora_desk non può crearle");
+                           "copie di lavoro e righe eliminate), 3 (piante dei posti), 4 (cronologia delle "
+                           "modifiche), 5 (registro dei salvataggi, versione delle tabelle riservata al "
+                           "proprietario)) e l'utente velmora_desk non può crearle");
         Server::Connection desk;
         StoreFailure failure;
         QVERIFY2(desk.open(ClusterSettings(m_cluster, database, QStringLiteral("velmora_desk")), &failure),

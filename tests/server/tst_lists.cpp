@@ -2,6 +2,7 @@
 
 #include "core/files/Cp1252.h"
 #include "core/rows/Rows.h"
+#include "kit/FileNotices.h"
 #include "server/Pg.h"
 #include "server/RowKeys.h"
 #include "server/ServerLists.h"
@@ -58,7 +59,7 @@ private:
     }
 
     // The rows of a file holding exactly bytes, as the program loads it.
-    std::optional<QList<QByteArray>> loadedFromFile(const QByteArray& bytes, QString* error)
+    std::optional<QList<QByteArray>> loadedFromFile(const QByteArray& bytes, FileStore::ReadFailure* error)
     {
         const QString path = m_dir.filePath(QStringLiteral("rows.lst"));
         QFile::remove(path);
@@ -246,12 +247,11 @@ private slots:
         QVERIFY2(lists.write(list, RowList(rows), &failure), qPrintable(Told(failure)));
         const std::optional<Server::Snapshot> loaded = lists.load(list, &failure);
         QVERIFY2(loaded, qPrintable(Told(failure)));
-        QString error;
         QCOMPARE(loaded->version, before + 1);
 
         const QString path = m_dir.filePath(QStringLiteral("saved.lst"));
-        QVERIFY(Rows::SaveRows(path, RowList(rows), &error));
-        const std::optional<RowList> fromFile = Rows::LoadRows(path, &error);
+        QVERIFY(Rows::SaveRows(path, RowList(rows)));
+        const std::optional<RowList> fromFile = Rows::LoadRows(path);
         QVERIFY(fromFile);
         QCOMPARE(bytesOf(loaded->rows), bytesOf(*fromFile));
         // The rows as stored make the very file, blanks and all.
@@ -259,7 +259,7 @@ private slots:
         QVERIFY2(stored, qPrintable(Told(failure)));
         QCOMPARE(stored->version, loaded->version);
         const QString again = m_dir.filePath(QStringLiteral("again.lst"));
-        QVERIFY(Rows::SaveRows(again, stored->rows, &error));
+        QVERIFY(Rows::SaveRows(again, stored->rows));
         QCOMPARE(ReadFile(again), ReadFile(path));
     }
 
@@ -333,9 +333,9 @@ private slots:
             file += row + "\r\n";
         if (file.startsWith("\xFF\xFE"))
             file.prepend(' '); // the server's rows are never read as UTF-16
-        QString fileError;
+        FileStore::ReadFailure fileError;
         const std::optional<QList<QByteArray>> expected = loadedFromFile(file, &fileError);
-        QVERIFY2(expected, qPrintable(fileError));
+        QVERIFY2(expected, qPrintable(FileNotices::Reason(fileError)));
         QVERIFY2(loaded, qPrintable(Told(failure)));
         QCOMPARE(bytesOf(loaded->rows), *expected);
         QVERIFY(stored);

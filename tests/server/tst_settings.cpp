@@ -1,3 +1,5 @@
+#include "ServerTestSupport.h"
+
 #include "core/rows/Rows.h"
 #include "server/ServerSettings.h"
 #include "support/PgCluster.h"
@@ -167,8 +169,9 @@ private slots:
         QFETCH(QList<int>, ports);
         QFETCH(QString, tls);
         QFETCH(QString, refusal);
-        QString error;
-        const std::optional<Server::Settings> settings = Server::ReadSettings(writeSettings(file), &error);
+        StoreFailure failure;
+        const std::optional<Server::Settings> settings = Server::ReadSettings(writeSettings(file), &failure);
+        const QString error = settings ? QString() : Told(failure);
         if (!refusal.isEmpty()) {
             QVERIFY(!settings);
             QVERIFY2(error.contains(refusal), qPrintable(error));
@@ -282,9 +285,10 @@ private slots:
         Rows::SetProgramFolderForTesting(m_dir.path());
         QFile::remove(m_dir.filePath(QStringLiteral("Velmora_Server.ini")));
         QVERIFY(!Server::Configured());
-        QString error;
-        QVERIFY(!Server::ReadSettings(Server::SettingsPath(), &error));
-        QVERIFY(!error.isEmpty());
+        StoreFailure failure;
+        QVERIFY(!Server::ReadSettings(Server::SettingsPath(), &failure));
+        QCOMPARE(failure.settings, StoreFailure::SettingsFault::Unreadable);
+        QVERIFY(!Told(failure).isEmpty());
 
         // A link is never followed out of the program folder.
         QTemporaryDir elsewhere;
@@ -292,8 +296,9 @@ private slots:
         WriteFile(target, "[Server]\nHost=localhost\n");
         QVERIFY(QFile::link(target, Server::SettingsPath()));
         QVERIFY(Server::Configured());
-        QVERIFY(!Server::ReadSettings(Server::SettingsPath(), &error));
-        QVERIFY2(error.contains(QStringLiteral("Velmora_Server.ini")), qPrintable(error));
+        QVERIFY(!Server::ReadSettings(Server::SettingsPath(), &failure));
+        QCOMPARE(failure.file.cause, FileStore::ReadFailure::Cause::Link);
+        QVERIFY2(Told(failure).contains(QStringLiteral("Velmora_Server.ini")), qPrintable(Told(failure)));
         QFile::remove(Server::SettingsPath());
         Rows::SetProgramFolderForTesting(QString());
     }

@@ -1,5 +1,7 @@
+#include "core/files/Cp1252.h"
 #include "core/files/SaveLock.h"
 #include "core/files/Workstation.h"
+#include "core/history/HistoryReader.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/SharedSave.h"
 #include "core/store/ListStore.h"
@@ -11,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -166,10 +169,14 @@ private slots:
     void saveOutcomes();
     void takesInOtherDesksSaves_data();
     void takesInOtherDesksSaves();
+    void anotherDesksSaveIsToldAsItLands_data();
+    void anotherDesksSaveIsToldAsItLands();
     void recoversChangesAStoppedProgramLeft_data();
     void recoversChangesAStoppedProgramLeft();
     void tellsOtherDesksHolds_data();
     void tellsOtherDesksHolds();
+    void savesLeaveTheirHistory_data();
+    void savesLeaveTheirHistory();
 
 private:
     void addPlaces();
@@ -445,6 +452,41 @@ void TestSession::takesInOtherDesksSaves()
     list->close();
 }
 
+void TestSession::anotherDesksSaveIsToldAsItLands_data()
+{
+    addPlaces();
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("server") << u"server"_s;
+}
+
+// A screen learns of another desk's save when it lands, not at its next
+// look: the session says so, and the screen takes it in at once. Its own
+// save and its own working copy say nothing.
+void TestSession::anotherDesksSaveIsToldAsItLands()
+{
+    Place& where = place();
+    const std::unique_ptr<ListStore> store = where.desk();
+    const ListRef ref = newList(*store, false, u"A1|A2"_s);
+    std::unique_ptr<ListSession> list = store->open(ref);
+    RowList shown = list->open().rows;
+    QSignalSpy told(list.get(), &ListSession::savedElsewhere);
+    shown = Edited(shown, u"0=Rossi"_s);
+    list->changed(shown);
+    QCOMPARE(list->save(shown, {}).outcome, ListSession::Outcome::Saved);
+    QVERIFY(!list->takeInChanges(shown)); // its own save is no news
+    told.clear();
+
+    OtherDesk other(where.deskArguments());
+    QVERIFY(other.tell(openCommand(ref)).startsWith(u"loaded"));
+    QCOMPARE(other.tell(u"edit 1=Bianchi"_s), u"ok"_s);
+    QVERIFY(other.tell(u"save"_s).startsWith(u"saved "));
+    QVERIFY(told.wait(5000));
+    const std::optional<ListSession::Update> update = list->takeInChanges(shown);
+    QVERIFY(update);
+    QCOMPARE(Notation(update->rows), u"A1=Rossi|A2=Bianchi"_s);
+    list->close();
+}
+
 void TestSession::recoversChangesAStoppedProgramLeft_data()
 {
     addPlaces();
@@ -551,6 +593,157 @@ void TestSession::tellsOtherDesksHolds()
     QVERIFY(!list->heldElsewhere(shown, 1));
     QVERIFY(!list->heldElsewhere(shown, 2));
     list->close();
+}
+
+namespace {
+
+// An entry as "Kind before>after, ...", each row in the rows' notation, "-"
+// for none.
+QString entryNotation(const History::Entry& entry)
+{
+    static const char* const kinds[] = {"",      "Booked",  "Rebooked", "Cancelled", "Renamed",
+                                        "Added", "Deleted", "Cleared",  "Imported",  "Numbered"};
+    const auto row = [](const std::optional<History::Row>& r) {
+        if (!r)
+            return u"-"_s;
+        RowList list;
+        r->appendTo(list);
+        return Notation(list);
+    };
+    QStringList seats;
+    for (const History::Seat& seat : entry.seats)
+        seats.append(row(seat.before) + u'>' + row(seat.after));
+    return QString::fromLatin1(kinds[int(entry.kind)]) + u' ' + seats.join(u',');
+}
+
+// The entries of the history newer than the first `before` it held, newest first.
+QStringList newEntries(ListStore& store, const ListRef& list, qsizetype before)
+{
+    QStringList entries;
+    const std::unique_ptr<History::Reader> reader = store.history(list);
+    if (!reader)
+        return {u"no history"_s};
+    reader->refresh();
+    for (qsizetype i = 0; i < reader->count() - before; ++i) {
+        const std::optional<History::Item> item = reader->at(i);
+        entries.append(item ? entryNotation(item->entry) : u"unreadable"_s);
+    }
+    return entries;
+}
+
+qsizetype historyCount(ListStore& store, const ListRef& list)
+{
+    const std::unique_ptr<History::Reader> reader = store.history(list);
+    if (!reader)
+        return -1;
+    reader->refresh();
+    return reader->count();
+}
+
+} // namespace
+
+void TestSession::savesLeaveTheirHistory_data()
+{
+    addPlaces();
+    QTest::addColumn<bool>("seatList");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("theirs"); // saved by the other desk first
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<int>("operation");       // History::Operation of mine
+    QTest::addColumn<QStringList>("entries"); // new in the history, newest first
+
+    using Op = History::Operation;
+    struct Case {
+        const char* name;
+        bool seatList;
+        QString opened, theirs, mine;
+        Op operation;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"a seat booked", false, u"A1|A2|A3"_s, u""_s, u"1=Rossi"_s, Op::None, {u"Booked A2>A2=Rossi"_s}},
+        {"a booking given to another",
+         false,
+         u"A1=Rossi|A2"_s,
+         u""_s,
+         u"0=Verdi"_s,
+         Op::None,
+         {u"Rebooked A1=Rossi>A1=Verdi"_s}},
+        {"a booking cancelled",
+         false,
+         u"A1=Rossi|A2"_s,
+         u""_s,
+         u"0="_s,
+         Op::None,
+         {u"Cancelled A1=Rossi>A1"_s}},
+        {"a seat renamed", false, u"A1|A2"_s, u""_s, u"1:Palco"_s, Op::None, {u"Renamed A2>Palco"_s}},
+        {"a seat added", false, u"A1"_s, u""_s, u"+A2"_s, Op::None, {u"Added ->A2"_s}},
+        {"a seat deleted", false, u"A1|A2|A3"_s, u""_s, u"-1"_s, Op::None, {u"Deleted A2>-"_s}},
+        {"two seats booked in one save, in list order",
+         false,
+         u"A1|A2|A3"_s,
+         u""_s,
+         u"2=Neri 0=Bianchi"_s,
+         Op::None,
+         {u"Booked A1>A1=Bianchi"_s, u"Booked A3>A3=Neri"_s}},
+        {"the list cleared: one entry",
+         false,
+         u"A1|A2=Rossi"_s,
+         u""_s,
+         u"-1 -0"_s,
+         Op::Clear,
+         {u"Cleared A1>-,A2=Rossi>-"_s}},
+        {"merged: each desk its own changes",
+         false,
+         u"A1|A2"_s,
+         u"0=Bianchi"_s,
+         u"1=Rossi"_s,
+         Op::None,
+         {u"Booked A2>A2=Rossi"_s, u"Booked A1>A1=Bianchi"_s}},
+        {"contested: nothing of mine",
+         false,
+         u"A1|A2"_s,
+         u"1=Bianchi"_s,
+         u"1=Rossi"_s,
+         Op::None,
+         {u"Booked A2>A2=Bianchi"_s}},
+        {"seat list: a seat renamed", true, u"A1|A2"_s, u""_s, u"0:B1"_s, Op::None, {u"Renamed A1>B1"_s}},
+    };
+    for (const char* where : {"folder", "server"})
+        for (const Case& c : cases)
+            QTest::addRow("%s: %s", where, c.name) << QString::fromLatin1(where) << c.seatList << c.opened
+                                                   << c.theirs << c.mine << int(c.operation) << c.entries;
+}
+
+// What a save leaves in the list's history: its own changes, one entry each
+// (a whole-list change one entry), the rows before and after byte for byte;
+// nothing for a save that wrote nothing.
+void TestSession::savesLeaveTheirHistory()
+{
+    QFETCH(bool, seatList);
+    QFETCH(QString, opened);
+    QFETCH(QString, theirs);
+    QFETCH(QString, mine);
+    QFETCH(int, operation);
+    QFETCH(QStringList, entries);
+    Place& where = place();
+    const std::unique_ptr<ListStore> store = where.desk();
+    const ListRef ref = newList(*store, seatList, opened);
+    const qsizetype before = historyCount(*store, ref);
+    QVERIFY(before >= 0);
+    std::unique_ptr<ListSession> list = store->open(ref);
+    const RowList shown = Edited(list->open().rows, mine);
+    list->changed(shown);
+    list->wholeListChanged(History::Operation(operation));
+    if (!theirs.isEmpty()) {
+        OtherDesk other(where.deskArguments());
+        QVERIFY(other.tell(openCommand(ref)).startsWith(u"loaded"));
+        QCOMPARE(other.tell(u"edit "_s + theirs), u"ok"_s);
+        QVERIFY(other.tell(u"save"_s).startsWith(u"saved "));
+    }
+    list->save(shown, {});
+    list->close();
+    QCOMPARE(newEntries(*store, ref, before), entries);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

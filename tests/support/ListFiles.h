@@ -9,9 +9,9 @@
 #include <optional>
 
 /// A list file's rows as text, as the loader reads them.
-inline std::optional<QStringList> LoadedRows(const QString& path, QString* error = nullptr)
+inline std::optional<QStringList> LoadedRows(const QString& path, FileStore::ReadFailure* failure = nullptr)
 {
-    const std::optional<RowList> rows = Rows::LoadRows(path, error);
+    const std::optional<RowList> rows = Rows::LoadRows(path, failure);
     if (!rows)
         return std::nullopt;
     return rows->toStrings();

@@ -91,11 +91,11 @@ qsizetype findKey(QByteArrayView bytes, const QList<Line>& lines, SectionSpan sp
 // A store is a few lines; anything far larger is no store of ours.
 constexpr qint64 MaxSize = 1024 * 1024;
 
-std::optional<QByteArray> readAll(const QString& path, QString* error)
+std::optional<QByteArray> readAll(const QString& path, FileStore::ReadFailure* failure)
 {
     if (!FileStore::Exists(path))
         return QByteArray();
-    return FileStore::ReadAll(path, MaxSize, error);
+    return FileStore::ReadAll(path, MaxSize, failure);
 }
 
 QByteArray lineEndOf(QByteArrayView bytes, const QList<Line>& lines)
@@ -148,9 +148,10 @@ QByteArray appendSection(const QByteArray& bytes, const QList<Line>& lines, cons
 
 } // namespace
 
-std::optional<QString> IniFile::read(const QString& section, const QString& key, QString* error) const
+std::optional<QString> IniFile::read(const QString& section, const QString& key,
+                                     FileStore::ReadFailure* failure) const
 {
-    const std::optional<QByteArray> bytes = readAll(m_path, error);
+    const std::optional<QByteArray> bytes = readAll(m_path, failure);
     if (!bytes)
         return std::nullopt;
     const QList<Line> lines = splitLines(*bytes);
@@ -164,9 +165,12 @@ std::optional<QString> IniFile::read(const QString& section, const QString& key,
     return Cp1252::Decode(Text::TrimBytes(text.sliced(text.indexOf('=') + 1)).toByteArray());
 }
 
-bool IniFile::setValue(const QString& section, const QString& key, const QString& value, QString* error) const
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value,
+                       SetFailure* failure) const
 {
-    const std::optional<QByteArray> bytes = readAll(m_path, error);
+    if (failure)
+        *failure = {};
+    const std::optional<QByteArray> bytes = readAll(m_path, failure ? &failure->read : nullptr);
     if (!bytes)
         return false;
     const QList<Line> lines = splitLines(*bytes);
@@ -184,5 +188,5 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     } else {
         result = insertEntry(*bytes, lines, span, entry, eol);
     }
-    return FileStore::Replace(m_path, result, error);
+    return FileStore::Replace(m_path, result, failure ? &failure->write : nullptr);
 }

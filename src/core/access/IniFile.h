@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/FileStore.h"
+
 #include <QString>
 
 #include <optional>
@@ -17,14 +19,23 @@ public:
 
     /// The value with surrounding blanks removed; empty when the file, the
     /// section or the key is missing. Nothing when the file is there but
-    /// cannot be read: a link, a special file, or far too large for a store.
-    std::optional<QString> read(const QString& section, const QString& key, QString* error = nullptr) const;
+    /// cannot be read: a link, a special file, or far too large for a store
+    /// (failure says which).
+    std::optional<QString> read(const QString& section, const QString& key,
+                                FileStore::ReadFailure* failure = nullptr) const;
 
+    /// Why a value could not be set: the file as it stands could not be
+    /// read, or the new one could not be written.
+    struct SetFailure {
+        FileStore::ReadFailure read;
+        FileStore::WriteFailure write;
+        bool failed() const { return read.failed() || write.failed(); }
+    };
     /// Sets the value, creating the file, section and key when missing. The
     /// file is replaced only once everything was written, so a failed write
     /// leaves the old file as it was.
     bool setValue(const QString& section, const QString& key, const QString& value,
-                  QString* error = nullptr) const;
+                  SetFailure* failure = nullptr) const;
 
 private:
     QString m_path;

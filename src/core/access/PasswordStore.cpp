@@ -33,24 +33,29 @@ QString ReadValue(const QString& storePath)
     return TryReadValue(storePath).value_or(QString());
 }
 
-bool WriteValue(const QString& hex, QString* error, const QString& storePath)
+bool WriteValue(const QString& hex, WriteFailure* failure, const QString& storePath)
 {
+    if (failure)
+        *failure = {};
     // Like every writer of a file of the folder it takes the file's save
     // lock, so two workstations changing the password never write at once.
     SaveLock lock(SaveLock::PathFor(storePath), SaveLock::DefaultStaleMilliseconds);
     if (!lock.tryLock(SaveLock::DefaultWaitMilliseconds)) {
-        if (error) {
-            const QString holder =
-                lock.holder().isEmpty() ? QStringLiteral("un'altra postazione") : lock.holder();
-            *error = lock.error() == SaveLock::Error::Held
-                         ? QStringLiteral("il file è in uso da %1").arg(holder)
-                         : QStringLiteral("blocco non ottenuto");
+        if (failure) {
+            const bool held = lock.error() == SaveLock::Error::Held;
+            failure->cause = held ? WriteFailure::Cause::Held : WriteFailure::Cause::Unlocked;
+            if (held)
+                failure->holder = lock.holder();
         }
         return false;
     }
     const FileStore::LockedWrite locked(storePath, SaveLock::DefaultStaleMilliseconds,
                                         [&lock] { return lock.refreshIfDue(); });
-    return IniFile(storePath).setValue(Section(), Key(), hex, error);
+    if (IniFile(storePath).setValue(Section(), Key(), hex, failure ? &failure->file : nullptr))
+        return true;
+    if (failure)
+        failure->cause = WriteFailure::Cause::File;
+    return false;
 }
 
 } // namespace PasswordStore

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/access/IniFile.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -36,9 +38,24 @@ std::optional<QString> TryReadValue(const QString& storePath = Path());
 /// As TryReadValue, an unreadable store giving the empty text.
 QString ReadValue(const QString& storePath = Path());
 
+/// Why the value could not be written.
+struct WriteFailure {
+    enum class Cause {
+        None,
+        Held,     // another workstation holds the store's save lock: holder
+        Unlocked, // the save lock could not be made
+        File,     // the store could not be read or written: file
+    };
+    Cause cause = Cause::None;
+    /// The workstation the lock names (Held); empty when it names none.
+    QString holder;
+    IniFile::SetFailure file;
+    bool failed() const { return cause != Cause::None; }
+};
+
 /// Writes the hexadecimal value under the store's save lock, waiting for
 /// it as a save does; on failure (the lock held elsewhere included) the old
-/// value stays and error says why.
-bool WriteValue(const QString& hex, QString* error = nullptr, const QString& storePath = Path());
+/// value stays and failure says why.
+bool WriteValue(const QString& hex, WriteFailure* failure = nullptr, const QString& storePath = Path());
 
 } // namespace PasswordStore

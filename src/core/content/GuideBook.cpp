@@ -113,8 +113,9 @@ GuideChapter SeveralDesks()
                u"questa postazione. Si può lavorare normalmente: le modifiche salvate da ciascuna "
                u"postazione verranno unite.")
         << QStringLiteral(
-               u"Mentre una schermata è aperta, Velmora controlla ogni secondo se un'altra "
-               u"postazione ha salvato lo stesso elenco e, in tal caso, ne mostra subito le modifiche, "
+               u"Mentre una schermata è aperta, Velmora si accorge appena un'altra postazione ha "
+               u"salvato lo stesso elenco (in una cartella di rete che non lo segnala, entro un "
+               u"secondo) e ne mostra subito le modifiche, "
                u"senza bisogno di salvare: le prenotazioni fatte altrove compaiono nell'elenco, "
                u"mentre le modifiche fatte su questa postazione e non ancora salvate restano al loro "
                u"posto, e il posto selezionato resta selezionato. Se un posto cambiato qui e non "
@@ -272,6 +273,65 @@ GuideChapter ExportAndImport()
                           u"motivo, per esempio «la cartella non esiste». Di ogni foglio si leggono le prime 64 "
                           u"colonne e i primi 1.000 caratteri di ogni cella, e l'anteprima lo segnala quando un "
                           u"file ne ha di più.");
+    return chapter;
+}
+
+// For the desk operators: the history of a list, its window and undo. The
+// window's texts and messages are quoted in their own words.
+GuideChapter History()
+{
+    GuideChapter chapter{QStringLiteral(u"Cronologia delle modifiche"), {}};
+    chapter.paragraphs
+        << QStringLiteral(u"Velmora tiene la cronologia di ogni elenco: per ogni modifica salvata registra "
+                          u"quando è stata salvata, con la data e l'ora della postazione che ha salvato, da "
+                          u"quale postazione, con quale utente del sistema, il posto e che cosa è cambiato. Sono "
+                          u"registrati i posti prenotati, le prenotazioni passate da una persona a un'altra, le "
+                          u"disdette, i posti rinominati, aggiunti ed eliminati; Cancella lista, Importa posti e "
+                          u"Numera da 1 lasciano ciascuno una sola voce, con tutti i posti che hanno toccato.")
+        << QStringLiteral(u"Il pulsante Cronologia, in alto a destra nella schermata di un evento e accanto al "
+                          u"titolo della schermata Configurazione posti, apre la finestra Cronologia delle "
+                          u"modifiche: l'elenco delle modifiche dell'elenco aperto, dalla più recente, con le "
+                          u"colonne Data e ora, Postazione, Utente, Posto e Modifica. Mentre la finestra è "
+                          u"aperta, le modifiche che le altre postazioni salvano compaiono da sole in cima "
+                          u"all'elenco.")
+        << QStringLiteral(u"Nel campo Cerca posto o persona si scrive il nome o il numero di un posto, oppure il "
+                          u"nome di una persona, anche solo in parte: mentre si scrive, o premendo Cerca, "
+                          u"l'elenco mostra soltanto le modifiche che li riguardano. Un numero trova il posto "
+                          u"con quel numero e non quelli che lo contengono: 12 trova Posto 12 ma non Posto 120. "
+                          u"Per sapere chi aveva il posto 12 la settimana scorsa basta cercare 12 e guardare le "
+                          u"voci di quei giorni. Svuotando il campo ricompaiono tutte le voci.")
+        << QStringLiteral(u"Per annullare una modifica, selezionarla nell'elenco e premere Annulla questa "
+                          u"modifica: il posto torna com'era prima di quella modifica. Una prenotazione viene "
+                          u"disdetta, una disdetta torna prenotazione, un posto rinominato riprende il suo nome, "
+                          u"un posto eliminato torna al suo posto fra quelli che gli stavano accanto, un posto "
+                          u"aggiunto viene tolto; annullando una Cancella lista, una Importa posti o una Numera "
+                          u"da 1 tornano tutti i posti che l'operazione aveva toccato. L'annullamento cambia la "
+                          u"schermata come ogni altra modifica: va salvato con Salva e chiudi, e da quel momento "
+                          u"compare anch'esso nella cronologia.")
+        << QStringLiteral(u"Se dopo la modifica da annullare il posto è cambiato ancora, per esempio perché è "
+                          u"stato prenotato a un'altra persona, Velmora lo dice («Dopo questa modifica il posto "
+                          u"... è cambiato ancora: ora è prenotato a ...») e chiede se riportarlo comunque "
+                          u"com'era prima; rispondendo No non cambia nulla. Se il posto è già com'era prima, o "
+                          u"se il posto aggiunto con quella modifica non è più nell'elenco, un messaggio avverte "
+                          u"che non c'è nulla da annullare.")
+        << QStringLiteral(u"Il pulsante Stampa stampa le voci mostrate, impaginate come l'elenco stampato; "
+                          u"durante una ricerca, soltanto quelle trovate. Chiudi riporta alla schermata.")
+        << QStringLiteral(u"La cronologia registra soltanto ciò che è stato salvato: le modifiche non salvate, "
+                          u"un salvataggio non riuscito o conteso e una postazione che si spegne a metà di un "
+                          u"salvataggio non lasciano voci, e ogni salvataggio concluso lascia tutte le sue. "
+                          u"Quando un salvataggio unisce le modifiche di un'altra postazione, ciascuna postazione "
+                          u"registra soltanto le proprie. Le voci sono nell'ordine dei salvataggi, qualunque ora "
+                          u"segnino gli orologi delle postazioni.")
+        << QStringLiteral(u"In una cartella la cronologia sta in file nascosti accanto all'elenco, il cui nome "
+                          u"comincia con `.~vlm-` e finisce con `.hi` (uno per postazione) o con `.hs`: seguono "
+                          u"l'elenco quando la cartella viene copiata su una chiavetta USB o in una cartella "
+                          u"condivisa, e se ne vanno con l'evento quando l'evento viene eliminato; non vanno "
+                          u"eliminati a mano. Se uno di questi file si danneggia, le voci danneggiate non "
+                          u"compaiono e la finestra lo segnala («una parte della cronologia è danneggiata»); "
+                          u"tutte le altre restano. Su un server PostgreSQL la cronologia sta nella tabella "
+                          u"`velmora.history`, che le postazioni possono leggere e ampliare ma non modificare né "
+                          u"svuotare; l'importazione e l'esportazione descritte nel capitolo sul server la "
+                          u"portano insieme agli elenchi.");
     return chapter;
 }
 
@@ -559,6 +619,7 @@ QList<GuideChapter> Chapters()
         {QStringLiteral("Rete locale, chiavetta USB e backup"), Numbered({18, 20})},
         SeveralDesks(),
         ExportAndImport(),
+        History(),
         OnAServer(),
     };
 }
@@ -594,6 +655,8 @@ QList<GuideFigure> Figures()
          QStringLiteral(u"La finestra di Prenota / Disdici.")},
         {booking, 4, QStringLiteral("frmRiepilogo_Posti"),
          QStringLiteral(u"La finestra di Riepiloga posti.")},
+        {QStringLiteral("Cronologia delle modifiche"), 1, QStringLiteral("frmCronologia"),
+         QStringLiteral(u"La finestra Cronologia delle modifiche di un evento.")},
     };
 }
 

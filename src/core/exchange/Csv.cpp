@@ -213,10 +213,11 @@ QString Unguard(QStringView field)
     return field.toString();
 }
 
-bool Write(const ExportTable& table, const QString& path, Encoding encoding, QString* error)
+bool Write(const ExportTable& table, const QString& path, Encoding encoding, SheetWriteFailure* failure)
 {
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
-    return FileStore::ReplaceChosen(
+    FileStore::WriteFailure refused;
+    const bool written = FileStore::ReplaceChosen(
         path,
         [&](const FileStore::Sink& sink) {
             Block head(encoding);
@@ -251,7 +252,10 @@ bool Write(const ExportTable& table, const QString& path, Encoding encoding, QSt
             }
             return true;
         },
-        error);
+        &refused);
+    if (!written && failure && refused.failed())
+        *failure = SheetWriteFailure::OfFile(refused);
+    return written;
 }
 
 } // namespace Csv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exchange/ExportTable.h"
+#include "core/exchange/SheetWriteFailure.h"
 
 #include <QString>
 #include <QStringView>
@@ -27,6 +28,7 @@ QString Unguard(QStringView field);
 
 /// Writes the table through the file layer: the header row, then every row.
 /// A character Windows-1252 cannot carry becomes '?', as in the lists.
-bool Write(const ExportTable& table, const QString& path, Encoding encoding, QString* error = nullptr);
+bool Write(const ExportTable& table, const QString& path, Encoding encoding,
+           SheetWriteFailure* failure = nullptr);
 
 } // namespace Csv

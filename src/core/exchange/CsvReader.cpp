@@ -259,7 +259,7 @@ Result Read(const QByteArray& bytes, const ReadLimits& limits)
     SheetBuilder builder(limits);
     const auto refuseBinary = [&result] {
         // Text files hold no NUL; a file that does is something else.
-        result.error = QStringLiteral("il file non è un foglio di calcolo né un file di testo");
+        result.failure = SheetReadFailure::Of(SheetReadFailure::Cause::NotText);
         return result;
     };
     // Windows-1252, the common case, is parsed on its own bytes; any other
@@ -282,37 +282,9 @@ Result Read(const QByteArray& bytes, const ReadLimits& limits)
         builder.reserve(text.size());
         Parser<QStringView, QString>(QStringView(text), result.separator, builder).run();
     }
-    result.error = builder.error();
+    result.failure = builder.failure();
     result.table = builder.take();
     return result;
-}
-
-QString Describe(const Result& result)
-{
-    QString separator;
-    switch (result.separator.unicode()) {
-    case u'\t':
-        separator = QStringLiteral("tabulazione");
-        break;
-    default:
-        separator = QStringLiteral(u"«") + result.separator + QStringLiteral(u"»");
-    }
-    QString encoding;
-    switch (result.encoding) {
-    case Encoding::Windows1252:
-        encoding = QStringLiteral("Windows-1252");
-        break;
-    case Encoding::Utf8:
-        encoding = QStringLiteral("UTF-8");
-        break;
-    case Encoding::Utf8WithMark:
-        encoding = QStringLiteral("UTF-8 con BOM");
-        break;
-    case Encoding::Utf16:
-        encoding = QStringLiteral("UTF-16");
-        break;
-    }
-    return QStringLiteral("CSV, separatore %1, %2").arg(separator, encoding);
 }
 
 } // namespace CsvReader

@@ -16,7 +16,7 @@ enum class Encoding { Windows1252, Utf8, Utf8WithMark, Utf16 };
 
 struct Result {
     SheetTable table;
-    QString error; // empty on success
+    SheetReadFailure failure; // Cause::None on success
     Encoding encoding = Encoding::Windows1252;
     QChar separator = QLatin1Char(';');
 };
@@ -26,7 +26,5 @@ Result Read(const QByteArray& bytes, const ReadLimits& limits);
 std::pair<QString, Encoding> Decode(const QByteArray& bytes);
 /// The separator that splits the first lines of text most evenly.
 QChar FindSeparator(QStringView text);
-/// For the preview: "CSV, separatore «;», Windows-1252".
-QString Describe(const Result& result);
 
 } // namespace CsvReader

@@ -459,56 +459,6 @@ bool ImportPlan::hasChanges() const
     return c.booked + c.added > 0;
 }
 
-QString ImportPlan::describe(int row) const
-{
-    const Outcome& o = outcome(row);
-    switch (o.verdict) {
-    case Verdict::Header:
-        return QStringLiteral("Intestazione delle colonne");
-    case Verdict::Empty:
-        return QStringLiteral("Riga vuota: ignorata");
-    case Verdict::Book:
-        return QStringLiteral("Prenota il posto libero");
-    case Verdict::Add:
-        return QStringLiteral("Aggiunge il posto");
-    case Verdict::AddBooked:
-        return QStringLiteral("Aggiunge il posto e lo prenota");
-    case Verdict::Replace:
-        return QStringLiteral("Sostituisce la prenotazione di %1").arg(personAt(o.position));
-    case Verdict::UpdatePhone:
-        return QStringLiteral("Aggiorna il telefono della persona");
-    case Verdict::Unchanged:
-        return QStringLiteral(u"Già prenotato a questa persona: nessuna modifica");
-    case Verdict::Present:
-        return QStringLiteral(u"Il posto è già in elenco: nessuna modifica");
-    case Verdict::Taken:
-        return QStringLiteral(u"Saltata: il posto è già prenotato a %1").arg(personAt(o.position));
-    case Verdict::Repeated:
-        return QStringLiteral("Saltata: il posto compare già alla riga %1").arg(o.detail + 1);
-    case Verdict::Refused:
-        break;
-    }
-    switch (o.refusal) {
-    case Refusal::NoSeat:
-        return QStringLiteral("Rifiutata: manca il posto");
-    case Refusal::SeatTooLong:
-        return QStringLiteral("Rifiutata: il posto supera %1 caratteri (%2)").arg(SeatLength).arg(o.detail);
-    case Refusal::PersonTooLong:
-        return QStringLiteral("Rifiutata: la persona supera %1 caratteri (%2)")
-            .arg(PersonLength)
-            .arg(o.detail);
-    case Refusal::PhoneTooLong:
-        return QStringLiteral("Rifiutata: il telefono supera %1 caratteri (%2)")
-            .arg(PhoneLength)
-            .arg(o.detail);
-    case Refusal::ControlCharacter:
-        return QStringLiteral("Rifiutata: contiene caratteri di controllo");
-    case Refusal::None:
-        break;
-    }
-    return QString();
-}
-
 RowList ImportPlan::apply() const
 {
     RowList next = m_shown;

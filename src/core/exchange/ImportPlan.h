@@ -87,8 +87,9 @@ public:
     Fields fields(int row) const;
     Counts counts() const;
     bool hasChanges() const;
-    /// The outcome in words, as the preview shows it.
-    QString describe(int row) const;
+    /// The person the shown list's row at position is booked to (the one a
+    /// Replace or a Taken outcome meets); empty for a free seat.
+    QString personAt(int position) const;
 
     /// The shown list with the changes made; nothing selected.
     RowList apply() const;
@@ -109,7 +110,6 @@ private:
     QStringView cellView(int row, int column, qsizetype* length) const;
     Views viewsOf(int row) const;
     Outcome judge(int row, const Views& views, bool replaceTaken);
-    QString personAt(int position) const;
     QString phoneAt(int position) const;
 
     const SheetTable& m_sheet;

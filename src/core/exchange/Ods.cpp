@@ -495,24 +495,24 @@ public:
     }
 
     // Closes the archive into memory and returns its bytes.
-    std::optional<QByteArray> finish(QString* error)
+    std::optional<QByteArray> finish(SheetWriteFailure* failure)
     {
         if (zip_close(m_zip) != 0) {
-            describe(zip_get_error(m_zip), error);
+            unwritten(zip_get_error(m_zip), failure);
             return std::nullopt;
         }
         m_zip = nullptr;
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_source_stat(m_buffer, &stat) != 0 || zip_source_open(m_buffer) != 0) {
-            describe(zip_source_error(m_buffer), error);
+            unwritten(zip_source_error(m_buffer), failure);
             return std::nullopt;
         }
         QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
         const zip_int64_t got = zip_source_read(m_buffer, bytes.data(), stat.size);
         zip_source_close(m_buffer);
         if (got != zip_int64_t(stat.size)) {
-            describe(zip_source_error(m_buffer), error);
+            unwritten(zip_source_error(m_buffer), failure);
             return std::nullopt;
         }
         return bytes;
@@ -538,11 +538,11 @@ private:
         return zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, Deflate) == 0;
     }
 
-    static void describe(zip_error_t* failure, QString* error)
+    static void unwritten(zip_error_t* error, SheetWriteFailure* failure)
     {
-        if (error)
-            *error = QStringLiteral("la scrittura del foglio di calcolo non è riuscita (%1)")
-                         .arg(QString::fromUtf8(zip_error_strerror(failure)));
+        if (failure)
+            *failure = SheetWriteFailure::Of(SheetWriteFailure::Cause::Unwritten,
+                                             QString::fromUtf8(zip_error_strerror(error)));
     }
 
     zip_error_t m_error;
@@ -562,7 +562,7 @@ QString QuotedSheetName(const QString& name)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-bool Write(const ExportTable& table, const QString& path, QString* error)
+bool Write(const ExportTable& table, const QString& path, SheetWriteFailure* failure)
 {
     const QString sheet = ExportTables::SheetName(table.sheetName);
     Content content(table, sheet, table.widths.empty() ? ExportTables::MeasureWidths(table) : table.widths);
@@ -576,16 +576,19 @@ bool Write(const ExportTable& table, const QString& path, QString* error)
                        zip.addBytes("meta.xml", metaXml(table.title), false) &&
                        zip.addBytes("META-INF/manifest.xml", manifestXml(), false);
     if (!added) {
-        if (error)
-            *error = QStringLiteral("non è stato possibile preparare il foglio di calcolo (%1)")
-                         .arg(zip.errorText());
+        if (failure)
+            *failure = SheetWriteFailure::Of(SheetWriteFailure::Cause::Unprepared, zip.errorText());
         return false;
     }
-    const std::optional<QByteArray> bytes = zip.finish(error);
+    const std::optional<QByteArray> bytes = zip.finish(failure);
     if (!bytes)
         return false;
-    return FileStore::ReplaceChosen(
-        path, [&](const FileStore::Sink& sink) { return sink(bytes->constData(), bytes->size()); }, error);
+    FileStore::WriteFailure refused;
+    const bool written = FileStore::ReplaceChosen(
+        path, [&](const FileStore::Sink& sink) { return sink(bytes->constData(), bytes->size()); }, &refused);
+    if (!written && failure && refused.failed())
+        *failure = SheetWriteFailure::OfFile(refused);
+    return written;
 }
 
 } // namespace Ods

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exchange/ExportTable.h"
+#include "core/exchange/SheetWriteFailure.h"
 
 #include <QString>
 
@@ -12,7 +13,7 @@
 namespace Ods {
 
 /// Writes through the file layer; false with the cause.
-bool Write(const ExportTable& table, const QString& path, QString* error = nullptr);
+bool Write(const ExportTable& table, const QString& path, SheetWriteFailure* failure = nullptr);
 
 /// The sheet's name as a range address quotes it: 'it''s'.
 QString QuotedSheetName(const QString& name);

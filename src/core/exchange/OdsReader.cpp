@@ -35,13 +35,13 @@ class ContentPart {
 public:
     explicit ContentPart(const ReadLimits& limits) : m_limits(limits), m_builder(limits) {}
 
-    bool read(ZipParts& zip, QString* error)
+    bool read(ZipParts& zip, SheetReadFailure* failure)
     {
         const bool read = zip.streamXml(
-            QStringLiteral("content.xml"), [&](QXmlStreamReader& xml) { return token(xml); }, error);
+            QStringLiteral("content.xml"), [&](QXmlStreamReader& xml) { return token(xml); }, failure);
         if (m_builder.failed()) {
-            if (error)
-                *error = m_builder.error();
+            if (failure)
+                *failure = m_builder.failure();
             return false;
         }
         // Stopped on purpose once the first table ended.
@@ -203,12 +203,12 @@ Result ReadOds(ZipParts& zip, const ReadLimits& limits)
 {
     Result result;
     if (!zip.has(QStringLiteral("content.xml"))) {
-        result.error = QStringLiteral("il file è danneggiato o non è un foglio di calcolo");
+        result.failure = SheetReadFailure::Of(SheetReadFailure::Cause::Damaged);
         return result;
     }
     ContentPart content(limits);
-    if (content.read(zip, &result.error))
-        result.error.clear();
+    if (content.read(zip, &result.failure))
+        result.failure = {};
     result.sheetName = content.sheetName();
     result.table = content.take();
     return result;

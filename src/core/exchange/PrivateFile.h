@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exchange/SheetWriteFailure.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,7 +14,8 @@ class PrivateFolder {
 public:
     PrivateFolder();
     bool isValid() const { return m_dir.isValid(); }
-    QString errorText() const;
+    /// Why the folder could not be made (PrivateFolder, the system's words).
+    SheetWriteFailure failure() const;
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
@@ -22,4 +25,4 @@ private:
 
 /// Puts the content of the private file at temporary where the user chose,
 /// through the file layer (FileStore::ReplaceChosen); false with the cause.
-bool PublishFile(const QString& temporary, const QString& path, QString* error);
+bool PublishFile(const QString& temporary, const QString& path, SheetWriteFailure* failure);

@@ -1,39 +1,33 @@
 #include "SheetFile.h"
 
-#include "core/exchange/CsvReader.h"
-#include "core/exchange/ItalianNumber.h"
 #include "core/exchange/SheetReaders.h"
 #include "core/exchange/ZipParts.h"
 #include "core/files/FileStore.h"
 
 namespace {
 
-QString named(const QString& kind, const QString& sheet)
-{
-    return sheet.isEmpty() ? kind : kind + QStringLiteral(u", foglio «%1»").arg(sheet);
-}
+using Cause = SheetReadFailure::Cause;
 
 SheetFile::Read fromZip(const QByteArray& bytes, const ReadLimits& limits)
 {
     SheetFile::Read read;
     ZipParts zip(bytes, limits);
-    if (!zip.open(&read.error))
+    if (!zip.open(&read.failure))
         return read;
     SheetReaders::Result result;
-    QString kind;
     if (zip.has(QStringLiteral("xl/workbook.xml")) || zip.has(QStringLiteral("[Content_Types].xml"))) {
         result = SheetReaders::ReadXlsx(zip, limits);
-        kind = QStringLiteral("Excel (.xlsx)");
+        read.kind = SheetFile::Kind::Xlsx;
     } else if (zip.has(QStringLiteral("content.xml"))) {
         result = SheetReaders::ReadOds(zip, limits);
-        kind = QStringLiteral("LibreOffice (.ods)");
+        read.kind = SheetFile::Kind::Ods;
     } else {
-        read.error = QStringLiteral("il file compresso non contiene un foglio di calcolo");
+        read.failure = SheetReadFailure::Of(Cause::NoSheetInZip);
         return read;
     }
     read.table = std::move(result.table);
-    read.error = result.error;
-    read.description = named(kind, result.sheetName);
+    read.failure = result.failure;
+    read.sheetName = result.sheetName;
     return read;
 }
 
@@ -47,8 +41,7 @@ Read FromBytes(const QByteArray& bytes, const ReadLimits& limits)
         return fromZip(bytes, limits);
     Read read;
     if (bytes.startsWith("\xD0\xCF\x11\xE0")) {
-        read.error = QStringLiteral("è un file di Excel 97-2003 (.xls): aprirlo e salvarlo come .xlsx, "
-                                    "poi importare quello");
+        read.failure = SheetReadFailure::Of(Cause::OldExcel);
         return read;
     }
     // A web page or an XML file (a flat .fods among them) is no CSV: its
@@ -56,23 +49,31 @@ Read FromBytes(const QByteArray& bytes, const ReadLimits& limits)
     const QByteArray start = bytes.left(64).trimmed().toLower();
     if (start.startsWith("<?xml") || start.startsWith("<!doctype") || start.startsWith("<html") ||
         start.startsWith("\xEF\xBB\xBF<")) {
-        read.error = QStringLiteral("il file non è un foglio di calcolo (XLSX, ODS) né un CSV");
+        read.failure = SheetReadFailure::Of(Cause::NotASheet);
         return read;
     }
     CsvReader::Result csv = CsvReader::Read(bytes, limits);
     read.table = std::move(csv.table);
-    read.error = csv.error;
-    read.description = CsvReader::Describe(csv);
+    read.failure = csv.failure;
+    read.kind = Kind::Csv;
+    read.encoding = csv.encoding;
+    read.separator = csv.separator;
     return read;
 }
 
 Read Load(const QString& path, const ReadLimits& limits)
 {
     Read read;
-    std::optional<QByteArray> bytes = FileStore::ReadAll(path, limits.fileBytes, &read.error);
+    FileStore::ReadFailure refused;
+    std::optional<QByteArray> bytes = FileStore::ReadAll(path, limits.fileBytes, &refused);
     if (!bytes) {
-        if (read.error == QStringLiteral("il file è troppo grande"))
-            read.error = QStringLiteral("il file supera %1 MB").arg(ItalianNumber(limits.fileBytes >> 20));
+        // The import's own limit, named as such, rather than the file layer's.
+        if (refused.cause == FileStore::ReadFailure::Cause::TooLarge) {
+            read.failure = SheetReadFailure::Of(Cause::TooLarge, limits.fileBytes);
+        } else {
+            read.failure.cause = Cause::File;
+            read.failure.file = refused;
+        }
         return read;
     }
     return FromBytes(*bytes, limits);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exchange/CsvReader.h"
+#include "core/exchange/SheetReadFailure.h"
 #include "core/exchange/SheetTable.h"
 
 #include <QByteArray>
@@ -9,13 +11,20 @@
 /// is (told from its bytes, not from its name): XLSX, ODS or CSV.
 namespace SheetFile {
 
+enum class Kind { Xlsx, Ods, Csv };
+
 struct Read {
     SheetTable table;
-    /// Empty when the file was read; otherwise the cause, as a person is told it.
-    QString error;
-    /// What was read, for the preview: "Excel (.xlsx), foglio «Iscritti»".
-    QString description;
-    bool ok() const { return error.isEmpty(); }
+    /// Cause::None when the file was read; otherwise why not.
+    SheetReadFailure failure;
+    /// What was read, for the preview: the kind of file and, for a
+    /// workbook, the name of the sheet read (empty when it has none), or,
+    /// for a CSV, its encoding and separator.
+    Kind kind = Kind::Csv;
+    QString sheetName;
+    CsvReader::Encoding encoding = CsvReader::Encoding::Windows1252;
+    QChar separator = QLatin1Char(';');
+    bool ok() const { return !failure.failed(); }
 };
 
 /// Reads the file through the file layer (a regular file, never a link,

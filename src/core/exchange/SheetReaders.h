@@ -15,7 +15,7 @@ namespace SheetReaders {
 
 struct Result {
     SheetTable table;
-    QString error; // empty on success
+    SheetReadFailure failure; // Cause::None on success
     QString sheetName;
 };
 

@@ -1,6 +1,5 @@
 #include "SheetTable.h"
 
-#include "core/exchange/ItalianNumber.h"
 #include "core/files/Cp1252.h"
 
 #include <algorithm>
@@ -31,10 +30,10 @@ SheetBuilder::SheetBuilder(const ReadLimits& limits)
 {
 }
 
-bool SheetBuilder::fail(const QString& text)
+bool SheetBuilder::fail(SheetReadFailure::Cause cause, qint64 limit)
 {
-    if (m_error.isEmpty())
-        m_error = text;
+    if (!m_failure.failed())
+        m_failure = SheetReadFailure::Of(cause, limit);
     return false;
 }
 
@@ -50,8 +49,7 @@ int SheetBuilder::admit(int column, qsizetype kept, bool empty)
         return -1;
     }
     if (qint64(m_table.m_text.size()) + kept > m_limits.textCharacters) {
-        fail(QStringLiteral("il file contiene più di %1 caratteri di testo")
-                 .arg(ItalianNumber(m_limits.textCharacters)));
+        fail(SheetReadFailure::Cause::TooManyCharacters, m_limits.textCharacters);
         return -2;
     }
     return column;
@@ -99,7 +97,7 @@ bool SheetBuilder::addRows(qint64 count)
 {
     m_rows += count;
     if (m_rows > m_limits.rows)
-        return fail(QStringLiteral("il file contiene più di %1 righe").arg(ItalianNumber(m_limits.rows)));
+        return fail(SheetReadFailure::Cause::TooManyRows, m_limits.rows);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exchange/SheetReadFailure.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -60,7 +62,7 @@ private:
 };
 
 /// Builds a SheetTable cell by cell and row by row, keeping the limits.
-/// Every call returns false once a limit is passed; error() then tells it.
+/// Every call returns false once a limit is passed; failure() then tells it.
 class SheetBuilder {
 public:
     explicit SheetBuilder(const ReadLimits& limits);
@@ -82,12 +84,12 @@ public:
     /// Room for the text of the cells to come, when the reader knows it.
     void reserve(qsizetype characters);
 
-    bool failed() const { return !m_error.isEmpty(); }
-    const QString& error() const { return m_error; }
+    bool failed() const { return m_failure.failed(); }
+    const SheetReadFailure& failure() const { return m_failure; }
     SheetTable take();
 
 private:
-    bool fail(const QString& text);
+    bool fail(SheetReadFailure::Cause cause, qint64 limit);
     bool addRows(qint64 count);
     // Checks the limits for a cell of kept characters; -1 for a column not read.
     int admit(int column, qsizetype kept, bool empty);
@@ -101,5 +103,5 @@ private:
     int m_rowLength = 0;
     qint64 m_pendingEmpty = 0;
     qint64 m_rows = 0;
-    QString m_error;
+    SheetReadFailure m_failure;
 };

@@ -170,12 +170,6 @@ lxw_error writeRows(lxw_worksheet* sheet, const ExportTable& table, lxw_format* 
     return LXW_NO_ERROR;
 }
 
-QString describe(lxw_error error)
-{
-    return QStringLiteral("la scrittura del foglio di calcolo non è riuscita (%1)")
-        .arg(QString::fromUtf8(lxw_strerror(error)));
-}
-
 } // namespace
 
 namespace Xlsx {
@@ -219,19 +213,20 @@ QString PageFooter()
     return QStringLiteral("&C") + QLatin1String(HeaderFont) + QStringLiteral("Stampa eseguita in data &D");
 }
 
-bool Write(const ExportTable& table, const QString& path, QString* error)
+bool Write(const ExportTable& table, const QString& path, SheetWriteFailure* failure)
 {
     PrivateFolder folder;
     if (!folder.isValid()) {
-        if (error)
-            *error = folder.errorText();
+        if (failure)
+            *failure = folder.failure();
         return false;
     }
     const QString built = folder.filePath(QStringLiteral("export.xlsx"));
     Workbook workbook(built, folder.path(), table.rowCount > RowsWithoutZip64);
     if (!workbook.book()) {
-        if (error)
-            *error = QStringLiteral("non è stato possibile preparare il foglio di calcolo");
+        // libxlsxwriter gives no words for this.
+        if (failure)
+            *failure = SheetWriteFailure::Of(SheetWriteFailure::Cause::Unprepared);
         return false;
     }
     lxw_workbook* book = workbook.book();
@@ -255,11 +250,12 @@ bool Write(const ExportTable& table, const QString& path, QString* error)
     if (result == LXW_NO_ERROR)
         result = closed;
     if (result != LXW_NO_ERROR) {
-        if (error)
-            *error = describe(result);
+        if (failure)
+            *failure = SheetWriteFailure::Of(SheetWriteFailure::Cause::Unwritten,
+                                             QString::fromUtf8(lxw_strerror(result)));
         return false;
     }
-    return PublishFile(built, path, error);
+    return PublishFile(built, path, failure);
 }
 
 } // namespace Xlsx

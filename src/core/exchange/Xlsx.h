@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exchange/ExportTable.h"
+#include "core/exchange/SheetWriteFailure.h"
 
 #include <QString>
 #include <QStringView>
@@ -14,7 +15,7 @@
 namespace Xlsx {
 
 /// Writes through the file layer; false with the cause.
-bool Write(const ExportTable& table, const QString& path, QString* error = nullptr);
+bool Write(const ExportTable& table, const QString& path, SheetWriteFailure* failure = nullptr);
 
 /// A cell's text as the format stores it: "_x" + four hex digits + "_"
 /// stands for a character, so such text of the cell itself is escaped

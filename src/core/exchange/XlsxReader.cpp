@@ -1,6 +1,5 @@
 #include "SheetReaders.h"
 
-#include "core/exchange/ItalianNumber.h"
 #include "core/exchange/ZipParts.h"
 
 #include <QDir>
@@ -11,11 +10,6 @@
 namespace {
 
 constexpr qint64 SmallPartBytes = 4 << 20;
-
-QString damaged()
-{
-    return QStringLiteral("il file è danneggiato o non è un foglio di calcolo");
-}
 
 bool isHex(QChar c)
 {
@@ -100,7 +94,7 @@ class SharedStrings {
 public:
     explicit SharedStrings(const ReadLimits& limits) : m_limits(limits) {}
 
-    bool read(ZipParts& zip, const QString& part, QString* error)
+    bool read(ZipParts& zip, const QString& part, SheetReadFailure* failure)
     {
         Collected current;
         int skipping = 0; // inside a phonetic run, which is no text of the cell
@@ -121,13 +115,13 @@ public:
                     else if (xml.name() == u"t")
                         inText = false;
                     else if (xml.name() == u"si")
-                        return add(current, error);
+                        return add(current, failure);
                 } else if (xml.isCharacters() && inText && skipping == 0) {
                     current.add(xml.text(), m_limits.cellCharacters);
                 }
                 return true;
             },
-            error);
+            failure);
     }
 
     QStringView at(qint64 index, qsizetype* length) const
@@ -142,14 +136,14 @@ public:
     }
 
 private:
-    bool add(const Collected& string, QString* error)
+    bool add(const Collected& string, SheetReadFailure* failure)
     {
         const QString text = SheetReaders::DecodeXlsxEscapes(string.text);
         if (qint64(m_text.size()) + text.size() > m_limits.textCharacters ||
             qint64(m_spans.size()) >= qint64(m_limits.rows) * 8) {
-            if (error)
-                *error = QStringLiteral("il file contiene più di %1 caratteri di testo")
-                             .arg(ItalianNumber(m_limits.textCharacters));
+            if (failure)
+                *failure =
+                    SheetReadFailure::Of(SheetReadFailure::Cause::TooManyCharacters, m_limits.textCharacters);
             return false;
         }
         m_spans.push_back(
@@ -175,12 +169,12 @@ public:
     {
     }
 
-    bool read(ZipParts& zip, const QString& part, QString* error)
+    bool read(ZipParts& zip, const QString& part, SheetReadFailure* failure)
     {
         const bool read = zip.streamXml(
-            part, [&](QXmlStreamReader& xml) { return token(xml); }, error);
-        if (m_builder.failed() && error)
-            *error = m_builder.error();
+            part, [&](QXmlStreamReader& xml) { return token(xml); }, failure);
+        if (m_builder.failed() && failure)
+            *failure = m_builder.failure();
         return read && !m_builder.failed();
     }
 
@@ -280,7 +274,7 @@ struct FirstSheet {
     QString sharedStrings;
 };
 
-bool findFirstSheet(ZipParts& zip, FirstSheet* sheet, QString* error)
+bool findFirstSheet(ZipParts& zip, FirstSheet* sheet, SheetReadFailure* failure)
 {
     QString workbook = QStringLiteral("xl/workbook.xml");
     for (const Relation& r : relations(zip, QStringLiteral("_rels/.rels"))) {
@@ -288,7 +282,7 @@ bool findFirstSheet(ZipParts& zip, FirstSheet* sheet, QString* error)
             workbook = partName(QString(), r.target);
     }
     QByteArray bytes;
-    if (!zip.readAll(workbook, SmallPartBytes, &bytes, error))
+    if (!zip.readAll(workbook, SmallPartBytes, &bytes, failure))
         return false;
     QString id;
     QXmlStreamReader xml(bytes);
@@ -301,8 +295,8 @@ bool findFirstSheet(ZipParts& zip, FirstSheet* sheet, QString* error)
         }
     }
     if (id.isEmpty()) {
-        if (error)
-            *error = damaged();
+        if (failure)
+            *failure = SheetReadFailure::Of(SheetReadFailure::Cause::Damaged);
         return false;
     }
     for (const Relation& r : relations(zip, relationsOf(workbook))) {
@@ -312,8 +306,8 @@ bool findFirstSheet(ZipParts& zip, FirstSheet* sheet, QString* error)
             sheet->sharedStrings = partName(folderOf(workbook), r.target);
     }
     if (sheet->part.isEmpty() || !zip.has(sheet->part)) {
-        if (error)
-            *error = damaged();
+        if (failure)
+            *failure = SheetReadFailure::Of(SheetReadFailure::Cause::Damaged);
         return false;
     }
     return true;
@@ -358,16 +352,16 @@ Result ReadXlsx(ZipParts& zip, const ReadLimits& limits)
 {
     Result result;
     FirstSheet sheet;
-    if (!findFirstSheet(zip, &sheet, &result.error))
+    if (!findFirstSheet(zip, &sheet, &result.failure))
         return result;
     result.sheetName = sheet.name;
     SharedStrings shared(limits);
     if (!sheet.sharedStrings.isEmpty() && zip.has(sheet.sharedStrings) &&
-        !shared.read(zip, sheet.sharedStrings, &result.error))
+        !shared.read(zip, sheet.sharedStrings, &result.failure))
         return result;
     SheetPart part(limits, shared);
-    if (part.read(zip, sheet.part, &result.error))
-        result.error.clear();
+    if (part.read(zip, sheet.part, &result.failure))
+        result.failure = {};
     result.table = part.take();
     return result;
 }

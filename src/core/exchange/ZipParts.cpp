@@ -1,7 +1,5 @@
 #include "ZipParts.h"
 
-#include "core/exchange/ItalianNumber.h"
-
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -27,16 +25,13 @@ quint64 little(const QByteArray& bytes, qsizetype at, int size)
     return value;
 }
 
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
+using Cause = SheetReadFailure::Cause;
 
-QString damaged()
+bool fail(SheetReadFailure* failure, Cause cause, qint64 limit = 0)
 {
-    return QStringLiteral("il file è danneggiato o non è un foglio di calcolo");
+    if (failure)
+        *failure = SheetReadFailure::Of(cause, limit);
+    return false;
 }
 
 } // namespace
@@ -69,22 +64,21 @@ qint64 ZipParts::ClaimedEntries(const QByteArray& bytes)
     return -1;
 }
 
-bool ZipParts::open(QString* error)
+bool ZipParts::open(SheetReadFailure* failure)
 {
     const qint64 entries = ClaimedEntries(m_bytes);
     if (entries < 0)
-        return fail(error, damaged());
+        return fail(failure, Cause::Damaged);
     if (entries > m_limits.zipEntries)
-        return fail(error, QStringLiteral("il file compresso contiene più di %1 file")
-                               .arg(ItalianNumber(m_limits.zipEntries)));
-    zip_error_t failure;
-    zip_error_init(&failure);
-    m_source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &failure);
+        return fail(failure, Cause::TooManyFiles, m_limits.zipEntries);
+    zip_error_t opened;
+    zip_error_init(&opened);
+    m_source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &opened);
     if (m_source)
-        m_zip = zip_open_from_source(m_source, ZIP_CHECKCONS | ZIP_RDONLY, &failure);
-    zip_error_fini(&failure);
+        m_zip = zip_open_from_source(m_source, ZIP_CHECKCONS | ZIP_RDONLY, &opened);
+    zip_error_fini(&opened);
     if (!m_zip)
-        return fail(error, damaged());
+        return fail(failure, Cause::Damaged);
     return true;
 }
 
@@ -93,28 +87,28 @@ bool ZipParts::has(const QString& name) const
     return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-bool ZipParts::read(const QString& name, const std::function<bool(QByteArrayView)>& consume, QString* error)
+bool ZipParts::read(const QString& name, const std::function<bool(QByteArrayView)>& consume,
+                    SheetReadFailure* failure)
 {
     const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0)
-        return fail(error, damaged());
+        return fail(failure, Cause::Damaged);
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
-        return fail(error, damaged());
+        return fail(failure, Cause::Damaged);
     std::vector<char> piece(PieceBytes);
     bool ok = true;
     for (;;) {
         const zip_int64_t got = zip_fread(file, piece.data(), piece.size());
         if (got < 0) {
-            ok = fail(error, damaged());
+            ok = fail(failure, Cause::Damaged);
             break;
         }
         if (got == 0)
             break;
         m_unpacked += got;
         if (m_unpacked > m_limits.unpackedBytes) {
-            ok = fail(error, QStringLiteral("il file compresso si espande oltre %1 MB")
-                                 .arg(ItalianNumber(m_limits.unpackedBytes >> 20)));
+            ok = fail(failure, Cause::TooLargeUnpacked, m_limits.unpackedBytes);
             break;
         }
         if (!consume(QByteArrayView(piece.data(), qsizetype(got)))) {
@@ -126,22 +120,22 @@ bool ZipParts::read(const QString& name, const std::function<bool(QByteArrayView
     return ok;
 }
 
-bool ZipParts::readAll(const QString& name, qint64 maxBytes, QByteArray* out, QString* error)
+bool ZipParts::readAll(const QString& name, qint64 maxBytes, QByteArray* out, SheetReadFailure* failure)
 {
     out->clear();
     return read(
         name,
         [&](QByteArrayView piece) {
             if (out->size() + piece.size() > maxBytes)
-                return fail(error, damaged());
+                return fail(failure, Cause::Damaged);
             out->append(piece);
             return true;
         },
-        error);
+        failure);
 }
 
 bool ZipParts::streamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken,
-                         QString* error)
+                         SheetReadFailure* failure)
 {
     QXmlStreamReader xml;
     bool ended = false;
@@ -152,10 +146,10 @@ bool ZipParts::streamXml(const QString& name, const std::function<bool(QXmlStrea
             if (token == QXmlStreamReader::Invalid) {
                 if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
                     return true;
-                return fail(error, damaged());
+                return fail(failure, Cause::Damaged);
             }
             if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-                return fail(error, damaged());
+                return fail(failure, Cause::Damaged);
             if (!onToken(xml))
                 return false;
             ended = token == QXmlStreamReader::EndDocument;
@@ -168,10 +162,10 @@ bool ZipParts::streamXml(const QString& name, const std::function<bool(QXmlStrea
             xml.addData(piece.toByteArray());
             return drain();
         },
-        error);
+        failure);
     if (!read)
         return false;
     if (!ended)
-        return fail(error, damaged());
+        return fail(failure, Cause::Damaged);
     return true;
 }

@@ -23,20 +23,21 @@ public:
     ZipParts& operator=(const ZipParts&) = delete;
 
     /// False with the cause when the bytes are no zip libzip can read.
-    bool open(QString* error);
+    bool open(SheetReadFailure* failure);
     /// Whether a part of that name (letter case ignored) is there.
     bool has(const QString& name) const;
     /// Hands the part's bytes to consume a piece at a time; false with the
     /// cause when the part is missing, broken, or passes the limit (or when
-    /// consume says false, leaving error as consume set it).
-    bool read(const QString& name, const std::function<bool(QByteArrayView)>& consume, QString* error);
+    /// consume says false, leaving failure as consume set it).
+    bool read(const QString& name, const std::function<bool(QByteArrayView)>& consume,
+              SheetReadFailure* failure);
     /// A small part whole (relations, the workbook), at most maxBytes.
-    bool readAll(const QString& name, qint64 maxBytes, QByteArray* out, QString* error);
+    bool readAll(const QString& name, qint64 maxBytes, QByteArray* out, SheetReadFailure* failure);
     /// Streams a part through an XML reader: onToken sees every token and
     /// returns false to stop. A DTD, which no spreadsheet has and which
     /// could declare entities that swell, is refused.
     bool streamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken,
-                   QString* error);
+                   SheetReadFailure* failure);
 
     /// The count of files the zip's end record claims, read before libzip
     /// sees the directory; -1 when there is no end record.

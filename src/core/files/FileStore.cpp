@@ -30,16 +30,21 @@ std::atomic<int> s_count{0};
 thread_local bool t_recording = false;
 thread_local std::vector<FileStore::Faults::Operation> t_recorded;
 
-bool fail(QString* error, const QString& text)
+using WriteCause = FileStore::WriteFailure::Cause;
+
+bool fail(FileStore::WriteFailure* failure, WriteCause cause, int code = 0)
 {
-    if (error)
-        *error = text;
+    if (failure) {
+        *failure = {};
+        failure->cause = cause;
+        failure->code = code;
+    }
     return false;
 }
 
-bool failErrno(QString* error, int code)
+bool failErrno(FileStore::WriteFailure* failure, int code)
 {
-    return fail(error, qt_error_string(code));
+    return fail(failure, WriteCause::System, code);
 }
 
 QByteArray native(const QString& path)
@@ -49,7 +54,7 @@ QByteArray native(const QString& path)
 
 using FileStore::Retry;
 
-bool writeFully(int fd, const char* data, qsizetype size, QString* error)
+bool writeFully(int fd, const char* data, qsizetype size, FileStore::WriteFailure* error)
 {
     while (size > 0) {
         if (FileStore::Faults::Hit(FileStore::Faults::Operation::Write))
@@ -71,7 +76,7 @@ struct Existing {
     struct stat info {};
 };
 
-std::optional<Existing> inspectTarget(const QByteArray& path, QString* error)
+std::optional<Existing> inspectTarget(const QByteArray& path, FileStore::WriteFailure* error)
 {
     Existing target;
     if (::lstat(path.constData(), &target.info) != 0) {
@@ -82,16 +87,16 @@ std::optional<Existing> inspectTarget(const QByteArray& path, QString* error)
     }
     target.exists = true;
     if (S_ISLNK(target.info.st_mode)) {
-        fail(error, QStringLiteral("il file è un collegamento a un altro file"));
+        fail(error, WriteCause::Link);
         return std::nullopt;
     }
     if (!S_ISREG(target.info.st_mode)) {
-        fail(error, QStringLiteral("non è un file normale"));
+        fail(error, WriteCause::Special);
         return std::nullopt;
     }
     // Root may write anything: the write bits are the owner's wish.
     if ((target.info.st_mode & 0222) == 0 || ::access(path.constData(), W_OK) != 0) {
-        fail(error, QStringLiteral("il file è di sola lettura"));
+        fail(error, WriteCause::ReadOnly);
         return std::nullopt;
     }
     return target;
@@ -198,15 +203,15 @@ void removeStaleTemporaries(const QString& dataPath, const QByteArray& own, cons
     ::closedir(folder);
 }
 
-bool lockLost(QString* error)
+bool lockLost(FileStore::WriteFailure* error)
 {
-    return fail(error, QStringLiteral("il blocco del file è passato a un'altra postazione"));
+    return fail(error, WriteCause::LockLost);
 }
 
 // The temporary file's data reach the disk before the rename publishes its
 // name: after a power cut the file is the old one or the new one, never a
 // new name over lost data.
-bool syncData(int fd, QString* error)
+bool syncData(int fd, FileStore::WriteFailure* error)
 {
     using FileStore::Faults::Hit;
     using FileStore::Faults::Operation;
@@ -471,8 +476,9 @@ bool holdOn(int fd)
 }
 
 bool writeAndRename(const QString& path, const QByteArray& target, const Existing& existing,
-                    const std::function<bool(const FileStore::Sink&)>& produce, QString* error,
-                    Durability durability = Durability::Synced, int* held = nullptr)
+                    const std::function<bool(const FileStore::Sink&)>& produce,
+                    FileStore::WriteFailure* error, Durability durability = Durability::Synced,
+                    int* held = nullptr)
 {
     const bool synced = durability == Durability::Synced;
     using FileStore::Faults::Hit;
@@ -595,7 +601,7 @@ FileStore::ReadFailure systemFailure(int code)
 
 } // namespace
 
-bool Reader::open(const QString& path, QString* error)
+bool Reader::open(const QString& path)
 {
     using Cause = ReadFailure::Cause;
     m_failure = {};
@@ -606,67 +612,74 @@ bool Reader::open(const QString& path, QString* error)
         const int code = errno;
         if (code == ELOOP) {
             m_failure.cause = Cause::Link;
-            return fail(error, QStringLiteral("il file è un collegamento a un altro file"));
+            return false;
         }
         m_failure = systemFailure(code);
-        return failErrno(error, code);
+        return false;
     }
     struct stat info {};
     if (::fstat(m_fd, &info) != 0) {
         m_failure = systemFailure(errno);
-        return failErrno(error, m_failure.code);
+        return false;
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
         m_failure.cause = Cause::Special;
-        return fail(error, QStringLiteral("non è un file normale"));
+        return false;
     }
     m_size = info.st_size;
     return true;
 }
 
-qint64 Reader::read(char* data, qint64 max, QString* error)
+qint64 Reader::read(char* data, qint64 max)
 {
     const ssize_t got = Retry([&] { return ::read(m_fd, data, size_t(max)); });
-    if (got < 0) {
+    if (got < 0)
         m_failure = systemFailure(errno);
-        failErrno(error, m_failure.code);
-    }
     return got;
 }
 
-std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* error)
+std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, ReadFailure* failure)
 {
     Reader reader;
-    if (!reader.open(path, error))
+    const auto failed = [&reader, failure] {
+        if (failure)
+            *failure = reader.failure();
         return std::nullopt;
-    if (reader.size() > maxSize) {
-        fail(error, QStringLiteral("il file è troppo grande"));
+    };
+    const auto tooLarge = [failure, maxSize] {
+        if (failure) {
+            *failure = {};
+            failure->cause = ReadFailure::Cause::TooLarge;
+            failure->limit = maxSize;
+        }
         return std::nullopt;
-    }
+    };
+    if (failure)
+        *failure = {};
+    if (!reader.open(path))
+        return failed();
+    if (reader.size() > maxSize)
+        return tooLarge();
     // Reads one byte past the limit, so a file that grew meanwhile is seen.
     QByteArray bytes(reader.size() + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (filled > maxSize) {
-                fail(error, QStringLiteral("il file è troppo grande"));
-                return std::nullopt;
-            }
+            if (filled > maxSize)
+                return tooLarge();
             bytes.resize(qMin<qsizetype>(maxSize + 1, filled * 2 + 4096));
         }
-        const qint64 got = reader.read(bytes.data() + filled, bytes.size() - filled, error);
+        const qint64 got = reader.read(bytes.data() + filled, bytes.size() - filled);
         if (got < 0)
-            return std::nullopt;
+            return failed();
         if (got == 0)
             break;
         filled += got;
     }
-    if (filled > maxSize) {
-        fail(error, QStringLiteral("il file è troppo grande"));
-        return std::nullopt;
-    }
+    if (filled > maxSize)
+        return tooLarge();
     bytes.resize(filled);
     return bytes;
 }
@@ -677,7 +690,7 @@ bool Exists(const QString& path)
     return ::lstat(native(path).constData(), &info) == 0;
 }
 
-bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error)
+bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, WriteFailure* error)
 {
     const QByteArray target = native(path);
     const std::optional<Existing> existing = inspectTarget(target, error);
@@ -686,31 +699,38 @@ bool Replace(const QString& path, const std::function<bool(const Sink&)>& produc
     return writeAndRename(path, target, *existing, produce, error);
 }
 
-bool Replace(const QString& path, const QByteArray& bytes, QString* error)
+bool Replace(const QString& path, const QByteArray& bytes, WriteFailure* error)
 {
     return Replace(
         path, [&bytes](const Sink& sink) { return sink(bytes.constData(), bytes.size()); }, error);
 }
 
-bool ReplaceChosen(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error)
+bool ReplaceChosen(const QString& path, const std::function<bool(const Sink&)>& produce, WriteFailure* failure)
 {
+    const auto refuse = [failure](WriteFailure::Cause cause, int code = 0) {
+        if (failure) {
+            *failure = {};
+            failure->cause = cause;
+            failure->code = code;
+        }
+        return false;
+    };
     const QFileInfo chosen(path);
     if (chosen.fileName().isEmpty() || path.endsWith(QLatin1Char('/')))
-        return fail(error, QStringLiteral("non è stato indicato il nome del file"));
+        return refuse(WriteFailure::Cause::NoName);
     if (IsSideFileName(chosen.fileName()))
-        return fail(error, QStringLiteral("il nome del file è riservato al programma"));
+        return refuse(WriteFailure::Cause::Reserved);
     // The folder the user chose may well be reached through a link; only
     // the file itself is never one.
     struct stat folder {};
     if (::stat(native(chosen.absolutePath()).constData(), &folder) != 0)
-        return fail(error,
-                    errno == ENOENT ? QStringLiteral("la cartella non esiste") : qt_error_string(errno));
+        return errno == ENOENT ? refuse(WriteFailure::Cause::NoFolder) : refuse(WriteFailure::Cause::System, errno);
     if (!S_ISDIR(folder.st_mode))
-        return fail(error, QStringLiteral("la cartella non esiste"));
+        return refuse(WriteFailure::Cause::NoFolder);
     struct stat target {};
     if (::lstat(native(path).constData(), &target) == 0 && S_ISDIR(target.st_mode))
-        return fail(error, QStringLiteral("esiste già una cartella con questo nome"));
-    return Replace(path, produce, error);
+        return refuse(WriteFailure::Cause::IsFolder);
+    return Replace(path, produce, failure);
 }
 
 } // namespace FileStore
@@ -718,7 +738,8 @@ bool ReplaceChosen(const QString& path, const std::function<bool(const Sink&)>& 
 namespace {
 
 // The bytes of a side file put in place whole, reaching the disk as durability says.
-bool replaceSideFile(const QString& path, const QByteArray& bytes, QString* error, Durability durability)
+bool replaceSideFile(const QString& path, const QByteArray& bytes, FileStore::WriteFailure* error,
+                     Durability durability)
 {
     const QByteArray target = native(path);
     const std::optional<Existing> existing = inspectTarget(target, error);
@@ -734,17 +755,17 @@ bool replaceSideFile(const QString& path, const QByteArray& bytes, QString* erro
 
 namespace FileStore {
 
-bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* error)
+bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, WriteFailure* error)
 {
     return replaceSideFile(path, bytes, error, Durability::Unsynced);
 }
 
-bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* error)
+bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, WriteFailure* error)
 {
     return replaceSideFile(path, bytes, error, Durability::SyncedLater);
 }
 
-int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, QString* error)
+int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, WriteFailure* error)
 {
     const QByteArray target = native(path);
     const std::optional<Existing> existing = inspectTarget(target, error);
@@ -843,7 +864,7 @@ std::optional<qint64> ModifiedAt(const QString& path)
     return milliseconds(info.st_mtim);
 }
 
-bool CreateNew(const QString& path, QString* error)
+bool CreateNew(const QString& path, WriteFailure* error)
 {
     const QByteArray name = native(path);
     const int fd = Retry(

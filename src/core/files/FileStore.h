@@ -50,6 +50,32 @@ struct ReadFailure {
     bool failed() const { return cause != Cause::None; }
 };
 
+/// Why a file could not be written (or made): the fact alone, for a window
+/// to word. The file stays as it was.
+struct WriteFailure {
+    enum class Cause {
+        None,
+        Link,        // a link, which is never written through
+        Special,     // not a regular file: a folder, a FIFO, a device, a socket
+        ReadOnly,    // nobody may write it (no write bit, or no permission)
+        LockLost,    // the save lock passed to another workstation during the write
+        PathTooLong, // a path longer than a list file's may be: limit characters
+        System,      // any other refusal of the system or the disk: code
+        // A file the user chose (an export):
+        NoName,    // no file name, only a folder
+        Reserved,  // a name the program keeps for its own side files
+        NoFolder,  // the folder is not there
+        IsFolder,  // a folder stands under that name
+    };
+    Cause cause = Cause::None;
+    /// The system's error number (System).
+    int code = 0;
+    /// The most characters a path may have (PathTooLong).
+    int limit = 0;
+
+    bool failed() const { return cause != Cause::None; }
+};
+
 /// A regular file opened for reading without following a link and without
 /// blocking on a FIFO; closed when destroyed.
 class Reader {
@@ -59,13 +85,13 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    /// False with a reason when the path is missing, is a link or anything
-    /// but a regular file, or cannot be opened.
-    bool open(const QString& path, QString* error = nullptr);
+    /// False when the path is missing, is a link or anything but a regular
+    /// file, or cannot be opened; failure() says which.
+    bool open(const QString& path);
     /// The size when it was opened.
     qint64 size() const { return m_size; }
-    /// Reads up to max bytes; 0 at the end, -1 on an error.
-    qint64 read(char* data, qint64 max, QString* error = nullptr);
+    /// Reads up to max bytes; 0 at the end, -1 on an error (failure() says it).
+    qint64 read(char* data, qint64 max);
     /// Why the last open or read failed (Cause::None after a success).
     const ReadFailure& failure() const { return m_failure; }
 
@@ -76,8 +102,8 @@ private:
 };
 
 /// The whole content of a regular file, refused when it holds more than
-/// maxSize bytes. A missing file is a failure too.
-std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, QString* error = nullptr);
+/// maxSize bytes (TooLarge, limit maxSize). A missing file is a failure too.
+std::optional<QByteArray> ReadAll(const QString& path, qint64 maxSize, ReadFailure* failure = nullptr);
 
 /// Whether anything (a file, a link, a folder) stands at path.
 bool Exists(const QString& path);
@@ -105,21 +131,25 @@ using Sink = std::function<bool(const char* data, qsizetype size)>;
 /// side file ending "-<6 hex digits>.t", made exclusively) and never touches
 /// another writer's, so overlapping writers of one file cannot publish each
 /// other's half-written content.
-bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce, QString* error = nullptr);
-bool Replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+/// On failure, failure receives why (nothing, when produce gave up on its
+/// own rather than for a piece the sink could not write).
+bool Replace(const QString& path, const std::function<bool(const Sink&)>& produce,
+             WriteFailure* failure = nullptr);
+bool Replace(const QString& path, const QByteArray& bytes, WriteFailure* failure = nullptr);
 /// As Replace, for a file the user chose anywhere outside the program folder
 /// (an export): the same temporary file, sync and rename, and the same
 /// refusals at the target (a link, a special file, a file nobody may write),
-/// and also a name that is a folder, a folder that is not there, and a name
-/// that the program keeps for its own side files; each told with its cause.
+/// and also no file name, a name that the program keeps for its own side
+/// files, a folder that is not there, and a name that is a folder; each told
+/// with its cause.
 bool ReplaceChosen(const QString& path, const std::function<bool(const Sink&)>& produce,
-                   QString* error = nullptr);
+                   WriteFailure* failure = nullptr);
 /// As Replace, for a side file that only says something while its writer
 /// runs (a presence mark, judged by its process): written and renamed the
 /// same way, so no reader ever sees it half-written, but neither it nor its
 /// folder is synced, so opening a list never waits for the disk (or for a
 /// file server's round trip) on its account.
-bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, WriteFailure* failure = nullptr);
 /// As Replace, for a side file that must outlive its writer's process but
 /// should not keep a screen waiting for the disk (a screen's working copy):
 /// written and renamed before it returns, so a process killed the moment
@@ -127,7 +157,7 @@ bool ReplaceUnsynced(const QString& path, const QByteArray& bytes, QString* erro
 /// thread of the file layer, some 20 ms later (once the writer has done
 /// with what follows the write, and a burst of writes synced once). Only a
 /// power cut in those milliseconds, or before the sync ends, may lose it.
-bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool ReplaceSyncedLater(const QString& path, const QByteArray& bytes, WriteFailure* failure = nullptr);
 /// How a held side file reaches the disk: synced before its rename, synced
 /// a moment later (as ReplaceSyncedLater), or left to the system.
 enum class HeldSync { Now, Later, Never };
@@ -138,7 +168,7 @@ enum class HeldSync { Now, Later, Never };
 /// a reader never finds the file unheld while its writer runs; closing the
 /// descriptor, or the writer's end however it comes, lets it go. Unlike a
 /// process id, a lock cannot pass to another program by chance.
-int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, QString* error = nullptr);
+int ReplaceHeld(const QString& path, const QByteArray& bytes, HeldSync sync, WriteFailure* failure = nullptr);
 /// Takes that hold through a descriptor already open for writing (a file
 /// made some other way); false when the file system keeps no locks.
 bool Hold(int fd);
@@ -183,7 +213,7 @@ private:
 };
 
 /// Creates a new empty file; fails when anything already stands at path.
-bool CreateNew(const QString& path, QString* error = nullptr);
+bool CreateNew(const QString& path, WriteFailure* failure = nullptr);
 
 /// The time of the file system that holds folder, in milliseconds since
 /// 1970, read off a file made there for the moment: the clock against which

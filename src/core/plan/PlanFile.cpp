@@ -45,19 +45,17 @@ QString decode(QByteArrayView bytes)
 // The problems of one reading, counted past the ones kept.
 class Problems {
 public:
-    void add(int line, const QString& text)
+    void add(int line, Problem::Kind kind, int figure = 0, const QString& text = QString())
     {
         if (m_kept.size() < MaxProblems - 1)
-            m_kept.append({line, text});
+            m_kept.append({line, kind, figure, text});
         else
             ++m_more;
     }
     QList<Problem> take()
     {
-        if (m_more == 1)
-            m_kept.append({0, QStringLiteral("e un altro problema")});
-        else if (m_more > 1)
-            m_kept.append({0, QStringLiteral("e altri %1 problemi").arg(m_more)});
+        if (m_more > 0)
+            m_kept.append({0, Problem::Kind::More, m_more, {}});
         return std::move(m_kept);
     }
 
@@ -124,8 +122,7 @@ Line parseLine(QStringView text, int number, Problems& problems)
             const std::optional<QString> inside =
                 bracketed(text, i, seat ? QLatin1Char(']') : QLatin1Char(')'));
             if (!inside) {
-                problems.add(number, seat ? QStringLiteral("un nome tra parentesi quadre non è chiuso")
-                                          : QStringLiteral("un segno tra parentesi tonde non è chiuso"));
+                problems.add(number, seat ? Problem::Kind::UnclosedName : Problem::Kind::UnclosedMark);
                 break;
             }
             cell = seat ? SeatPlan::Cell::Seat(*inside) : SeatPlan::Cell::Mark(*inside);
@@ -138,9 +135,8 @@ Line parseLine(QStringView text, int number, Problems& problems)
                 cell = SeatPlan::Cell::Seat(bare);
         }
         if (cell.isSeat() && Text::Trim(cell.text).size() > SeatPlan::MaxSeatLength) {
-            problems.add(number, QStringLiteral("il nome «%1…» è più lungo di %2 caratteri")
-                                     .arg(Text::Trim(cell.text).left(20))
-                                     .arg(SeatPlan::MaxSeatLength));
+            problems.add(number, Problem::Kind::LongName, SeatPlan::MaxSeatLength,
+                         Text::Trim(cell.text).left(20));
             cell = {};
         }
         if (int(line.cells.size()) == SeatPlan::MaxColumns) {
@@ -150,8 +146,7 @@ Line parseLine(QStringView text, int number, Problems& problems)
         line.cells.push_back(std::move(cell));
     }
     if (tooMany)
-        problems.add(number, QStringLiteral("la fila ha più di %1 celle: le altre non sono state lette")
-                                 .arg(SeatPlan::MaxColumns));
+        problems.add(number, Problem::Kind::TooManyCells, SeatPlan::MaxColumns);
     return line;
 }
 
@@ -211,7 +206,7 @@ Read Parse(QByteArrayView bytes)
             reinterpret_cast<const char16_t*>(text.constData()), nul,
             [&line](qsizetype, qsizetype textEnd, qsizetype end) { line += end > textEnd ? 1 : 0; });
         if (QStringView(text).sliced(nul).count(QChar(0)) != text.size() - nul)
-            problems.add(line, QStringLiteral("un carattere nullo: il resto del file non è stato letto"));
+            problems.add(line, Problem::Kind::TextAfterNul);
         text.truncate(nul);
     }
     std::vector<Line> lines;
@@ -226,10 +221,7 @@ Read Parse(QByteArrayView bytes)
                         if (number == 1 && isHeader(line, &version)) {
                             headed = true;
                             if (version != 1)
-                                problems.add(number,
-                                             QStringLiteral("la pianta è stata scritta da una versione "
-                                                            "diversa di Velmora (%1)")
-                                                 .arg(version));
+                                problems.add(number, Problem::Kind::OtherVersion, version);
                             return;
                         }
                         if (int(lines.size()) == SeatPlan::MaxRows) {
@@ -239,10 +231,9 @@ Read Parse(QByteArrayView bytes)
                         lines.push_back(parseLine(line, number, problems));
                     });
     if (!headed && number > 0)
-        problems.add(1, QStringLiteral("manca la prima riga «%1»").arg(QLatin1String(Header)));
+        problems.add(1, Problem::Kind::NoHeader);
     if (tooMany)
-        problems.add(number, QStringLiteral("la pianta ha più di %1 file: le altre non sono state lette")
-                                 .arg(SeatPlan::MaxRows));
+        problems.add(number, Problem::Kind::TooManyRows, SeatPlan::MaxRows);
     // Blank lines at the end are an editor's, not rows of the hall.
     while (!lines.empty() && lines.back().cells.empty() && lines.back().label.isEmpty())
         lines.pop_back();

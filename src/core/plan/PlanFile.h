@@ -26,9 +26,26 @@ namespace PlanFile {
 inline constexpr char Header[] = "Pianta Velmora 1";
 
 /// Something of a file that could not be read into the plan: its line (1 is
-/// the first) and what was wrong, in the words the screens show.
+/// the first; 0 for the count of problems past the ones kept), what was
+/// wrong, and the values a sentence about it names. The screens word it.
 struct Problem {
+    enum class Kind {
+        UnclosedName, // a name in square brackets the line ends before closing
+        UnclosedMark, // a mark in round brackets the line ends before closing
+        LongName,     // a seat name over figure characters: text is its first characters
+        TooManyCells, // a row of more than figure cells: the rest of it was not read
+        TextAfterNul, // a NUL with text after it: the rest of the file was not read
+        OtherVersion, // a header naming version figure, not this one
+        NoHeader,     // the first line is not the header
+        TooManyRows,  // more than figure rows: the rest were not read
+        More,         // figure more problems, not kept (line 0)
+    };
     int line = 0;
+    Kind kind = Kind::More;
+    /// The figure the problem names (LongName, TooManyCells, OtherVersion,
+    /// TooManyRows, More).
+    int figure = 0;
+    /// The start of the name (LongName).
     QString text;
     bool operator==(const Problem&) const = default;
 };

@@ -2,7 +2,7 @@
 
 #include "core/files/Cp1252.h"
 
-RowListModel::RowListModel(QObject* parent) : QAbstractListModel(parent) {}
+RowListModel::RowListModel(QObject* parent) : SelectableRows(parent) {}
 
 void RowListModel::announceSelection(int before)
 {

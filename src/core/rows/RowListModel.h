@@ -1,24 +1,22 @@
 #pragma once
 
 #include "core/rows/RowList.h"
-
-#include <QAbstractListModel>
+#include "core/rows/SelectableRows.h"
 
 /// Lets a QListView show a RowList. Every change goes through here so the
 /// view hears of it; the RowList stays the one source of truth.
-class RowListModel : public QAbstractListModel {
+class RowListModel : public SelectableRows {
     Q_OBJECT
 public:
     explicit RowListModel(QObject* parent = nullptr);
 
     const RowList& list() const { return m_list; }
-    int count() const { return m_list.count(); }
+    int count() const override { return m_list.count(); }
     bool isEmpty() const { return m_list.isEmpty(); }
     QString at(int position) const { return m_list.at(position); }
-    int selectedIndex() const { return m_list.selectedIndex(); }
-    bool hasSelection() const { return m_list.hasSelection(); }
+    int selectedIndex() const override { return m_list.selectedIndex(); }
 
-    void select(int position);
+    void select(int position) override;
     void append(const QString& row);
     void insert(int position, const QString& row);
     void removeAt(int position);
@@ -37,10 +35,6 @@ public:
     /// same however long it is. The row itself stays whole (at(), list()).
     /// Only the rows asked for become text.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-signals:
-    /// The selected index changed (-1: nothing selected).
-    void selectedIndexChanged(int position);
 
 private:
     void announceSelection(int before);

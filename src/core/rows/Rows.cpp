@@ -19,29 +19,16 @@ bool isBlank(char16_t c)
     return c <= 0x20;
 }
 
-QString pathTooLong()
-{
-    return QStringLiteral("il percorso del file supera i %1 caratteri").arg(Rows::MaxPathLength);
-}
-
-bool checkPathLength(const QString& path, QString* error)
+bool checkPathLength(const QString& path, FileStore::WriteFailure* failure)
 {
     if (path.size() <= Rows::MaxPathLength)
         return true;
-    if (error)
-        *error = pathTooLong();
+    if (failure) {
+        *failure = {};
+        failure->cause = FileStore::WriteFailure::Cause::PathTooLong;
+        failure->limit = Rows::MaxPathLength;
+    }
     return false;
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-}
-
-QString textAfterNul()
-{
-    return QStringLiteral("il file contiene altro testo dopo un carattere nullo");
 }
 
 // Only zero bytes may follow a NUL: files padded with them after a crash
@@ -56,7 +43,7 @@ bool onlyNuls(QStringView text)
 }
 
 // Splits already decoded text (the byte-order-mark case) into trimmed rows.
-std::optional<QStringList> splitText(QStringView text, QString* error)
+std::optional<QStringList> splitText(QStringView text)
 {
     const char16_t* data = text.utf16();
     QStringList rows;
@@ -64,10 +51,8 @@ std::optional<QStringList> splitText(QStringView text, QString* error)
         LineEnds::Split<true>(data, text.size(), [&](qsizetype begin, qsizetype textEnd, qsizetype) {
             rows.append(Rows::Trim(text.sliced(begin, textEnd - begin)));
         });
-    if (!onlyNuls(text.sliced(end))) {
-        setError(error, textAfterNul());
+    if (!onlyNuls(text.sliced(end)))
         return std::nullopt;
-    }
     return rows;
 }
 
@@ -332,7 +317,14 @@ FileStore::ReadFailure tooLarge()
     return failure;
 }
 
-std::optional<RowList> loadRows(const QString& path, QString* error, FileStore::ReadFailure* failure)
+FileStore::ReadFailure textAfterNul()
+{
+    FileStore::ReadFailure failure;
+    failure.cause = FileStore::ReadFailure::Cause::TextAfterNul;
+    return failure;
+}
+
+std::optional<RowList> loadRows(const QString& path, FileStore::ReadFailure* failure)
 {
     FileStore::Reader file;
     const auto failed = [&file, failure] {
@@ -340,18 +332,16 @@ std::optional<RowList> loadRows(const QString& path, QString* error, FileStore::
             *failure = file.failure();
         return std::nullopt;
     };
-    if (!file.open(path, error))
+    if (!file.open(path))
         return failed();
-    const auto tooBig = [error, failure] {
-        setError(error, QStringLiteral("il file è troppo grande"));
+    const auto tooBig = [failure] {
         if (failure)
             *failure = tooLarge();
         return std::nullopt;
     };
-    const auto afterNul = [error, failure] {
-        setError(error, textAfterNul());
+    const auto afterNul = [failure] {
         if (failure)
-            failure->cause = FileStore::ReadFailure::Cause::TextAfterNul;
+            *failure = textAfterNul();
         return std::nullopt;
     };
     if (file.size() >= MaxBytes)
@@ -371,7 +361,7 @@ std::optional<RowList> loadRows(const QString& path, QString* error, FileStore::
             bytes.resize(filled + qMax<qsizetype>(filled / 2, 1024 * 1024));
         }
         const qsizetype want = qMin(bytes.size() - filled, ReadPiece);
-        const qint64 got = file.read(bytes.data() + filled, want, error);
+        const qint64 got = file.read(bytes.data() + filled, want);
         if (got < 0)
             return failed();
         if (got == 0)
@@ -405,7 +395,7 @@ std::optional<RowList> loadRows(const QString& path, QString* error, FileStore::
         QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
         const QString text = decoder.decode(QByteArrayView(bytes).sliced(skip));
         bytes = QByteArray();
-        std::optional<QStringList> rows = splitText(text, nullptr);
+        std::optional<QStringList> rows = splitText(text);
         if (!rows)
             return afterNul();
         return RowList(*rows);
@@ -417,11 +407,11 @@ std::optional<RowList> loadRows(const QString& path, QString* error, FileStore::
 
 } // namespace
 
-std::optional<RowList> LoadRows(const QString& path, QString* error, FileStore::ReadFailure* failure)
+std::optional<RowList> LoadRows(const QString& path, FileStore::ReadFailure* failure)
 {
     if (failure)
         *failure = {};
-    return loadRows(path, error, failure);
+    return loadRows(path, failure);
 }
 
 qint64 MaxListBytes()
@@ -439,33 +429,37 @@ FileStore::ReadFailure CheckListFile(const QString& path)
     return {};
 }
 
-std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error)
+std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, FileStore::ReadFailure* failure)
 {
-    if (bytes.size() >= qsizetype(std::numeric_limits<qint32>::max())) {
-        setError(error, QStringLiteral("l'elenco è troppo grande"));
+    if (failure)
+        *failure = {};
+    if (bytes.size() >= MaxBytes) {
+        if (failure)
+            *failure = tooLarge();
         return std::nullopt;
     }
     std::vector<RowList::Span> index;
     if (!scanWhole(bytes, index)) {
-        setError(error, QStringLiteral("l'elenco contiene altro testo dopo un carattere nullo"));
+        if (failure)
+            *failure = textAfterNul();
         return std::nullopt;
     }
     return RowList::FromBytes(std::move(bytes), std::move(index), false);
 }
 
-bool SaveRows(const QString& path, const RowList& rows, QString* error)
+bool SaveRows(const QString& path, const RowList& rows, FileStore::WriteFailure* failure)
 {
-    if (!checkPathLength(path, error))
+    if (!checkPathLength(path, failure))
         return false;
     return FileStore::Replace(
-        path, [&rows](const FileStore::Sink& sink) { return RowWriter(sink).write(rows); }, error);
+        path, [&rows](const FileStore::Sink& sink) { return RowWriter(sink).write(rows); }, failure);
 }
 
-bool CreateNewEmptyFile(const QString& path, QString* error)
+bool CreateNewEmptyFile(const QString& path, FileStore::WriteFailure* failure)
 {
-    if (!checkPathLength(path, error))
+    if (!checkPathLength(path, failure))
         return false;
-    return FileStore::CreateNew(path, error);
+    return FileStore::CreateNew(path, failure);
 }
 
 } // namespace Rows

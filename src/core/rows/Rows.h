@@ -95,8 +95,7 @@ inline void SetProgramFolderForTesting(const QString& folder)
 /// trimmed. Links and special files are refused. Nothing is returned on
 /// failure, and failure, when given, receives why. A Windows-1252 file is
 /// read once into one buffer that keeps the rows (see RowList).
-std::optional<RowList> LoadRows(const QString& path, QString* error = nullptr,
-                                FileStore::ReadFailure* failure = nullptr);
+std::optional<RowList> LoadRows(const QString& path, FileStore::ReadFailure* failure = nullptr);
 
 /// The most bytes LoadRows takes.
 qint64 MaxListBytes();
@@ -111,20 +110,22 @@ FileStore::ReadFailure CheckListFile(const QString& path);
 /// CR end rows, a NUL ends the text and only more NULs may follow it. The
 /// bytes are Windows-1252 whatever they start with (no byte-order mark is
 /// looked for), and the list is no file's content (isSource() is false).
-std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, QString* error = nullptr);
+/// Refused bytes give failure TooLarge (limit, as for a file) or TextAfterNul.
+std::optional<RowList> LoadRowsFromBytes(QByteArray bytes, FileStore::ReadFailure* failure = nullptr);
 
 /// Writes every row in Windows-1252 followed by CR LF. The file is replaced
 /// only once everything was written, so a failed save leaves the old file.
 /// A first row whose bytes would read as a byte-order mark is written after
-/// one space, so the file always loads back as the same rows.
-bool SaveRows(const QString& path, const RowList& rows, QString* error = nullptr);
-inline bool SaveRows(const QString& path, const QStringList& rows, QString* error = nullptr)
+/// one space, so the file always loads back as the same rows. A path longer
+/// than MaxPathLength is refused (PathTooLong).
+bool SaveRows(const QString& path, const RowList& rows, FileStore::WriteFailure* failure = nullptr);
+inline bool SaveRows(const QString& path, const QStringList& rows, FileStore::WriteFailure* failure = nullptr)
 {
-    return SaveRows(path, RowList(rows), error);
+    return SaveRows(path, RowList(rows), failure);
 }
 
 /// Creates a new empty file; fails if anything already stands at path, so
 /// two workstations can never truncate each other's file.
-bool CreateNewEmptyFile(const QString& path, QString* error = nullptr);
+bool CreateNewEmptyFile(const QString& path, FileStore::WriteFailure* failure = nullptr);
 
 } // namespace Rows

@@ -38,19 +38,27 @@ bool fileHolds(const QString& path, QByteArrayView bytes)
     }
 }
 
-SharedSave::Result failed(const QString& error)
+SharedSave::Result failed(SharedSave::Result::Step step)
 {
     SharedSave::Result result;
     result.outcome = SharedSave::Outcome::Failed;
-    result.error = error;
+    result.failedAt = step;
     return result;
 }
 
-SharedSave::Result write(const QString& path, const RowList& rows, SharedSave::Outcome outcome)
+SharedSave::Result write(const SharedSave::Request& request, const RowList& before, const RowList& rows,
+                         SharedSave::Outcome outcome, const RowList* theirs = nullptr)
 {
-    QString error;
-    if (!Rows::SaveRows(path, rows, &error))
-        return failed(error);
+    if (request.writing)
+        request.writing({before, rows, theirs});
+    FileStore::WriteFailure refused;
+    if (!Rows::SaveRows(request.path, rows, &refused)) {
+        SharedSave::Result result = failed(SharedSave::Result::Step::Write);
+        result.write = refused;
+        return result;
+    }
+    if (request.landed)
+        request.landed();
     SharedSave::Result result;
     result.outcome = outcome;
     result.rows = rows;
@@ -82,12 +90,12 @@ bool SameRows(const RowList& a, const RowList& b)
 Result Save(const Request& request)
 {
     if (!s_checkEnabled)
-        return write(request.path, request.shown, Outcome::Saved);
+        return write(request, request.loaded, request.shown, Outcome::Saved);
 
     SaveLock lock(LockPath(request.path), s_staleMilliseconds);
     if (!lock.tryLock(request.waitMilliseconds)) {
         if (lock.error() != SaveLock::Error::Held) {
-            Result result = failed(QStringLiteral("blocco non ottenuto"));
+            Result result = failed(Result::Step::Lock);
             result.lockObstacle = lock.obstacle();
             result.lockPath = lock.path();
             return result;
@@ -108,11 +116,14 @@ Result Save(const Request& request)
         // A screen that changed nothing of what it loaded compares the file's
         // own bytes; otherwise the file is read as its rows.
         if (request.loaded.isSource() && fileHolds(request.path, request.loaded.sourceBytes()))
-            return write(request.path, request.shown, Outcome::Saved);
-        QString error;
-        std::optional<RowList> rows = Rows::LoadRows(request.path, &error);
-        if (!rows)
-            return failed(error);
+            return write(request, request.loaded, request.shown, Outcome::Saved);
+        FileStore::ReadFailure refused;
+        std::optional<RowList> rows = Rows::LoadRows(request.path, &refused);
+        if (!rows) {
+            Result result = failed(Result::Step::Read);
+            result.read = refused;
+            return result;
+        }
         onDisk = std::move(*rows);
     } else if (request.loadedExisted && !request.recreate) {
         Result result;
@@ -121,11 +132,11 @@ Result Save(const Request& request)
         result.loaded = request.loaded;
         return result;
     } else if (request.recreate) {
-        return write(request.path, request.shown, Outcome::Saved);
+        return write(request, RowList(), request.shown, Outcome::Saved);
     }
 
     if (SameRows(onDisk, request.loaded))
-        return write(request.path, request.shown, Outcome::Saved);
+        return write(request, onDisk, request.shown, Outcome::Saved);
 
     RowMerge::Result merged = request.merge ? request.merge(onDisk)
                                             : RowMerge::Merge(request.loaded, request.shown, onDisk, request.identity);
@@ -137,7 +148,7 @@ Result Save(const Request& request)
         result.contested = std::move(merged.contested);
         return result;
     }
-    return write(request.path, merged.rows, Outcome::Merged);
+    return write(request, onDisk, merged.rows, Outcome::Merged, &onDisk);
 }
 
 void DiskWatch::start(const QString& path, const RowList& loaded)

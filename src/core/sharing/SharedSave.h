@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
 #include "core/sharing/RowMerge.h"
+#include "core/sharing/SaveOutcome.h"
 
 #include <QList>
 #include <QString>
@@ -25,14 +27,7 @@ inline constexpr int LockWaitMilliseconds = SaveLock::DefaultWaitMilliseconds;
 /// The lock beside a data file, named by the rule for files beside it.
 QString LockPath(const QString& dataPath);
 
-enum class Outcome {
-    Saved,     // nobody else had changed the file: written as shown
-    Merged,    // another workstation's changes merged in and written
-    Contested, // both changed a row differently: nothing written
-    Gone,      // the file was deleted meanwhile: nothing written
-    Busy,      // another workstation holds the lock: nothing written
-    Failed     // the file could not be read, locked or written
-};
+using Outcome = SaveOutcome;
 
 struct Result {
     Outcome outcome = Outcome::Failed;
@@ -49,7 +44,16 @@ struct Result {
     /// judged stale and taken over, if it stays as it is.
     bool abandoned = false;
     int freedInMilliseconds = 0;
-    QString error;
+    /// Failed: the step that failed, and the file layer's finding there.
+    enum class Step {
+        None,
+        Lock,  // the save lock could not be made (lockObstacle may say what is in its place)
+        Read,  // the file could not be read again: read
+        Write, // the file could not be written: write
+    };
+    Step failedAt = Step::None;
+    FileStore::ReadFailure read;
+    FileStore::WriteFailure write;
     /// Failed because something else stands where the save lock goes: what,
     /// and the lock's path.
     SaveLock::Obstacle lockObstacle = SaveLock::Obstacle::None;
@@ -74,6 +78,20 @@ struct Request {
     /// Brings the screen's changes onto what another workstation saved since
     /// loading: the merge of loaded, shown and theirs when not given.
     std::function<RowMerge::Result(const RowList& theirs)> merge = {};
+
+    /// What a save is about to write, under the lock: the list as it stands
+    /// before (the rows loaded, when the file still holds them; none, when
+    /// the file is made anew), the rows about to be written, and the rows of
+    /// another workstation's save the write replaces, when it merged one.
+    struct Writing {
+        const RowList& before;
+        const RowList& written;
+        const RowList* theirs;
+    };
+    /// Told just before the rows are written, and once they are in place:
+    /// what must be written with a save (its history) is written around it.
+    std::function<void(const Writing& writing)> writing = {};
+    std::function<void()> landed = {};
 };
 
 Result Save(const Request& request);

@@ -592,7 +592,7 @@ bool stillOurs(const OpenCopy& open, const QString& path)
 // Appends version to this program's file at path, or makes the file anew
 // with it alone: when there is none yet, when it was removed or replaced
 // behind this program's back, or when it has grown enough.
-bool keep(const QString& path, const CopyParts& version, QString* error)
+bool keep(const QString& path, const CopyParts& version, FileStore::WriteFailure* failure)
 {
     const qsizetype wholeSize = version.size();
     std::lock_guard lock(openCopiesMutex());
@@ -621,8 +621,11 @@ bool keep(const QString& path, const CopyParts& version, QString* error)
     } else if (FileStore::Exists(path)) {
         // A file of this name that this program did not make is another
         // program's: never written over.
-        if (error)
-            *error = QStringLiteral("exists");
+        if (failure) {
+            *failure = {};
+            failure->cause = FileStore::WriteFailure::Cause::System;
+            failure->code = EEXIST;
+        }
         return false;
     }
     const QByteArray frame = frameOf(version.whole());
@@ -634,7 +637,7 @@ bool keep(const QString& path, const CopyParts& version, QString* error)
     // keep the screen waiting. The old file stays held until the new one is
     // in its place.
     const int fd = FileStore::ReplaceHeld(
-        path, whole, replacingOurs ? FileStore::HeldSync::Now : FileStore::HeldSync::Later, error);
+        path, whole, replacingOurs ? FileStore::HeldSync::Now : FileStore::HeldSync::Later, failure);
     if (fd < 0)
         return false;
     if (open.fd >= 0)
@@ -990,15 +993,15 @@ QByteArray SerializeRecords(RowMerge::Identity identity, const QList<QByteArray>
 }
 
 bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, const QList<QByteArray>& records,
-                  const QByteArray& loadedVersion, QString* error)
+                  const QByteArray& loadedVersion, FileStore::WriteFailure* failure)
 {
-    return keep(OwnPath(dataPath), versionOfRecords(identity, records, loadedVersion), error);
+    return keep(OwnPath(dataPath), versionOfRecords(identity, records, loadedVersion), failure);
 }
 
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
-           QString* error)
+           FileStore::WriteFailure* failure)
 {
-    return WriteRecords(dataPath, changes.identity(), Records(changes), loadedVersion, error);
+    return WriteRecords(dataPath, changes.identity(), Records(changes), loadedVersion, failure);
 }
 
 void Remove(const QString& dataPath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FileStore.h"
 #include "core/files/Workstation.h"
 #include "core/sharing/RowMerge.h"
 
@@ -62,11 +63,11 @@ QByteArray EditRecord(const RowList& base, const RowList& mine, int position);
 /// Writes this program's working copy of dataPath; false when it could not
 /// be written (the screen goes on: the copy is a safeguard).
 bool Write(const QString& dataPath, const RowMerge::Changes& changes, const QByteArray& loadedVersion,
-           QString* error = nullptr);
+           FileStore::WriteFailure* failure = nullptr);
 /// The same from records made before: a screen that changed many rows
 /// re-encodes only the row it changed last.
 bool WriteRecords(const QString& dataPath, RowMerge::Identity identity, const QList<QByteArray>& records,
-                  const QByteArray& loadedVersion, QString* error = nullptr);
+                  const QByteArray& loadedVersion, FileStore::WriteFailure* failure = nullptr);
 /// The bytes WriteRecords writes, this program's and this workstation's,
 /// for a store that keeps them elsewhere than in a file.
 QByteArray SerializeRecords(RowMerge::Identity identity, const QList<QByteArray>& records,

@@ -4,6 +4,7 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
 #include "core/store/SharedPlan.h"
+#include "core/history/FolderHistory.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -118,8 +119,12 @@ CreateResult CreateArchive(const QString& folder, const QString& name, QString* 
     case NameTaken::No:
         break;
     }
-    if (Rows::CreateNewEmptyFile(archive))
+    if (Rows::CreateNewEmptyFile(archive)) {
+        // An archive deleted once by hand may have left its history: a new
+        // event of its name starts with none.
+        History::Folder::RemoveBeside(archive);
         return CreateResult::Created;
+    }
     return IsArchive(QFileInfo(archive)) ? CreateResult::AlreadyUsed : CreateResult::Refused;
 }
 
@@ -166,6 +171,8 @@ DeleteResult DeleteArchive(const QString& path, QString* holder)
     QFile file(path);
     if (file.remove()) {
         QFile::remove(plan);
+        // The history goes with its event, under the same lock.
+        History::Folder::RemoveBeside(path);
         return DeleteResult::Deleted;
     }
     const QFileInfo info(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/ListTypes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,14 +37,14 @@ bool IsArchive(const QFileInfo& entry);
 QString ArchivePath(const QString& folder, const QString& name);
 
 /// Failed: a store on a server could not reach it (never for a folder).
-enum class CreateResult { Created, AlreadyUsed, Refused, Failed };
+using CreateResult = ListTypes::Created;
 
 /// Creates the empty archive of a trimmed event name. path receives the
 /// archive path once the name is known to be plain. A name equal to an
 /// existing archive's ignoring letter case is already used; equal to anything
 /// else in the folder (a folder, a link, a special file), it is refused.
 /// Never overwrites: an archive that appears meanwhile is reported as already
-/// used.
+/// used. A history left beside the name by an archive deleted by hand goes.
 CreateResult CreateArchive(const QString& folder, const QString& name, QString* path = nullptr);
 
 /// File names of the archives of folder (any letter case, hidden ones
@@ -55,10 +57,10 @@ std::optional<QStringList> ListArchives(const QString& folder);
 QString EventName(const QString& fileName);
 
 /// Failed: a store on a server could not reach it (never for a folder).
-enum class DeleteResult { Deleted, AlreadyGone, ReadOnly, InUse, Busy, Failed };
+using DeleteResult = ListTypes::Deleted;
 
-/// Deletes the archive at path, and its seat plan beside it, and says why
-/// when it could not. The deletion
+/// Deletes the archive at path, its seat plan and its history beside it
+/// (History::Folder), and says why when it could not. The deletion
 /// takes the lock a save takes, waiting as long as a save would: while another
 /// workstation saves the archive it is not deleted (Busy), and holder, when
 /// given, receives that workstation's name (empty when its lock does not say).

@@ -5,34 +5,11 @@
 #include "core/store/ListRef.h"
 
 #include <QFileInfo>
-
-namespace {
-
-ListTypes::Outcome outcomeOf(SharedSave::Outcome outcome)
-{
-    using O = ListTypes::Outcome;
-    switch (outcome) {
-    case SharedSave::Outcome::Saved:
-        return O::Saved;
-    case SharedSave::Outcome::Merged:
-        return O::Merged;
-    case SharedSave::Outcome::Contested:
-        return O::Contested;
-    case SharedSave::Outcome::Gone:
-        return O::Gone;
-    case SharedSave::Outcome::Busy:
-        return O::Busy;
-    case SharedSave::Outcome::Failed:
-        break;
-    }
-    return O::Failed;
-}
-
-} // namespace
+#include <QFileSystemWatcher>
 
 FolderBackend::FolderBackend(const QString& path, const QString& name, bool seatList, const QString& fileName,
                              QObject* parent)
-    : ListBackend(parent), m_path(path), m_name(name), m_seatList(seatList), m_fileName(fileName)
+    : ListBackend(parent), m_path(path), m_name(name), m_seatList(seatList), m_fileName(fileName), m_log(path)
 {
 }
 
@@ -46,7 +23,7 @@ ListTypes::Opened FolderBackend::open()
     // read is seen at the next look.
     m_watch.start(m_path, RowList());
     FileStore::ReadFailure refused;
-    std::optional<RowList> rows = Rows::LoadRows(m_path, nullptr, &refused);
+    std::optional<RowList> rows = Rows::LoadRows(m_path, &refused);
     if (rows) {
         opened.status = Status::Loaded;
         opened.rows = *rows;
@@ -64,12 +41,33 @@ ListTypes::Opened FolderBackend::open()
         return opened;
     }
     m_watch.setRows(m_loaded);
+    m_log.opened(m_loaded);
     m_presence.enter(m_path);
+    listen();
     return opened;
+}
+
+// A save replaces the list's file by a rename into its folder, so the folder
+// is what tells of it; everything else that changes there (working copies,
+// marks) costs one look at the file's status.
+void FolderBackend::listen()
+{
+    m_notices = std::make_unique<QFileSystemWatcher>();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!m_notices->addPath(folder)) {
+        m_notices.reset();
+        return;
+    }
+    const auto maybeSaved = [this] {
+        if (m_watch.changed())
+            emit savedElsewhere();
+    };
+    connect(m_notices.get(), &QFileSystemWatcher::directoryChanged, this, maybeSaved);
 }
 
 void FolderBackend::close()
 {
+    m_notices.reset();
     WorkingCopy::Remove(m_path);
     m_presence.leave();
 }
@@ -88,6 +86,7 @@ std::optional<RowList> FolderBackend::takeIn()
         return std::nullopt;
     RowList disk = m_watch.take();
     m_loaded = disk;
+    m_log.opened(m_loaded);
     m_loadedExisted = true;
     return disk;
 }
@@ -108,9 +107,23 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
     request.waitMilliseconds = commit.options.waitMilliseconds;
     request.identity = IdentityOf(m_seatList ? ListKind::SeatList : ListKind::Event);
     request.merge = commit.merge;
+    // The entries go in before the list is written and count once it has
+    // landed: a save killed half-way leaves none that counts.
+    std::optional<History::FolderLog::Pending> pending;
+    request.writing = [&](const SharedSave::Request::Writing& writing) {
+        if (!commit.entries)
+            return;
+        const std::vector<History::Entry> entries = commit.entries(writing.theirs);
+        if (!entries.empty())
+            pending = m_log.begin(writing.before, writing.written, entries);
+    };
+    request.landed = [&] {
+        if (pending && pending->recorded)
+            m_log.landed(*pending);
+    };
     const SharedSave::Result result = SharedSave::Save(request);
     ListTypes::Saved saved;
-    saved.outcome = outcomeOf(result.outcome);
+    saved.outcome = result.outcome;
     saved.rows = result.rows;
     saved.loaded = result.loaded;
     saved.contested = result.contested;
@@ -132,6 +145,7 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
         m_loaded = result.loaded;
         m_watch.setRows(m_loaded);
         m_watch.forget();
+        m_log.opened(m_loaded);
         WorkingCopy::Remove(m_path);
         break;
     case SharedSave::Outcome::Contested:
@@ -139,6 +153,7 @@ ListTypes::Saved FolderBackend::commit(const Commit& commit)
         m_loaded = result.loaded;
         m_watch.setRows(m_loaded);
         m_watch.forget();
+        m_log.opened(m_loaded);
         break;
     case SharedSave::Outcome::Gone:
     case SharedSave::Outcome::Busy:

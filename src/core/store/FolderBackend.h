@@ -1,13 +1,20 @@
 #pragma once
 
+#include "core/history/FolderHistory.h"
 #include "core/sharing/Presence.h"
 #include "core/sharing/SharedSave.h"
 #include "core/store/ListBackend.h"
 
+#include <memory>
+
+class QFileSystemWatcher;
+
 /// A list kept as a file of the program folder, which other workstations
 /// may share: saved under the save lock with the merge the session gives,
 /// its unsaved changes kept in a working copy beside it, its presence
-/// marked, other desks' saves noticed by the file's status.
+/// marked, other desks' saves noticed by the file's status: at once where the
+/// file system tells of changes (a local folder), at the session's next look
+/// where it does not (most network shares).
 class FolderBackend : public ListBackend {
     Q_OBJECT
 public:
@@ -32,6 +39,8 @@ public:
     QList<WorkingCopy::Held> heldOf(QByteArrayView seat, RowMerge::Identity identity) override;
 
 private:
+    void listen();
+
     QString m_path;
     QString m_name;
     bool m_seatList;
@@ -40,4 +49,8 @@ private:
     bool m_loadedExisted = false;
     SharedSave::DiskWatch m_watch;
     Presence::Mark m_presence;
+    std::unique_ptr<QFileSystemWatcher> m_notices;
+    // The list's history beside it, kept for the whole session: a save's
+    // fingerprints then cost only the rows it changed.
+    History::FolderLog m_log;
 };

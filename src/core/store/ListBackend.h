@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/HistoryEntry.h"
 #include "core/sharing/WorkingCopy.h"
 #include "core/store/ListTypes.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 /// Where one list is kept, as the list session (ListSession) needs it: what
 /// a folder and a server each do, and nothing the two could do alike. The
@@ -39,9 +41,14 @@ public:
         /// Brings this screen's changes onto what another desk saved since:
         /// the rows to write, or the contests that stop the save.
         std::function<RowMerge::Result(const RowList& theirs)> merge;
+        /// The history entries of this screen's own changes, given the rows
+        /// of another desk's save the write replaces, when it merged one.
+        std::function<std::vector<History::Entry>(const RowList* theirs)> entries;
     };
     /// Saves shown over the version held, or, when another desk saved since,
-    /// what merge makes of its rows, as one step no other save comes between.
+    /// what merge makes of its rows, as one step no other save comes between,
+    /// and with them the history of the changes (entries): a history entry
+    /// stands for a change exactly when the list that holds it landed.
     /// Saved or merged, the rows written are held and the working copy goes;
     /// contested, the other desk's version is held.
     virtual ListTypes::Saved commit(const Commit& commit) = 0;

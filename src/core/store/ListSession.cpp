@@ -1,5 +1,6 @@
 #include "ListSession.h"
 
+#include "core/history/SaveEntries.h"
 #include "core/sharing/SharedSave.h"
 
 ListSession::ListSession(const ListRef& list, std::unique_ptr<ListBackend> backend, QObject* parent)
@@ -25,6 +26,7 @@ ListSession::Opened ListSession::open()
     }
     m_open = true;
     m_copyKept = false;
+    m_operation = History::Operation::None;
     loadedNow(opened.rows);
     m_recoverable.clear();
     for (WorkingCopy::Copy& copy : m_backend->leftBehind())
@@ -188,13 +190,18 @@ ListSession::Saved ListSession::save(const RowList& shown, const SaveOptions& op
 {
     const RowList loaded = m_loaded;
     const RowMerge::Identity identity = this->identity();
-    Saved saved = m_backend->commit({shown, options, [&loaded, &shown, identity](const RowList& theirs) {
-                                         return RowMerge::Merge(loaded, shown, theirs, identity);
-                                     }});
+    const History::Operation operation = m_operation;
+    Saved saved = m_backend->commit(
+        {shown, options,
+         [&loaded, &shown, identity](const RowList& theirs) { return RowMerge::Merge(loaded, shown, theirs, identity); },
+         [&loaded, &shown, identity, operation](const RowList* theirs) {
+             return History::Derive(loaded, shown, identity, operation, theirs);
+         }});
     switch (saved.outcome) {
     case Outcome::Saved:
     case Outcome::Merged:
         m_copyKept = false;
+        m_operation = History::Operation::None;
         loadedNow(saved.loaded);
         break;
     case Outcome::Contested:

@@ -65,7 +65,13 @@ public:
     /// version as loaded from then on. Cheap when nothing changed.
     std::optional<Update> takeInChanges(const RowList& shown);
 
-    /// Saves shown, merged with what other desks saved meanwhile.
+    /// What the screen did to the whole list since it was loaded (cleared it,
+    /// imported the seat list, numbered it anew): its changes go into the
+    /// history as one entry of that kind at the next save.
+    void wholeListChanged(History::Operation operation) { m_operation = operation; }
+
+    /// Saves shown, merged with what other desks saved meanwhile, with the
+    /// history of this screen's own changes.
     Saved save(const RowList& shown, const SaveOptions& options);
     /// The screen leaves the list: its unsaved changes are given up.
     void close();
@@ -97,4 +103,5 @@ private:
     };
     std::map<int, Record> m_records;
     QList<WorkingCopy::Copy> m_recoverable;
+    History::Operation m_operation = History::Operation::None;
 };

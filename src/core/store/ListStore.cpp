@@ -1,5 +1,6 @@
 #include "ListStore.h"
 
+#include "core/history/FolderHistoryReader.h"
 #include "core/rows/Rows.h"
 #include "core/sharing/Presence.h"
 #include "core/store/EventArchives.h"
@@ -41,42 +42,13 @@ ListStore::Listing FolderStore::events()
 
 ListStore::Creation FolderStore::createEvent(const QString& name)
 {
-    switch (EventArchives::CreateArchive(::Rows::ProgramFolder(), name)) {
-    case EventArchives::CreateResult::Created:
-        return {Created::Created, std::nullopt};
-    case EventArchives::CreateResult::AlreadyUsed:
-        return {Created::AlreadyUsed, std::nullopt};
-    case EventArchives::CreateResult::Refused:
-        return {Created::Refused, std::nullopt};
-    case EventArchives::CreateResult::Failed:
-        break;
-    }
-    return {Created::Failed, std::nullopt};
+    return {EventArchives::CreateArchive(::Rows::ProgramFolder(), name), std::nullopt};
 }
 
 ListStore::Deletion FolderStore::deleteEvent(const ListRef& event)
 {
     Deletion deletion;
-    switch (EventArchives::DeleteArchive(placeOf(event), &deletion.holder)) {
-    case EventArchives::DeleteResult::Deleted:
-        deletion.result = Deleted::Deleted;
-        break;
-    case EventArchives::DeleteResult::AlreadyGone:
-        deletion.result = Deleted::AlreadyGone;
-        break;
-    case EventArchives::DeleteResult::ReadOnly:
-        deletion.result = Deleted::ReadOnly;
-        break;
-    case EventArchives::DeleteResult::InUse:
-        deletion.result = Deleted::InUse;
-        break;
-    case EventArchives::DeleteResult::Busy:
-        deletion.result = Deleted::Busy;
-        break;
-    case EventArchives::DeleteResult::Failed:
-        deletion.result = Deleted::Failed;
-        break;
-    }
+    deletion.result = EventArchives::DeleteArchive(placeOf(event), &deletion.holder);
     return deletion;
 }
 
@@ -109,6 +81,11 @@ std::unique_ptr<SharedPlan> FolderStore::plan(const ListRef& list)
     return std::make_unique<FolderPlan>(placeOf(list));
 }
 
+std::unique_ptr<History::Reader> FolderStore::history(const ListRef& list)
+{
+    return std::make_unique<History::FolderReader>(placeOf(list), !list.isEvent());
+}
+
 std::unique_ptr<ListBackend> FolderStore::backend(const ListRef& list)
 {
     return std::make_unique<FolderBackend>(placeOf(list), list.name, !list.isEvent(), list.shownName());
@@ -118,7 +95,7 @@ ListStore::SeatRows FolderStore::seatListRows()
 {
     SeatRows read;
     FileStore::ReadFailure refused;
-    read.rows = Rows::LoadRows(placeOf(ListRef::SeatList()), nullptr, &refused);
+    read.rows = Rows::LoadRows(placeOf(ListRef::SeatList()), &refused);
     // A seat list nobody saved is no list, and no failure.
     if (!read.rows && refused.cause != FileStore::ReadFailure::Cause::Missing)
         read.failure = StoreFailure::Refusal(QString(), refused);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/history/HistoryReader.h"
 #include "core/rows/RowList.h"
 #include "core/store/ListBackend.h"
 #include "core/store/ListRef.h"
@@ -38,7 +39,7 @@ public:
     };
     virtual Listing events() = 0;
 
-    enum class Created { Created, AlreadyUsed, Refused, Failed };
+    using Created = ListTypes::Created;
     struct Creation {
         Created result = Created::Failed;
         std::optional<StoreFailure> failure;
@@ -49,7 +50,7 @@ public:
     /// letter case.
     virtual Creation createEvent(const QString& name) = 0;
 
-    enum class Deleted { Deleted, AlreadyGone, ReadOnly, InUse, Busy, Failed };
+    using Deleted = ListTypes::Deleted;
     struct Deletion {
         Deleted result = Deleted::Failed;
         /// Busy: the workstation saving it (empty when it does not say).
@@ -70,6 +71,9 @@ public:
 
     /// The seat plan of the list, kept where the list is.
     virtual std::unique_ptr<SharedPlan> plan(const ListRef& list) = 0;
+    /// The list's history as a window reads it while it is open: its saved
+    /// changes, newest first, kept where the list is.
+    virtual std::unique_ptr<History::Reader> history(const ListRef& list) = 0;
 
     /// The list as a screen holds it.
     std::unique_ptr<ListSession> open(const ListRef& list) { return std::make_unique<ListSession>(list, backend(list)); }
@@ -96,6 +100,7 @@ public:
     std::optional<StoreFailure> refused(const ListRef& list) override;
     QString placeOf(const ListRef& list) const override;
     std::unique_ptr<SharedPlan> plan(const ListRef& list) override;
+    std::unique_ptr<History::Reader> history(const ListRef& list) override;
     SeatRows seatListRows() override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/rows/RowList.h"
 #include "core/sharing/RowMerge.h"
+#include "core/sharing/SaveOutcome.h"
 #include "core/store/StoreFailure.h"
 
 #include <QDateTime>
@@ -59,6 +60,10 @@ struct Update {
     QList<RowMerge::Contest> contested;
 };
 
+/// What came of creating an event, and of deleting one.
+enum class Created { Created, AlreadyUsed, Refused, Failed };
+enum class Deleted { Deleted, AlreadyGone, ReadOnly, InUse, Busy, Failed };
+
 struct SaveOptions {
     /// The user agreed to create again a list deleted meanwhile.
     bool recreate = false;
@@ -66,14 +71,7 @@ struct SaveOptions {
     int waitMilliseconds = 2000;
 };
 
-enum class Outcome {
-    Saved,     // nobody else had changed the list: written as shown
-    Merged,    // another desk's changes merged in and written
-    Contested, // both changed a row differently: nothing written
-    Gone,      // the list was deleted meanwhile: nothing written
-    Busy,      // another desk is saving it: nothing written
-    Failed     // the list could not be read, locked or written
-};
+using Outcome = SaveOutcome;
 
 struct Saved {
     Outcome outcome = Outcome::Failed;

@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <unistd.h>
+
 FolderPlan::FolderPlan(const QString& listPath) : m_path(PathFor(listPath)) {}
 
 SharedPlan::Opened FolderPlan::load()
@@ -14,7 +17,7 @@ SharedPlan::Opened FolderPlan::load()
     m_loaded.clear();
     if (!m_loadedExisted)
         return opened;
-    std::optional<QByteArray> bytes = FileStore::ReadAll(m_path, MaxBytes, &opened.reason);
+    std::optional<QByteArray> bytes = FileStore::ReadAll(m_path, MaxBytes, &opened.file);
     if (!bytes) {
         opened.status = Status::Unreadable;
         return opened;
@@ -37,7 +40,7 @@ SharedPlan::Result FolderPlan::save(const QByteArray& bytes)
     const bool exists = FileStore::Exists(m_path);
     QByteArray current;
     if (exists) {
-        std::optional<QByteArray> read = FileStore::ReadAll(m_path, MaxBytes, &result.reason);
+        std::optional<QByteArray> read = FileStore::ReadAll(m_path, MaxBytes, &result.read);
         if (!read)
             return result;
         current = std::move(*read);
@@ -49,15 +52,15 @@ SharedPlan::Result FolderPlan::save(const QByteArray& bytes)
         return result;
     }
     if (bytes.isEmpty()) {
-        QFile file(m_path);
-        if (exists && !file.remove()) {
-            result.reason = file.errorString();
+        if (exists && ::unlink(QFile::encodeName(m_path).constData()) != 0) {
+            result.write.cause = FileStore::WriteFailure::Cause::System;
+            result.write.code = errno;
             return result;
         }
     } else if (!exists || current != bytes) {
         const FileStore::LockedWrite locked(m_path, SaveLock::DefaultStaleMilliseconds,
                                             [&lock] { return lock.refreshIfDue(); });
-        if (!FileStore::Replace(m_path, bytes, &result.reason))
+        if (!FileStore::Replace(m_path, bytes, &result.write))
             return result;
     }
     m_loadedExisted = !bytes.isEmpty();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/FileStore.h"
 #include "core/store/StoreFailure.h"
 
 #include <QByteArray>
@@ -29,9 +30,12 @@ public:
     struct Opened {
         Status status = Status::Missing;
         QByteArray bytes;
-        /// Why it is unreadable: the file layer's reason, or the server's facts.
-        QString reason;
+        /// Why it is unreadable: the store's facts when it gives them;
+        /// otherwise the plan is larger than MaxBytes in a store that keeps
+        /// no file (oversized), or else what the file layer found of its file.
         std::optional<StoreFailure> failure;
+        bool oversized = false;
+        FileStore::ReadFailure file;
     };
     /// Reads the plan as saved now, and counts it as loaded.
     virtual Opened load() = 0;
@@ -40,13 +44,15 @@ public:
         Saved,
         ChangedElsewhere, // another desk saved a different plan since it was loaded: nothing written
         Busy,             // another desk is saving the plan at this moment: holder names it
-        Failed            // reason or failure says why
+        Failed            // failure, or the file layer's read or write, says why
     };
     struct Result {
         Outcome outcome = Outcome::Failed;
         QString holder;
-        QString reason;
         std::optional<StoreFailure> failure;
+        /// A folder's plan file could not be read again, or written (or removed).
+        FileStore::ReadFailure read;
+        FileStore::WriteFailure write;
     };
     /// Saves bytes as the plan (empty bytes: the list has no plan any more),
     /// unless another desk saved a different plan since it was loaded; that

@@ -3,6 +3,7 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
 
+#include <QList>
 #include <QString>
 
 /// Why a store could not do what a window asked: the facts only, each store
@@ -19,7 +20,7 @@ struct StoreFailure {
         Settings,      // the installation's settings file cannot be used: cause
         MissingEvent,  // the event is not on the server: name
         Unreadable,    // the list's rows fail the checks a file's rows pass: name (empty for the seat list),
-                       // cause
+                       // file (which check)
         NoRights,      // the role may not use Velmora's tables: user
         NewerTables,   // the tables are at version found, newer than latest
         MissingTables, // the tables lack the steps after found up to latest, which user may not apply
@@ -46,7 +47,7 @@ struct StoreFailure {
     /// Table versions (NewerTables, MissingTables) and the missing steps.
     int found = 0;
     int latest = 0;
-    QString steps;
+    QList<int> missingSteps;
     /// The host left behind, its timeline and the higher one seen (LeftBehind).
     QString host;
     qint64 timeline = 0;
@@ -55,9 +56,25 @@ struct StoreFailure {
     int seconds = 0;
     /// The row, counted from 1 (BrokenRow).
     int row = 0;
-    /// Why the file layer refused the list's file, and its name as it stands (FileRefused).
+    /// Why the file layer refused the list's file, and its name as it stands
+    /// (FileRefused); which check the rows failed (Unreadable).
     FileStore::ReadFailure file;
     QString fileName;
+    /// What is wrong with the settings file (Settings; fileName names it): the
+    /// key and the value concerned, file when it could not be read.
+    enum class SettingsFault {
+        Unreadable,   // file
+        Password,     // key: a password has no place in the program folder
+        NoSection,    // no [Server] section (key: its name)
+        UnknownKey,   // key, "[section] key" for a key of another section
+        RepeatedKey,  // key
+        BadValue,     // key, value
+        PortsPerHost, // Port names neither one port nor one for each host
+        NoServer,     // neither Host nor Service
+    };
+    SettingsFault settings = SettingsFault::Unreadable;
+    QString key;
+    QString value;
     /// What stands in the lock's place, and the lock's file name (LockObstructed).
     SaveLock::Obstacle obstacle = SaveLock::Obstacle::None;
     QString lockFile;

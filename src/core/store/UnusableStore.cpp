@@ -1,5 +1,7 @@
 #include "UnusableStore.h"
 
+#include "core/history/HistoryReader.h"
+
 namespace {
 
 class UnusableBackend : public ListBackend {
@@ -58,6 +60,18 @@ private:
     StoreFailure m_failure;
 };
 
+// No list of such a store ever opens, so no window asks for its history;
+// one that did would find it empty.
+class UnusableHistory : public History::Reader {
+public:
+    Change refresh() override { return {}; }
+    qsizetype count() const override { return 0; }
+    std::optional<History::Item> at(qsizetype) override { return std::nullopt; }
+    std::vector<qsizetype> matching(const QString&) override { return {}; }
+    History::Damage damage() const override { return {}; }
+    bool seatList() const override { return false; }
+};
+
 } // namespace
 
 ListStore::Listing UnusableStore::events()
@@ -82,6 +96,11 @@ ListStore::Deletion UnusableStore::deleteEvent(const ListRef&)
 std::unique_ptr<SharedPlan> UnusableStore::plan(const ListRef&)
 {
     return std::make_unique<UnusablePlan>(m_failure);
+}
+
+std::unique_ptr<History::Reader> UnusableStore::history(const ListRef&)
+{
+    return std::make_unique<UnusableHistory>();
 }
 
 ListStore::SeatRows UnusableStore::seatListRows()

@@ -16,6 +16,7 @@ public:
     std::optional<StoreFailure> refused(const ListRef&) override { return m_failure; }
     QString placeOf(const ListRef& list) const override { return list.fileName(); }
     std::unique_ptr<SharedPlan> plan(const ListRef& list) override;
+    std::unique_ptr<History::Reader> history(const ListRef& list) override;
     SeatRows seatListRows() override;
 
     const StoreFailure& failure() const { return m_failure; }

@@ -123,10 +123,8 @@ void TestIniFile::write()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     writeBytes(before);
-    QString error;
-    QVERIFY(
-        IniFile(storePath())
-            .setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error));
+    QVERIFY(IniFile(storePath())
+                .setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW")));
     QCOMPARE(readBytes(), after);
 }
 
@@ -149,38 +147,45 @@ void TestIniFile::writtenValueReadsBack()
 
 void TestIniFile::failedWriteKeepsOldFile_data()
 {
+    using ReadCause = FileStore::ReadFailure::Cause;
+    using WriteCause = FileStore::WriteFailure::Cause;
     QTest::addColumn<QString>("how");
-    QTest::newRow("disk full") << QStringLiteral("full");
-    QTest::newRow("read-only folder") << QStringLiteral("readonly");
-    QTest::newRow("path is a folder") << QStringLiteral("folder");
+    QTest::addColumn<ReadCause>("read");   // why the store as it stands was not read
+    QTest::addColumn<WriteCause>("write"); // why the new one was not written
+    QTest::newRow("disk full") << QStringLiteral("full") << ReadCause::None << WriteCause::System;
+    QTest::newRow("read-only folder") << QStringLiteral("readonly") << ReadCause::None << WriteCause::System;
+    QTest::newRow("path is a folder") << QStringLiteral("folder") << ReadCause::Special << WriteCause::None;
 }
 
 void TestIniFile::failedWriteKeepsOldFile()
 {
     QFETCH(QString, how);
+    QFETCH(FileStore::ReadFailure::Cause, read);
+    QFETCH(FileStore::WriteFailure::Cause, write);
     QString path = storePath();
     const QByteArray old = "[Accesso]\r\nValore=OLD\r\n; " + QByteArray(4000, 'x') + "\r\n";
     writeBytes(old);
     bool written = true;
-    QString error;
+    IniFile::SetFailure failure;
     const IniFile ini(how == QLatin1String("folder") ? m_dir->path() : path);
     if (how == QLatin1String("full")) {
         const FileSizeLimit limit(1024);
-        written =
-            ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
+        written = ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"),
+                               &failure);
     } else if (how == QLatin1String("readonly")) {
         if (WritesAnywhere())
             return RunThisTestUnprivileged();
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
-        written =
-            ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
+        written = ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"),
+                               &failure);
         QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
-        written =
-            ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"), &error);
+        written = ini.setValue(QStringLiteral("Accesso"), QStringLiteral("Valore"), QStringLiteral("NEW"),
+                               &failure);
     }
     QVERIFY(!written);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(failure.read.cause, read);
+    QCOMPARE(failure.write.cause, write);
     QCOMPARE(readBytes(), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("store.ini")});

@@ -2,6 +2,7 @@
 #include "core/access/PasswordStore.h"
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "support/FileFailures.h"
 #include "support/FolderPair.h"
 #include "support/SideFiles.h"
 #include "support/TestFiles.h"
@@ -15,6 +16,16 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Logged(const PasswordStore::WriteFailure& failure)
+{
+    return u"cause %1, holder %2; "_s.arg(int(failure.cause)).arg(failure.holder) +
+           ::Logged(failure.file.read) + u"; "_s + ::Logged(failure.file.write);
+}
+
+} // namespace
 
 /// The password store over the file layer: its writers under the store's
 /// save lock, and the files it refuses to read or write.
@@ -41,8 +52,12 @@ void TestPasswordStore::leftoverTemporariesAreClearedUnderTheLock()
 {
     CheckLeftoverTemporaries(
         m_dir->path(), m_outside->path(), u"unins000.dll"_s, "[Accesso]\r\nValore=0A\r\n",
-        SaveLock::DefaultStaleMilliseconds, true,
-        [&](QString* error) { return PasswordStore::WriteValue(u"0B"_s, error, path(u"unins000.dll"_s)); });
+        SaveLock::DefaultStaleMilliseconds, true, [&](QString* why) {
+            PasswordStore::WriteFailure failure;
+            const bool written = PasswordStore::WriteValue(u"0B"_s, &failure, path(u"unins000.dll"_s));
+            *why = Logged(failure);
+            return written;
+        });
 }
 
 // Two writers of the password store, one thread each, the first stopped
@@ -64,18 +79,18 @@ void TestPasswordStore::passwordWritersAreToldTheTruth()
     QSemaphore resume;
     bool savedA = false;
     bool savedB = false;
-    QString errorA;
-    QString errorB;
+    PasswordStore::WriteFailure failureA;
+    PasswordStore::WriteFailure failureB;
     std::thread first([&] {
         FileStore::Seam::SetBeforeRename([&](const QString&) {
             stopped.release();
             resume.acquire();
         });
-        savedA = PasswordStore::WriteValue(u"AA"_s, &errorA, store);
+        savedA = PasswordStore::WriteValue(u"AA"_s, &failureA, store);
         FileStore::Seam::SetBeforeRename({});
     });
     const bool firstStopped = stopped.tryAcquire(1, 10000);
-    std::thread second([&] { savedB = PasswordStore::WriteValue(u"BB"_s, &errorB, store); });
+    std::thread second([&] { savedB = PasswordStore::WriteValue(u"BB"_s, &failureB, store); });
     QString whileFirstWaited; // the stored value once the second gave up
     if (firstDoneInTime) {
         QTest::qSleep(300);
@@ -89,13 +104,14 @@ void TestPasswordStore::passwordWritersAreToldTheTruth()
         first.join();
     }
     QVERIFY(firstStopped);
-    QVERIFY2(savedA, qPrintable(errorA));
+    QVERIFY2(savedA, qPrintable(Logged(failureA)));
     if (firstDoneInTime) {
-        QVERIFY2(savedB, qPrintable(errorB));
+        QVERIFY2(savedB, qPrintable(Logged(failureB)));
         QCOMPARE(PasswordStore::ReadValue(store), u"BB"_s);
     } else {
         QVERIFY(!savedB);
-        QVERIFY2(errorB.contains(QSysInfo::machineHostName()), qPrintable(errorB));
+        QCOMPARE(failureB.cause, PasswordStore::WriteFailure::Cause::Held);
+        QVERIFY2(failureB.holder.contains(QSysInfo::machineHostName()), qPrintable(failureB.holder));
         QCOMPARE(whileFirstWaited, u"00"_s);
         QCOMPARE(PasswordStore::ReadValue(store), u"AA"_s);
     }
@@ -108,7 +124,11 @@ void TestPasswordStore::hugePasswordStoreIsUnreadable()
     bytes += QByteArray(2 * 1024 * 1024, '\n');
     write(u"unins000.dll"_s, bytes);
     QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
-    QVERIFY(!IniFile(path(u"unins000.dll"_s)).setValue(u"Accesso"_s, u"Valore"_s, u"FF"_s));
+    IniFile::SetFailure failure;
+    QVERIFY(!IniFile(path(u"unins000.dll"_s)).setValue(u"Accesso"_s, u"Valore"_s, u"FF"_s, &failure));
+    QCOMPARE(failure.read.cause, FileStore::ReadFailure::Cause::TooLarge);
+    QCOMPARE(failure.read.limit, 1024 * 1024);
+    QCOMPARE(failure.write.cause, FileStore::WriteFailure::Cause::None);
     QCOMPARE(read(u"unins000.dll"_s), bytes);
 }
 
@@ -121,7 +141,10 @@ void TestPasswordStore::passwordStoreLinkIsUnreadable()
     file.close();
     QVERIFY(QFile::link(target, path(u"unins000.dll"_s)));
     QVERIFY(!PasswordStore::TryReadValue(path(u"unins000.dll"_s)).has_value());
-    QVERIFY(!PasswordStore::WriteValue(u"FF"_s, nullptr, path(u"unins000.dll"_s)));
+    PasswordStore::WriteFailure failure;
+    QVERIFY(!PasswordStore::WriteValue(u"FF"_s, &failure, path(u"unins000.dll"_s)));
+    QCOMPARE(failure.cause, PasswordStore::WriteFailure::Cause::File);
+    QCOMPARE(failure.file.read.cause, FileStore::ReadFailure::Cause::Link);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("[Accesso]\r\nValore=0A1B\r\n"));
 }

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using Kind = ImportPlan::Kind;
 using Verdict = ImportPlan::Verdict;
@@ -173,7 +176,7 @@ void TestImport::verdicts()
     QFETCH(QStringList, verdicts);
     QFETCH(QStringList, after);
     const SheetFile::Read read = SheetFile::FromBytes(sheet);
-    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY(read.ok());
     const RowList shown(before);
     ImportPlan plan(read.table, shown, kind);
     plan.plan(ImportPlan::GuessColumns(read.table, kind), replace);
@@ -195,17 +198,24 @@ void TestImport::refusalsSayWhy()
     const RowList shown(QStringList{b(u"A1"_s, u"Neri"_s)});
     ImportPlan plan(read.table, shown, Kind::Bookings);
     plan.plan(ImportPlan::GuessColumns(read.table, Kind::Bookings), false);
-    const QStringList expected{
-        u"Rifiutata: il posto supera 50 caratteri (51)"_s,
-        u"Rifiutata: la persona supera 30 caratteri (31)"_s,
-        u"Rifiutata: il telefono supera 30 caratteri (31)"_s,
-        u"Rifiutata: manca il posto"_s,
-        u"Rifiutata: contiene caratteri di controllo"_s,
-        u"Saltata: il posto è già prenotato a Neri"_s,
-        u"Saltata: il posto compare già alla riga 6"_s,
+    using Refusal = ImportPlan::Refusal;
+    // The verdict, why a row was refused, the length refused or the earlier
+    // row, and the list's row met.
+    const std::vector<std::tuple<Verdict, Refusal, qsizetype, int>> expected{
+        {Verdict::Refused, Refusal::SeatTooLong, 51, -1},
+        {Verdict::Refused, Refusal::PersonTooLong, 31, -1},
+        {Verdict::Refused, Refusal::PhoneTooLong, 31, -1},
+        {Verdict::Refused, Refusal::NoSeat, 0, -1},
+        {Verdict::Refused, Refusal::ControlCharacter, 0, -1},
+        {Verdict::Taken, Refusal::None, 0, 0},
+        {Verdict::Repeated, Refusal::None, 5, -1},
     };
-    for (int row = 0; row < expected.size(); ++row)
-        QCOMPARE(plan.describe(row), expected.at(row));
+    for (int row = 0; row < int(expected.size()); ++row) {
+        const ImportPlan::Outcome& o = plan.outcome(row);
+        QCOMPARE(std::tuple(o.verdict, o.refusal, o.detail, o.position), expected[size_t(row)]);
+    }
+    // The one a seat taken is booked to, whom the preview names.
+    QCOMPARE(plan.personAt(plan.outcome(5).position), u"Neri"_s);
     const ImportPlan::Counts counts = plan.counts();
     QCOMPARE(counts.refused, 5);
     QCOMPARE(counts.skipped, 2);
@@ -241,7 +251,7 @@ void TestImport::exportedListsComeBackUnchanged()
                                             format == u"csv-1252" ? Csv::Encoding::Windows1252
                                                                   : Csv::Encoding::Utf8WithMark));
     const SheetFile::Read read = SheetFile::Load(path);
-    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY(read.ok());
 
     ImportPlan same(read.table, list, Kind::Bookings);
     same.plan(ImportPlan::GuessColumns(read.table, Kind::Bookings), false);

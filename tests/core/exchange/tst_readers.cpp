@@ -14,8 +14,10 @@
 
 using namespace Qt::StringLiterals;
 using Cells = QList<QStringList>;
+using Cause = SheetReadFailure::Cause;
 
 Q_DECLARE_METATYPE(ReadLimits)
+Q_DECLARE_METATYPE(SheetReadFailure::Cause)
 
 namespace {
 
@@ -29,6 +31,23 @@ Cells cellsOf(const SheetTable& table)
         cells.append(line);
     }
     return cells;
+}
+
+// What was read, as facts: the kind and the sheet's name of a workbook
+// ("xlsx Iscritti"), the separator and encoding of a CSV ("csv ; utf-8").
+QString readAs(const SheetFile::Read& read)
+{
+    switch (read.kind) {
+    case SheetFile::Kind::Xlsx:
+        return u"xlsx "_s + read.sheetName;
+    case SheetFile::Kind::Ods:
+        return u"ods "_s + read.sheetName;
+    case SheetFile::Kind::Csv:
+        break;
+    }
+    const QString separator = read.separator == u'\t' ? u"tab"_s : QString(read.separator);
+    const char* const encodings[] = {"windows-1252", "utf-8", "utf-8 bom", "utf-16"};
+    return u"csv %1 %2"_s.arg(separator, QLatin1String(encodings[int(read.encoding)]));
 }
 
 QByteArray fixture(const char* name)
@@ -90,40 +109,37 @@ void TestReaders::readsSheets_data()
     QTest::addColumn<Cells>("cells");
     QTest::addColumn<QString>("about");
 
-    QTest::newRow("CSV ; Windows-1252") << Cp1252::Encode(u"Posto;Persona\r\nA1;Niccolò €\r\n")
-                                        << Cells{{u"Posto"_s, u"Persona"_s}, {u"A1"_s, u"Niccolò €"_s}}
-                                        << u"CSV, separatore «;», Windows-1252"_s;
+    QTest::newRow("CSV ; Windows-1252")
+        << Cp1252::Encode(u"Posto;Persona\r\nA1;Niccolò €\r\n")
+        << Cells{{u"Posto"_s, u"Persona"_s}, {u"A1"_s, u"Niccolò €"_s}} << u"csv ; windows-1252"_s;
     QTest::newRow("CSV , UTF-8") << u"Posto,Persona\nA1,Łukasz €\n"_s.toUtf8()
                                  << Cells{{u"Posto"_s, u"Persona"_s}, {u"A1"_s, u"Łukasz €"_s}}
-                                 << u"CSV, separatore «,», UTF-8"_s;
+                                 << u"csv , utf-8"_s;
     QTest::newRow("CSV tab UTF-8 with a mark")
         << QByteArray("\xEF\xBB\xBF") + u"A1\tRossi\r\nA2\tVerdi\r\n"_s.toUtf8()
-        << Cells{{u"A1"_s, u"Rossi"_s}, {u"A2"_s, u"Verdi"_s}}
-        << u"CSV, separatore tabulazione, UTF-8 con BOM"_s;
+        << Cells{{u"A1"_s, u"Rossi"_s}, {u"A2"_s, u"Verdi"_s}} << u"csv tab utf-8 bom"_s;
     QTest::newRow("Excel's Unicode text")
         << utf16le(u"Posto\tPersona\r\nA1\tZoë\r\n"_s)
-        << Cells{{u"Posto"_s, u"Persona"_s}, {u"A1"_s, u"Zoë"_s}} << u"CSV, separatore tabulazione, UTF-16"_s;
+        << Cells{{u"Posto"_s, u"Persona"_s}, {u"A1"_s, u"Zoë"_s}} << u"csv tab utf-16"_s;
     QTest::newRow("quotes with separators, quotes and lines inside")
         << QByteArray("\"A;1\";\"Rossi \"\"R\"\"\";\"due\r\nrighe\"\r\nB2;x\r\n")
         << Cells{{u"A;1"_s, u"Rossi \"R\""_s, u"due\r\nrighe"_s}, {u"B2"_s, u"x"_s}}
-        << u"CSV, separatore «;», Windows-1252"_s;
+        << u"csv ; windows-1252"_s;
     QTest::newRow("LF and CR end lines")
         << QByteArray("A1;x\nA2;y\rA3;z") << Cells{{u"A1"_s, u"x"_s}, {u"A2"_s, u"y"_s}, {u"A3"_s, u"z"_s}}
-        << u"CSV, separatore «;», Windows-1252"_s;
+        << u"csv ; windows-1252"_s;
     QTest::newRow("blank line kept, last ones dropped")
         << QByteArray("A1\r\n\r\nA3\r\n\r\n;;\r\n") << Cells{{u"A1"_s}, {}, {u"A3"_s}}
-        << u"CSV, separatore «;», Windows-1252"_s;
+        << u"csv ; windows-1252"_s;
     QTest::newRow("the separator that splits every line alike")
         << QByteArray("Rossi, Mario, jr;A1\r\nBianchi, Anna;A2\r\nVerdi, Luca;A3\r\n")
         << Cells{{u"Rossi, Mario, jr"_s, u"A1"_s}, {u"Bianchi, Anna"_s, u"A2"_s}, {u"Verdi, Luca"_s, u"A3"_s}}
-        << u"CSV, separatore «;», Windows-1252"_s;
+        << u"csv ; windows-1252"_s;
     QTest::newRow("formulas are text")
         << QByteArray("=1+1;=HYPERLINK(\"x\")\r\n") << Cells{{u"=1+1"_s, u"=HYPERLINK(\"x\")"_s}}
-        << u"CSV, separatore «;», Windows-1252"_s;
-    QTest::newRow("LibreOffice ODS") << fixture("iscritti.ods") << LibreOfficeCells
-                                     << u"LibreOffice (.ods), foglio «iscritti»"_s;
-    QTest::newRow("LibreOffice XLSX")
-        << fixture("iscritti.xlsx") << LibreOfficeCells << u"Excel (.xlsx), foglio «iscritti»"_s;
+        << u"csv ; windows-1252"_s;
+    QTest::newRow("LibreOffice ODS") << fixture("iscritti.ods") << LibreOfficeCells << u"ods iscritti"_s;
+    QTest::newRow("LibreOffice XLSX") << fixture("iscritti.xlsx") << LibreOfficeCells << u"xlsx iscritti"_s;
     QTest::newRow("XLSX shared strings, numbers, formulas, gaps")
         << MakeZip::Xlsx(
                "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c></row>"
@@ -135,7 +151,7 @@ void TestReaders::readsSheets_data()
         << Cells{{u"Posto"_s, u""_s, u"Niccolò"_s},
                  {},
                  {u""_s, u"521123456"_s, u"Postox"_s, u"inA"_s, u"2"_s}}
-        << u"Excel (.xlsx), foglio «Iscritti»"_s;
+        << u"xlsx Iscritti"_s;
     QTest::newRow("ODS repeats, spaces, notes, covered cells, a second table")
         << MakeZip::Ods(MakeZip::OdsContent(
                "<table:table-row><table:table-cell table:number-columns-repeated=\"2\" "
@@ -151,8 +167,7 @@ void TestReaders::readsSheets_data()
                "table:number-columns-repeated=\"1024\"/></table:table-row>"
                "</table:table><table:table table:name=\"Altro\"><table:table-row><table:table-cell>"
                "<text:p>no</text:p></table:table-cell></table:table-row>"))
-        << Cells{{u"ab  c"_s, u"ab  c"_s, u""_s, u"x\ty\nz"_s}, {u"12"_s}, {u"12"_s}}
-        << u"LibreOffice (.ods), foglio «Foglio1»"_s;
+        << Cells{{u"ab  c"_s, u"ab  c"_s, u""_s, u"x\ty\nz"_s}, {u"12"_s}, {u"12"_s}} << u"ods Foglio1"_s;
 }
 
 void TestReaders::readsSheets()
@@ -162,30 +177,33 @@ void TestReaders::readsSheets()
     QFETCH(QString, about);
     QVERIFY(!bytes.isEmpty());
     const SheetFile::Read read = SheetFile::FromBytes(bytes);
-    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY2(read.ok(), qPrintable(QString::number(int(read.failure.cause))));
     QCOMPARE(cellsOf(read.table), cells);
-    QCOMPARE(read.description, about);
+    QCOMPARE(readAs(read), about);
 }
 
 void TestReaders::hostileFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<ReadLimits>("limits");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<Cause>("cause");
+    QTest::addColumn<qint64>("limit");
 
-    QTest::newRow("broken zip") << QByteArray("PK\x03\x04 nothing of a zip") << limits() << u"danneggiato"_s;
+    QTest::newRow("broken zip") << QByteArray("PK\x03\x04 nothing of a zip") << limits() << Cause::Damaged
+                                << qint64(0);
     const QByteArray xlsx = fixture("iscritti.xlsx");
-    QTest::newRow("zip cut in half") << xlsx.left(xlsx.size() / 2) << limits() << u"danneggiato"_s;
+    QTest::newRow("zip cut in half") << xlsx.left(xlsx.size() / 2) << limits() << Cause::Damaged << qint64(0);
     QByteArray garbled = xlsx;
     for (qsizetype i = 200; i < garbled.size() / 2; i += 7)
         garbled[i] = char(garbled[i] ^ 0x5A);
-    QTest::newRow("zip with its data garbled") << garbled << limits() << u"danneggiato"_s;
+    QTest::newRow("zip with its data garbled") << garbled << limits() << Cause::Damaged << qint64(0);
     // Forty megabytes of one cell, a few kilobytes deflated.
     const QByteArray bomb = MakeZip::Ods(
         MakeZip::OdsContent("<table:table-row><table:table-cell><text:p>" + QByteArray(40 << 20, 'a') +
                             "</text:p></table:table-cell></table:table-row>"),
         9);
-    QTest::newRow("zip bomb") << bomb << limits(1000, 64, 4 << 20) << u"si espande oltre 4 MB"_s;
+    QTest::newRow("zip bomb") << bomb << limits(1000, 64, 4 << 20) << Cause::TooLargeUnpacked
+                              << qint64(4 << 20);
     // The directory and the part's own header say it is small; it unpacks
     // to far more. The count of what comes out stops it, not the claim.
     QByteArray lying = bomb;
@@ -198,52 +216,55 @@ void TestReaders::hostileFiles_data()
             std::memcpy(lying.data() + at + 22, "\x10\x00\x00\x00", 4);
     }
     QTest::newRow("zip that lies about its sizes")
-        << lying << limits(1000, 64, 4 << 20) << u"si espande oltre 4 MB"_s;
+        << lying << limits(1000, 64, 4 << 20) << Cause::TooLargeUnpacked << qint64(4 << 20);
     MakeZip::Parts many;
     for (int i = 0; i < 50; ++i)
         many.append({u"part%1.xml"_s.arg(i), "x"});
     QTest::newRow("zip of too many files")
-        << MakeZip::Of(many) << limits(1000, 64, 1 << 20, 20) << u"più di 20 file"_s;
+        << MakeZip::Of(many) << limits(1000, 64, 1 << 20, 20) << Cause::TooManyFiles << qint64(20);
     QTest::newRow("an entity nobody declared")
         << MakeZip::Ods(MakeZip::OdsContent("<table:table-row><table:table-cell><text:p>&e;</text:p>"
                                             "</table:table-cell></table:table-row>"))
-        << limits() << u"danneggiato"_s;
+        << limits() << Cause::Damaged << qint64(0);
     QTest::newRow("a DTD of entities")
         << MakeZip::Ods(
                "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
                "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
                "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
                "&c;</office:document-content>")
-        << limits() << u"danneggiato"_s;
+        << limits() << Cause::Damaged << qint64(0);
     QTest::newRow("XLSX row far down")
         << MakeZip::Xlsx("<row r=\"3000000\"><c r=\"A3000000\" t=\"inlineStr\"><is><t>x</t></is></c></row>")
-        << limits(1000) << u"più di 1.000 righe"_s;
+        << limits(1000) << Cause::TooManyRows << qint64(1000);
     QTest::newRow("ODS row repeated past the limit")
         << MakeZip::Ods(MakeZip::OdsContent(
                "<table:table-row table:number-rows-repeated=\"2000000000\">"
                "<table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>"))
-        << limits(1000) << u"più di 1.000 righe"_s;
+        << limits(1000) << Cause::TooManyRows << qint64(1000);
     QTest::newRow("too many rows of CSV")
-        << QByteArray(5000, '\n').replace("\n", "x\n") << limits(1000) << u"più di 1.000 righe"_s;
+        << QByteArray(5000, '\n').replace("\n", "x\n") << limits(1000) << Cause::TooManyRows << qint64(1000);
     QByteArray binary(4096, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char((i * 7919) % 256);
-    QTest::newRow("binary") << binary << limits() << u"né un file di testo"_s;
+    QTest::newRow("binary") << binary << limits() << Cause::NotText << qint64(0);
     QTest::newRow("Excel 97-2003") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest") << limits()
-                                   << u"Excel 97-2003"_s;
+                                   << Cause::OldExcel << qint64(0);
     QTest::newRow("a web page") << QByteArray("<!DOCTYPE html><html><body>x</body></html>") << limits()
-                                << u"né un CSV"_s;
+                                << Cause::NotASheet << qint64(0);
     QTest::newRow("zip that is no spreadsheet")
-        << MakeZip::Of({{u"readme.txt"_s, "hello"}}) << limits() << u"non contiene un foglio di calcolo"_s;
+        << MakeZip::Of({{u"readme.txt"_s, "hello"}}) << limits() << Cause::NoSheetInZip << qint64(0);
 }
 
 void TestReaders::hostileFiles()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(ReadLimits, limits);
-    QFETCH(QString, cause);
+    QFETCH(Cause, cause);
+    QFETCH(qint64, limit);
     const SheetFile::Read read = SheetFile::FromBytes(bytes, limits);
-    QVERIFY2(read.error.contains(cause), qPrintable(read.error));
+    QCOMPARE(read.failure.cause, cause);
+    QCOMPARE(read.failure.limit, limit);
+    QVERIFY(!read.ok());
 }
 
 // A cell far longer than any field, and columns far to the right: kept
@@ -280,11 +301,18 @@ void TestReaders::linksAndSpecialFilesAreRefused()
     QVERIFY(QFile::link(dir.filePath(u"real.csv"_s), dir.filePath(u"link.csv"_s)));
     QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(u"fifo.csv"_s)).constData(), 0644) == 0);
     QVERIFY(SheetFile::Load(dir.filePath(u"real.csv"_s)).ok());
-    QVERIFY(SheetFile::Load(dir.filePath(u"link.csv"_s)).error.contains(u"collegamento"));
-    QVERIFY(SheetFile::Load(dir.filePath(u"fifo.csv"_s)).error.contains(u"non è un file normale"));
-    QVERIFY(SheetFile::Load(dir.filePath(u"missing.csv"_s)).error.size() > 0);
-    QVERIFY(SheetFile::Load(dir.filePath(u"real.csv"_s), limits(10, 64, 1 << 20, 10, 3))
-                .error.contains(u"supera"));
+    const auto refusal = [&dir](const QString& name) {
+        const SheetReadFailure failure = SheetFile::Load(dir.filePath(name)).failure;
+        return failure.cause == Cause::File ? failure.file.cause : FileStore::ReadFailure::Cause::None;
+    };
+    QCOMPARE(refusal(u"link.csv"_s), FileStore::ReadFailure::Cause::Link);
+    QCOMPARE(refusal(u"fifo.csv"_s), FileStore::ReadFailure::Cause::Special);
+    QCOMPARE(refusal(u"missing.csv"_s), FileStore::ReadFailure::Cause::Missing);
+    // Past the import's own limit, which the refusal names.
+    const SheetReadFailure large =
+        SheetFile::Load(dir.filePath(u"real.csv"_s), limits(10, 64, 1 << 20, 10, 3)).failure;
+    QCOMPARE(large.cause, Cause::TooLarge);
+    QCOMPARE(large.limit, 3);
 }
 
 QTEST_GUILESS_MAIN(TestReaders)

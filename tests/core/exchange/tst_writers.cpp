@@ -422,7 +422,7 @@ void TestWriters::xlsxTextThatLooksLikeAnEscape()
     QVERIFY(Xlsx::Write(ExportTables::Bookings(rows, RowChoice::All, u"T"_s, u"T"_s), file(u"e.xlsx"_s)));
     QVERIFY(ReadBack::ZipPart(file(u"e.xlsx"_s), u"xl/worksheets/sheet1.xml"_s).contains("_x005F_x0041_"));
     const SheetFile::Read read = SheetFile::Load(file(u"e.xlsx"_s));
-    QVERIFY2(read.ok(), qPrintable(read.error));
+    QVERIFY(read.ok());
     QCOMPARE(read.table.cell(1, 0).toString(), u"_x0041_"_s);
 }
 
@@ -469,12 +469,13 @@ void TestWriters::failuresNameTheCause()
     QFETCH(int, format);
     const ExportTable table = ExportTables::Seats(RowList(QStringList{u"A1"_s}), u"T"_s, u"T"_s);
     const QString path = file(u"manca/elenco.x"_s);
-    QString error;
-    const bool written = format == 0   ? Xlsx::Write(table, path, &error)
-                         : format == 1 ? Ods::Write(table, path, &error)
-                                       : Csv::Write(table, path, Csv::Encoding::Windows1252, &error);
+    SheetWriteFailure failure;
+    const bool written = format == 0   ? Xlsx::Write(table, path, &failure)
+                         : format == 1 ? Ods::Write(table, path, &failure)
+                                       : Csv::Write(table, path, Csv::Encoding::Windows1252, &failure);
     QVERIFY(!written);
-    QCOMPARE(error, u"la cartella non esiste"_s);
+    QCOMPARE(failure.cause, SheetWriteFailure::Cause::File);
+    QCOMPARE(failure.file.cause, FileStore::WriteFailure::Cause::NoFolder);
 }
 
 // A disk that fills up while the rows go out: the file the user had stays
@@ -490,13 +491,14 @@ void TestWriters::aWriteFailingHalfWayLeavesTheOldFile()
     const QString path = file(u"old.x"_s);
     WriteFile(path, "the user's own file");
     FileStore::Faults::FailAt(4); // the open, two writes, then the third fails
-    QString error;
-    const bool written = format == 0   ? Xlsx::Write(table, path, &error)
-                         : format == 1 ? Ods::Write(table, path, &error)
-                                       : Csv::Write(table, path, Csv::Encoding::Windows1252, &error);
+    SheetWriteFailure failure;
+    const bool written = format == 0   ? Xlsx::Write(table, path, &failure)
+                         : format == 1 ? Ods::Write(table, path, &failure)
+                                       : Csv::Write(table, path, Csv::Encoding::Windows1252, &failure);
     FileStore::Faults::FailAt(0);
     QVERIFY(!written);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(failure.cause, SheetWriteFailure::Cause::File);
+    QVERIFY(failure.file.failed());
     QCOMPARE(ReadFile(path), QByteArray("the user's own file"));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(u".~vlm-"_s), QStringList());
 }

@@ -1,5 +1,6 @@
 #include "core/files/FileStore.h"
 #include "core/files/SaveLock.h"
+#include "support/FileFailures.h"
 #include "support/FolderPair.h"
 #include "support/SideFiles.h"
 
@@ -49,6 +50,8 @@ private slots:
     void linksAreRefused();
     void danglingLinkCreatesNothingOutside();
     void specialFilesDoNotHang();
+    void readAllTakesUpToItsLimit_data();
+    void readAllTakesUpToItsLimit();
     void laterSyncsAreDoneOffTheWritersThread();
     void laterSyncsFollowWithoutAWait();
     void laterSyncsGoOnInAForkedProcess();
@@ -116,8 +119,8 @@ void TestFileStore::longNamesSave()
     QVERIFY(QFile::encodeName(name).size() <= 255);
     QVERIFY(FileStore::CreateNew(path(name)));
     const QByteArray bytes = "A1\r\nA2                                                  Rossi\r\n";
-    QString error;
-    QVERIFY2(FileStore::Replace(path(name), bytes, &error), qPrintable(error));
+    FileStore::WriteFailure failure;
+    QVERIFY2(FileStore::Replace(path(name), bytes, &failure), qPrintable(Logged(failure)));
     QCOMPARE(FileStore::ReadAll(path(name), 1024).value_or(QByteArray()), bytes);
     QCOMPARE(entries(), QStringList{name});
 }
@@ -129,7 +132,7 @@ namespace {
 // writer's thread: the same rules of the folder hold for all three.
 enum class Way { Synced, Unsynced, SyncedLater };
 
-bool Replaced(Way way, const QString& path, const QByteArray& bytes, QString* error = nullptr)
+bool Replaced(Way way, const QString& path, const QByteArray& bytes, FileStore::WriteFailure* error = nullptr)
 {
     switch (way) {
     case Way::Synced:
@@ -181,15 +184,22 @@ void TestFileStore::leftoverTemporariesAreClearedUnderTheLock()
     QFETCH(QString, writer);
     QFETCH(bool, cleared);
     CheckLeftoverTemporaries(m_dir->path(), m_outside->path(), u"a.eve"_s, "A1\r\n",
-                             SaveLock::DefaultStaleMilliseconds, cleared, [&](QString* error) {
+                             SaveLock::DefaultStaleMilliseconds, cleared, [&](QString* why) {
+                                 FileStore::WriteFailure failure;
+                                 const auto told = [&](bool saved) {
+                                     *why = Logged(failure);
+                                     return saved;
+                                 };
                                  if (writer == QLatin1String("plain"))
-                                     return FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), error);
+                                     return told(FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"),
+                                                                    &failure));
                                  const QString locked = writer == QLatin1String("other")         ? u"b.eve"_s
                                                         : writer == QLatin1String("locked-case") ? u"A.EVE"_s
                                                                                                  : u"a.eve"_s;
                                  const FileStore::LockedWrite scope(path(locked),
                                                                     SaveLock::DefaultStaleMilliseconds);
-                                 return FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), error);
+                                 return told(
+                                     FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), &failure));
                              });
 }
 
@@ -224,7 +234,7 @@ void TestFileStore::overlappingWritersNeverPublishEachOthersHalf()
         QSemaphore resume;
         QString temporary;
         bool saved = false;
-        QString error;
+        FileStore::WriteFailure failure;
     };
     Writer a;
     a.content = contentA;
@@ -253,7 +263,7 @@ void TestFileStore::overlappingWritersNeverPublishEachOthersHalf()
                 }
                 return sink(w->content.constData() + half, w->content.size() - half);
             },
-            &w->error);
+            &w->failure);
         FileStore::Seam::SetBeforeRename({});
     };
     const QRegularExpression ownTemporary(
@@ -299,8 +309,8 @@ void TestFileStore::overlappingWritersNeverPublishEachOthersHalf()
             qPrintable(
                 u"%1 bytes of %2"_s.arg(published[i].size()).arg(QString::fromLatin1(published[i].left(1)))));
     QVERIFY(firstTemporaryKept);
-    QVERIFY2(a.saved, qPrintable(a.error));
-    QVERIFY2(b.saved, qPrintable(b.error));
+    QVERIFY2(a.saved, qPrintable(Logged(a.failure)));
+    QVERIFY2(b.saved, qPrintable(Logged(b.failure)));
     QCOMPARE(entries(), QStringList{u"a.eve"_s});
     for (const QString& temporary : {a.temporary, b.temporary}) {
         const QString name = QFileInfo(temporary).fileName();
@@ -323,7 +333,7 @@ void TestFileStore::lostLockGivesUpTheWrite()
             ++calls;
             return !lostAtTheEnd;
         });
-        QString error;
+        FileStore::WriteFailure failure;
         const QByteArray& content = lostAtTheEnd ? QByteArray("NEW\r\n") : big;
         const bool saved = FileStore::Replace(
             path(u"a.eve"_s),
@@ -333,10 +343,10 @@ void TestFileStore::lostLockGivesUpTheWrite()
                         return false;
                 return true;
             },
-            &error);
+            &failure);
         QCOMPARE(saved, !lostAtTheEnd);
         if (lostAtTheEnd) {
-            QVERIFY(!error.isEmpty());
+            QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::LockLost);
             QCOMPARE(read(u"a.eve"_s), big);
         } else {
             // Kept fresh all through a long write.
@@ -369,9 +379,11 @@ void TestFileStore::everyFailedOperationKeepsOldFile()
     for (int n = 1; n <= operations; ++n) {
         write(u"a.eve"_s, old);
         FileStore::Faults::FailAt(n);
-        QString error;
-        QVERIFY2(!FileStore::Replace(path(u"a.eve"_s), produce, &error), qPrintable(QString::number(n)));
-        QVERIFY(!error.isEmpty());
+        FileStore::WriteFailure failure;
+        QVERIFY2(!FileStore::Replace(path(u"a.eve"_s), produce, &failure), qPrintable(QString::number(n)));
+        // Each injected fault is a refusal of the system, with its own error number.
+        QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::System);
+        QVERIFY2(failure.code != 0, qPrintable(Logged(failure)));
         QCOMPARE(read(u"a.eve"_s), old);
         QCOMPARE(entries(), QStringList{u"a.eve"_s});
     }
@@ -409,9 +421,10 @@ void TestFileStore::linksAreRefused()
 
     FileStore::Reader reader;
     QVERIFY(!reader.open(path(u"s.eve"_s)));
-    QString error;
-    QVERIFY(!Replaced(way, path(u"s.eve"_s), QByteArray("B1\r\n"), &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(reader.failure().cause, FileStore::ReadFailure::Cause::Link);
+    FileStore::WriteFailure failure;
+    QVERIFY(!Replaced(way, path(u"s.eve"_s), QByteArray("B1\r\n"), &failure));
+    QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::Link);
     QVERIFY(QFileInfo(path(u"s.eve"_s)).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("A1\r\n"));
@@ -431,12 +444,42 @@ void TestFileStore::danglingLinkCreatesNothingOutside()
 void TestFileStore::specialFilesDoNotHang()
 {
     QVERIFY(::mkfifo(QFile::encodeName(path(u"f.eve"_s)).constData(), 0644) == 0);
-    QString error;
     FileStore::Reader reader;
-    QVERIFY(!reader.open(path(u"f.eve"_s), &error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!FileStore::Replace(path(u"f.eve"_s), QByteArray("A1\r\n")));
-    QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
+    QVERIFY(!reader.open(path(u"f.eve"_s)));
+    QCOMPARE(reader.failure().cause, FileStore::ReadFailure::Cause::Special);
+    FileStore::WriteFailure written;
+    QVERIFY(!FileStore::Replace(path(u"f.eve"_s), QByteArray("A1\r\n"), &written));
+    QCOMPARE(written.cause, FileStore::WriteFailure::Cause::Special);
+    FileStore::ReadFailure read;
+    QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024, &read).has_value());
+    QCOMPARE(read.cause, FileStore::ReadFailure::Cause::Special);
+}
+
+void TestFileStore::readAllTakesUpToItsLimit_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("empty") << 0 << true;
+    QTest::newRow("at the limit") << 1024 << true;
+    QTest::newRow("a byte past it") << 1025 << false;
+}
+
+void TestFileStore::readAllTakesUpToItsLimit()
+{
+    QFETCH(int, size);
+    QFETCH(bool, taken);
+    const QByteArray bytes(size, 'x');
+    write(u"a.eve"_s, bytes);
+    FileStore::ReadFailure failure;
+    const std::optional<QByteArray> read = FileStore::ReadAll(path(u"a.eve"_s), 1024, &failure);
+    QCOMPARE(read.has_value(), taken);
+    if (taken) {
+        QCOMPARE(*read, bytes);
+        QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::None);
+    } else {
+        QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::TooLarge);
+        QCOMPARE(failure.limit, 1024);
+    }
 }
 
 // The file is in place, whole, when the call returns (a process killed the
@@ -541,9 +584,9 @@ void TestFileStore::readOnlyFileStaysReadOnly()
 {
     write(u"a.eve"_s, "A1\r\n");
     QVERIFY(QFile::setPermissions(path(u"a.eve"_s), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QString error;
-    QVERIFY(!FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), &error));
-    QVERIFY(!error.isEmpty());
+    FileStore::WriteFailure failure;
+    QVERIFY(!FileStore::Replace(path(u"a.eve"_s), QByteArray("B1\r\n"), &failure));
+    QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::ReadOnly);
     QCOMPARE(read(u"a.eve"_s), QByteArray("A1\r\n"));
     struct stat info {};
     QVERIFY(::stat(QFile::encodeName(path(u"a.eve"_s)).constData(), &info) == 0);
@@ -567,23 +610,24 @@ void TestFileStore::chosenFileRefusals_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("cause"); // empty: written
-    QTest::newRow("new file") << u""_s << u"Convegno.xlsx"_s << QString();
-    QTest::newRow("file replaced") << u"file"_s << u"Convegno.xlsx"_s << QString();
-    QTest::newRow("link to a file elsewhere") << u"link"_s << u"Convegno.xlsx"_s << u"collegamento"_s;
-    QTest::newRow("dangling link") << u"dangling"_s << u"Convegno.xlsx"_s << u"collegamento"_s;
-    QTest::newRow("FIFO") << u"fifo"_s << u"Convegno.csv"_s << u"non è un file normale"_s;
-    QTest::newRow("folder") << u"folder"_s << u"Convegno.ods"_s << u"cartella con questo nome"_s;
-    QTest::newRow("missing folder") << u""_s << u"manca/Convegno.csv"_s << u"la cartella non esiste"_s;
-    QTest::newRow("no name") << u""_s << u"sub/"_s << u"nome del file"_s;
-    QTest::newRow("side file name") << u""_s << u".~VLM-0123456789abcdef.lk"_s << u"riservato"_s;
+    QTest::addColumn<int>("cause"); // FileStore::WriteFailure::Cause; None: written
+    using C = FileStore::WriteFailure::Cause;
+    QTest::newRow("new file") << u""_s << u"Convegno.xlsx"_s << int(C::None);
+    QTest::newRow("file replaced") << u"file"_s << u"Convegno.xlsx"_s << int(C::None);
+    QTest::newRow("link to a file elsewhere") << u"link"_s << u"Convegno.xlsx"_s << int(C::Link);
+    QTest::newRow("dangling link") << u"dangling"_s << u"Convegno.xlsx"_s << int(C::Link);
+    QTest::newRow("FIFO") << u"fifo"_s << u"Convegno.csv"_s << int(C::Special);
+    QTest::newRow("folder") << u"folder"_s << u"Convegno.ods"_s << int(C::IsFolder);
+    QTest::newRow("missing folder") << u""_s << u"manca/Convegno.csv"_s << int(C::NoFolder);
+    QTest::newRow("no name") << u""_s << u"sub/"_s << int(C::NoName);
+    QTest::newRow("side file name") << u""_s << u".~VLM-0123456789abcdef.lk"_s << int(C::Reserved);
 }
 
 void TestFileStore::chosenFileRefusals()
 {
     QFETCH(QString, setup);
     QFETCH(QString, name);
-    QFETCH(QString, cause);
+    QFETCH(int, cause);
     const QString target = path(name);
     const QString elsewhere = m_outside->filePath(u"someone-else.txt"_s);
     if (setup == u"file")
@@ -598,11 +642,11 @@ void TestFileStore::chosenFileRefusals()
         QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0644) == 0);
     if (setup == u"folder")
         QVERIFY(QDir().mkdir(target));
-    QString error;
+    FileStore::WriteFailure failure;
     const bool written = FileStore::ReplaceChosen(
-        target, [](const FileStore::Sink& sink) { return sink("new", 3); }, &error);
-    QCOMPARE(written, cause.isEmpty());
-    QVERIFY2(error.contains(cause), qPrintable(error));
+        target, [](const FileStore::Sink& sink) { return sink("new", 3); }, &failure);
+    QCOMPARE(written, cause == int(FileStore::WriteFailure::Cause::None));
+    QCOMPARE(int(failure.cause), cause);
     if (written)
         QCOMPARE(read(name), QByteArray("new"));
     if (setup == u"link" || setup == u"dangling") {

@@ -34,11 +34,43 @@ QString Drawn(const SeatPlan& plan)
     return lines.join(u'\n');
 }
 
+// Problems as text, one a line: "line: kind", then the figure and the text
+// the problem names when it names them ("2: long name 50 xxx").
 QString Told(const QList<PlanFile::Problem>& problems)
 {
+    using Kind = PlanFile::Problem::Kind;
+    const auto kindOf = [](Kind kind) {
+        switch (kind) {
+        case Kind::UnclosedName:
+            return u"unclosed name"_s;
+        case Kind::UnclosedMark:
+            return u"unclosed mark"_s;
+        case Kind::LongName:
+            return u"long name"_s;
+        case Kind::TooManyCells:
+            return u"too many cells"_s;
+        case Kind::TextAfterNul:
+            return u"text after a NUL"_s;
+        case Kind::OtherVersion:
+            return u"other version"_s;
+        case Kind::NoHeader:
+            return u"no header"_s;
+        case Kind::TooManyRows:
+            return u"too many rows"_s;
+        case Kind::More:
+            return u"more"_s;
+        }
+        return QString();
+    };
     QStringList lines;
-    for (const PlanFile::Problem& problem : problems)
-        lines.append(u"%1: %2"_s.arg(problem.line).arg(problem.text));
+    for (const PlanFile::Problem& problem : problems) {
+        QString line = u"%1: "_s.arg(problem.line) + kindOf(problem.kind);
+        if (problem.figure != 0)
+            line += u" "_s + QString::number(problem.figure);
+        if (!problem.text.isEmpty())
+            line += u" "_s + problem.text;
+        lines.append(line);
+    }
     return lines.join(u'\n');
 }
 
@@ -113,16 +145,13 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << QString() << QString();
         QTest::newRow("header only") << head << QString() << QString();
         QTest::newRow("no header") << QByteArray("A | [A1] [A2]\r\n") << u"A|[A1] [A2]"_s
-                                   << u"1: manca la prima riga «Pianta Velmora 1»"_s;
+                                   << u"1: no header"_s;
         QTest::newRow("another version")
-            << QByteArray("pianta velmora 2\r\n| [1]\r\n") << u"|[1]"_s
-            << u"1: la pianta è stata scritta da una versione diversa di Velmora (2)"_s;
-        QTest::newRow("name not closed")
-            << head + "A | [A1] [A2\r\nB | [B1]\r\n"
-            << u"A|[A1]\nB|[B1]"_s << u"2: un nome tra parentesi quadre non è chiuso"_s;
-        QTest::newRow("mark not closed")
-            << head + "| (Autista [1]\r\n| [2]\r\n"
-            << u"|.\n|[2]"_s << u"2: un segno tra parentesi tonde non è chiuso"_s;
+            << QByteArray("pianta velmora 2\r\n| [1]\r\n") << u"|[1]"_s << u"1: other version 2"_s;
+        QTest::newRow("name not closed") << head + "A | [A1] [A2\r\nB | [B1]\r\n"
+                                         << u"A|[A1]\nB|[B1]"_s << u"2: unclosed name"_s;
+        QTest::newRow("mark not closed") << head + "| (Autista [1]\r\n| [2]\r\n"
+                                         << u"|.\n|[2]"_s << u"2: unclosed mark"_s;
         QTest::newRow("bare names and dots") << head + "1 | A1 . A2\r\n" << u"1|[A1] . [A2]"_s << QString();
         QTest::newRow("ragged rows") << head + "| [1]\r\n| [2] [3] [4]\r\n"
                                      << u"|[1] . .\n|[2] [3] [4]"_s << QString();
@@ -143,14 +172,12 @@ private slots:
             << QByteArray(
                    "\xFF\xFEP\0i\0a\0n\0t\0a\0 \0V\0e\0l\0m\0o\0r\0a\0 \0001\0\r\0\n\0|\0 \0[\0\xE8\0]\0", 48)
             << u"|[è]"_s << QString();
-        QTest::newRow("NUL then more")
-            << head + "| [1]\r\n| [2]" + QByteArray(1, '\0') + "| [3]\r\n"
-            << u"|[1]\n|[2]"_s << u"3: un carattere nullo: il resto del file non è stato letto"_s;
+        QTest::newRow("NUL then more") << head + "| [1]\r\n| [2]" + QByteArray(1, '\0') + "| [3]\r\n"
+                                       << u"|[1]\n|[2]"_s << u"3: text after a NUL"_s;
         QTest::newRow("NULs only at the end")
             << head + "| [1]\r\n" + QByteArray(8, '\0') << u"|[1]"_s << QString();
-        QTest::newRow("name over 50 characters")
-            << head + "| [" + QByteArray(51, 'x') + "] [ok]\r\n"
-            << u"|. [ok]"_s << u"2: il nome «xxxxxxxxxxxxxxxxxxxx…» è più lungo di 50 caratteri"_s;
+        QTest::newRow("name over 50 characters") << head + "| [" + QByteArray(51, 'x') + "] [ok]\r\n"
+                                                 << u"|. [ok]"_s << u"2: long name 50 xxxxxxxxxxxxxxxxxxxx"_s;
         QTest::newRow("label too long is cut") << head + "Fila lunghissima | [1]\r\n"
                                                << u"Fila lunghis|[1]"_s << QString();
         QByteArray wide = head + "|";
@@ -159,7 +186,7 @@ private slots:
         wide += " [last]\r\n";
         QTest::newRow("more cells than a row may have")
             << wide << u"|"_s + QStringList(SeatPlan::MaxColumns, u"."_s).join(u' ')
-            << u"2: la fila ha più di 1000 celle: le altre non sono state lette"_s;
+            << u"2: too many cells 1000"_s;
     }
     void damagedOrHostileFiles()
     {
@@ -180,10 +207,9 @@ private slots:
         QCOMPARE(read.plan.rowCount(), SeatPlan::MaxRows);
         QCOMPARE(read.plan.at(SeatPlan::MaxRows - 1, 0).text, u"999"_s);
         QCOMPARE(read.problems.size(), PlanFile::MaxProblems);
-        QCOMPARE(read.problems.first(),
-                 (PlanFile::Problem{2, u"un nome tra parentesi quadre non è chiuso"_s}));
+        QCOMPARE(read.problems.first(), (PlanFile::Problem{2, PlanFile::Problem::Kind::UnclosedName, 0, {}}));
         // 1000 unclosed names and the rows beyond the limit: 19 kept, the rest counted.
-        QCOMPARE(read.problems.last().text, u"e altri %1 problemi"_s.arg(1001 - 19));
+        QCOMPARE(read.problems.last(), (PlanFile::Problem{0, PlanFile::Problem::Kind::More, 1001 - 19, {}}));
     }
 
     // Random bytes never crash the reader nor make a plan past its limits,

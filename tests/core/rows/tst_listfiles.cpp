@@ -1,5 +1,6 @@
 #include "core/files/Cp1252.h"
 #include "core/rows/Rows.h"
+#include "support/FileFailures.h"
 #include "support/FileSizeLimit.h"
 #include "support/ListFiles.h"
 #include "support/Unprivileged.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <unistd.h>
 
 class TestListFiles : public QObject {
@@ -112,10 +114,8 @@ void TestListFiles::loadRefusesTextAfterNul_data()
 void TestListFiles::loadRefusesTextAfterNul()
 {
     QFETCH(QByteArray, bytes);
-    QString error;
     FileStore::ReadFailure failure;
-    QVERIFY(!Rows::LoadRows(write(bytes), &error, &failure).has_value());
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!Rows::LoadRows(write(bytes), &failure).has_value());
     QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::TextAfterNul);
 }
 
@@ -146,9 +146,10 @@ void TestListFiles::loadAcrossChunks()
 
 void TestListFiles::loadMissingFileFails()
 {
-    QString error;
-    QVERIFY(!LoadedRows(m_dir->filePath(QStringLiteral("none.lst")), &error).has_value());
-    QVERIFY(!error.isEmpty());
+    FileStore::ReadFailure failure;
+    QVERIFY(!LoadedRows(m_dir->filePath(QStringLiteral("none.lst")), &failure).has_value());
+    QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::Missing);
+    QCOMPARE(failure.code, ENOENT);
 }
 
 void TestListFiles::loadFolderFails()
@@ -183,8 +184,8 @@ void TestListFiles::save()
     QFETCH(QStringList, rows);
     QFETCH(QByteArray, bytes);
     const QString path = m_dir->filePath(QStringLiteral("out.lst"));
-    QString error;
-    QVERIFY2(Rows::SaveRows(path, rows, &error), qPrintable(error));
+    FileStore::WriteFailure failure;
+    QVERIFY2(Rows::SaveRows(path, rows, &failure), qPrintable(Logged(failure)));
     QCOMPARE(read(path), bytes);
 }
 
@@ -224,19 +225,29 @@ void TestListFiles::cp1252RoundTripsEveryByte()
 
 void TestListFiles::saveFailures_data()
 {
+    using Cause = FileStore::WriteFailure::Cause;
     QTest::addColumn<QString>("relativePath");
-    QTest::newRow("folder not found") << QStringLiteral("missing/out.lst");
-    QTest::newRow("path over 259 characters") << QString(260, QLatin1Char('n'));
-    QTest::newRow("a folder stands there") << QStringLiteral("sub");
+    QTest::addColumn<Cause>("cause");
+    QTest::addColumn<int>("code");  // the system's error number (System)
+    QTest::addColumn<int>("limit"); // the longest path (PathTooLong)
+    QTest::newRow("folder not found") << QStringLiteral("missing/out.lst") << Cause::System << ENOENT << 0;
+    QTest::newRow("path over 259 characters")
+        << QString(260, QLatin1Char('n')) << Cause::PathTooLong << 0 << Rows::MaxPathLength;
+    QTest::newRow("a folder stands there") << QStringLiteral("sub") << Cause::Special << 0 << 0;
 }
 
 void TestListFiles::saveFailures()
 {
     QFETCH(QString, relativePath);
+    QFETCH(FileStore::WriteFailure::Cause, cause);
+    QFETCH(int, code);
+    QFETCH(int, limit);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
-    QString error;
-    QVERIFY(!Rows::SaveRows(m_dir->filePath(relativePath), {QStringLiteral("x")}, &error));
-    QVERIFY(!error.isEmpty());
+    FileStore::WriteFailure failure;
+    QVERIFY(!Rows::SaveRows(m_dir->filePath(relativePath), {QStringLiteral("x")}, &failure));
+    QCOMPARE(failure.cause, cause);
+    QCOMPARE(failure.code, code);
+    QCOMPARE(failure.limit, limit);
 }
 
 void TestListFiles::saveIntoReadOnlyFolderKeepsOldFile()
@@ -245,8 +256,7 @@ void TestListFiles::saveIntoReadOnlyFolderKeepsOldFile()
         return RunThisTestUnprivileged();
     const QString path = write("old\r\n");
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
-    QString error;
-    const bool saved = Rows::SaveRows(path, {QStringLiteral("new")}, &error);
+    const bool saved = Rows::SaveRows(path, {QStringLiteral("new")});
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
     QCOMPARE(read(path), QByteArray("old\r\n"));
@@ -261,14 +271,15 @@ void TestListFiles::saveOnFullDiskKeepsOldFile()
     QStringList big;
     for (int i = 0; i < 5000; ++i)
         big.append(Rows::MakeBookingRow(QStringLiteral("Posto %1").arg(i), QStringLiteral("P"), QString()));
-    QString error;
+    FileStore::WriteFailure failure;
     bool saved = true;
     {
         const FileSizeLimit limit(64 * 1024);
-        saved = Rows::SaveRows(path, big, &error);
+        saved = Rows::SaveRows(path, big, &failure);
     }
     QVERIFY(!saved);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::System);
+    QVERIFY2(failure.code == EFBIG || failure.code == ENOSPC, qPrintable(Logged(failure)));
     QCOMPARE(read(path), QByteArray("old\r\n"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Elenco_Posti.lst")});

@@ -65,9 +65,9 @@ void TestListFileStore::everyFailedOperationKeepsOldFile()
     for (int n = 1; n <= operations; ++n) {
         write(u"a.eve"_s, old);
         FileStore::Faults::FailAt(n);
-        QString error;
-        QVERIFY2(!Rows::SaveRows(path(u"a.eve"_s), rows, &error), qPrintable(QString::number(n)));
-        QVERIFY(!error.isEmpty());
+        FileStore::WriteFailure failure;
+        QVERIFY2(!Rows::SaveRows(path(u"a.eve"_s), rows, &failure), qPrintable(QString::number(n)));
+        QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::System);
         QCOMPARE(read(u"a.eve"_s), old);
         QCOMPARE(entries(), QStringList{u"a.eve"_s});
     }
@@ -84,9 +84,9 @@ void TestListFileStore::linksAreRefused()
     QVERIFY(QFile::link(target, path(u"s.eve"_s)));
 
     QVERIFY(!LoadedRows(path(u"s.eve"_s)).has_value());
-    QString error;
-    QVERIFY(!Rows::SaveRows(path(u"s.eve"_s), {u"B1"_s}, &error));
-    QVERIFY(!error.isEmpty());
+    FileStore::WriteFailure failure;
+    QVERIFY(!Rows::SaveRows(path(u"s.eve"_s), {u"B1"_s}, &failure));
+    QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::Link);
     QVERIFY(QFileInfo(path(u"s.eve"_s)).isSymLink());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("A1\r\n"));
@@ -105,9 +105,9 @@ void TestListFileStore::danglingLinkCreatesNothingOutside()
 void TestListFileStore::specialFilesDoNotHang()
 {
     QVERIFY(::mkfifo(QFile::encodeName(path(u"f.eve"_s)).constData(), 0644) == 0);
-    QString error;
-    QVERIFY(!LoadedRows(path(u"f.eve"_s), &error).has_value());
-    QVERIFY(!error.isEmpty());
+    FileStore::ReadFailure failure;
+    QVERIFY(!LoadedRows(path(u"f.eve"_s), &failure).has_value());
+    QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::Special);
     QVERIFY(!Rows::SaveRows(path(u"f.eve"_s), {u"A1"_s}));
     QVERIFY(!FileStore::ReadAll(path(u"f.eve"_s), 1024).has_value());
 }
@@ -157,7 +157,7 @@ void TestListFileStore::refusalsNameTheirCause()
 
     FileStore::ReadFailure failure;
     failure.cause = Cause::System;
-    const bool read = Rows::LoadRows(file, nullptr, &failure).has_value();
+    const bool read = Rows::LoadRows(file, &failure).has_value();
     QCOMPARE(read, loaded == Cause::None);
     QCOMPARE(failure.cause, loaded);
     QCOMPARE(failure.limit, loaded == Cause::TooLarge ? Rows::MaxListBytes() : 0);
@@ -170,9 +170,9 @@ void TestListFileStore::readOnlyFileStaysReadOnly()
 {
     write(u"a.eve"_s, "A1\r\n");
     QVERIFY(QFile::setPermissions(path(u"a.eve"_s), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    QString error;
-    QVERIFY(!Rows::SaveRows(path(u"a.eve"_s), {u"B1"_s}, &error));
-    QVERIFY(!error.isEmpty());
+    FileStore::WriteFailure failure;
+    QVERIFY(!Rows::SaveRows(path(u"a.eve"_s), {u"B1"_s}, &failure));
+    QCOMPARE(failure.cause, FileStore::WriteFailure::Cause::ReadOnly);
     QCOMPARE(read(u"a.eve"_s), QByteArray("A1\r\n"));
     struct stat info {};
     QVERIFY(::stat(QFile::encodeName(path(u"a.eve"_s)).constData(), &info) == 0);

@@ -27,13 +27,14 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.lst"));
         WriteFile(path, bytes);
-        QString fileError;
-        const std::optional<RowList> fromFile = Rows::LoadRows(path, &fileError);
-        QString error;
-        const std::optional<RowList> fromBytes = Rows::LoadRowsFromBytes(bytes, &error);
+        FileStore::ReadFailure fileFailure;
+        const std::optional<RowList> fromFile = Rows::LoadRows(path, &fileFailure);
+        FileStore::ReadFailure failure;
+        const std::optional<RowList> fromBytes = Rows::LoadRowsFromBytes(bytes, &failure);
         QCOMPARE(bool(fromBytes), bool(fromFile));
+        QCOMPARE(failure.cause, fileFailure.cause);
         if (!fromFile) {
-            QVERIFY(error.contains(QStringLiteral("carattere nullo")));
+            QCOMPARE(failure.cause, FileStore::ReadFailure::Cause::TextAfterNul);
             return;
         }
         QCOMPARE(fromBytes->toStrings(), fromFile->toStrings());

@@ -182,7 +182,10 @@ void TestSharedSaveFiles::everyFailedOperationFails()
         const SharedSave::Result result = SharedSave::Save({eventPath(), loaded, true, shown});
         FileStore::Faults::FailAt(0);
         QVERIFY2(result.outcome == SharedSave::Outcome::Failed, qPrintable(QString::number(n)));
-        QVERIFY(!result.error.isEmpty());
+        // A fault injected into the lock fails the lock; any other, the write.
+        QVERIFY2(result.failedAt == SharedSave::Result::Step::Lock ||
+                     (result.failedAt == SharedSave::Result::Step::Write && result.write.failed()),
+                 qPrintable(QString::number(n)));
         QCOMPARE(ReadFile(eventPath()), before);
         QCOMPARE(FolderEntries(m_dir->path()), QStringList{u"Evento.eve"_s});
     }
@@ -197,7 +200,7 @@ void TestSharedSaveFiles::leftoverTemporariesAreClearedUnderTheLock()
                                  const SharedSave::Result result = SharedSave::Save(
                                      {path(u"a.eve"_s), RowList({u"A1"_s}), true, RowList({u"B1"_s})});
                                  if (error)
-                                     *error = result.error;
+                                     *error = QString::number(int(result.failedAt));
                                  return result.outcome == SharedSave::Outcome::Saved;
                              });
 }

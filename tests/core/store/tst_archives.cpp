@@ -1,5 +1,10 @@
 #include "core/store/EventArchives.h"
 
+#include "core/history/FolderHistory.h"
+#include "core/history/FolderHistoryReader.h"
+#include "core/history/SaveEntries.h"
+#include "core/rows/Rows.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +31,7 @@ private slots:
     void creationComparesNamesIgnoringCase_data();
     void creationComparesNamesIgnoringCase();
     void deletingAMissingArchiveSaysItIsGone();
+    void anArchiveTakesItsHistoryWhenDeleted();
 };
 
 void TestArchives::plainNames_data()
@@ -262,6 +268,36 @@ void TestArchives::deletingAMissingArchiveSaysItIsGone()
 {
     QTemporaryDir dir;
     QCOMPARE(DeleteArchive(dir.filePath(QStringLiteral("sparito.eve"))), DeleteResult::AlreadyGone);
+}
+
+// The event's history goes with it; a new event of that name, even one
+// whose predecessor went by hand, starts with none.
+void TestArchives::anArchiveTakesItsHistoryWhenDeleted()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const auto withHistory = [&](const QString& path) {
+        const RowList base(QStringList{QStringLiteral("Posto 1")});
+        const RowList shown(
+            QStringList{Rows::MakeBookingRow(QStringLiteral("Posto 1"), QStringLiteral("Rossi"), {})});
+        History::FolderLog log(path, {QStringLiteral("CASSA"), QStringLiteral("mario")});
+        QVERIFY(log.begin(base, shown, History::Derive(base, shown, RowMerge::Identity::SeatField)).recorded);
+        QVERIFY(Rows::SaveRows(path, shown));
+        QCOMPARE(History::FolderReader(path, false).count(), 1);
+    };
+    QString path;
+    QCOMPARE(CreateArchive(folder, QStringLiteral("Gita"), &path), CreateResult::Created);
+    withHistory(path);
+    QCOMPARE(DeleteArchive(path), DeleteResult::Deleted);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    QCOMPARE(CreateArchive(folder, QStringLiteral("Gita"), &path), CreateResult::Created);
+    withHistory(path);
+    QVERIFY(QFile::remove(path)); // by hand, its history left behind
+    QCOMPARE(CreateArchive(folder, QStringLiteral("gita"), &path), CreateResult::Created);
+    QCOMPARE(History::FolderReader(path, false).count(), 0);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("gita.eve")});
 }
 
 QTEST_GUILESS_MAIN(TestArchives)

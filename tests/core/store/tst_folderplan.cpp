@@ -113,15 +113,18 @@ private slots:
 
     void unreadablePlans_data()
     {
+        using Cause = FileStore::ReadFailure::Cause;
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a link") << u"link"_s;
-        QTest::newRow("a FIFO") << u"fifo"_s;
-        QTest::newRow("a folder") << u"folder"_s;
-        QTest::newRow("too large") << u"large"_s;
+        QTest::addColumn<Cause>("cause"); // what the file layer found
+        QTest::newRow("a link") << u"link"_s << Cause::Link;
+        QTest::newRow("a FIFO") << u"fifo"_s << Cause::Special;
+        QTest::newRow("a folder") << u"folder"_s << Cause::Special;
+        QTest::newRow("too large") << u"large"_s << Cause::TooLarge;
     }
     void unreadablePlans()
     {
         QFETCH(QString, kind);
+        QFETCH(FileStore::ReadFailure::Cause, cause);
         const QByteArray path = QFile::encodeName(planPath());
         if (kind == u"link"_s) {
             WriteFile(m_dir->filePath(u"elsewhere"_s), "Pianta Velmora 1\r\n");
@@ -137,8 +140,13 @@ private slots:
         FolderPlan plan(list());
         const SharedPlan::Opened opened = plan.load();
         QCOMPARE(opened.status, SharedPlan::Status::Unreadable);
-        QVERIFY(!opened.reason.isEmpty());
-        QCOMPARE(plan.save("v1").outcome, SharedPlan::Outcome::Failed);
+        QCOMPARE(opened.file.cause, cause);
+        QCOMPARE(opened.file.limit,
+                 cause == FileStore::ReadFailure::Cause::TooLarge ? SharedPlan::MaxBytes : 0);
+        QVERIFY(!opened.oversized && !opened.failure);
+        const SharedPlan::Result saved = plan.save("v1");
+        QCOMPARE(saved.outcome, SharedPlan::Outcome::Failed);
+        QCOMPARE(saved.read.cause, cause);
     }
 
     void theStoreHandsOutFolderPlans()
