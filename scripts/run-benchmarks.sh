@@ -40,6 +40,7 @@ gbench core/bench_core_listfiles "$repetitions"
 gbench core/bench_core_workingcopy "$repetitions"
 gbench core/bench_core_rows "$repetitions"
 gbench core/bench_core_savelock "$repetitions"
+gbench core/bench_core_takein 3
 gbench core/bench_core_exchange 1
 gbench booking/bench_booking 3
 gbench booking/bench_sharing 1
