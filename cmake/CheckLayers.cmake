@@ -32,8 +32,14 @@ set(VELMORA_LAYERS
   "seats: kit core/seats core/plan print/PrintList.h info/Help.h exchange/ExchangeList.h history/Cronologia.h"
   "events: kit core/store info/Help.h"
   "booking: kit core/seats core/plan print/PrintList.h print/PrintPlan.h info/Help.h seats/EditPlan.h exchange/ExchangeList.h history/Cronologia.h"
-  "app: access seats events booking print info history server"
-  "main: app server"
+  "app: access seats events booking print info history"
+  "main: app"
+)
+# Folders a unit loads at run time instead of linking: it may include their
+# headers (what the loaded library hands over), and its link line names
+# them not.
+set(VELMORA_LAYERS_LOADED
+  "app: server"
 )
 # Test and benchmark folders that mirror no one folder of src/, and what
 # their files may include.
@@ -82,6 +88,15 @@ foreach(line IN LISTS VELMORA_LAYERS VELMORA_LAYERS_EXTRA)
       list(APPEND linked_${unit} "${entry}")
     endif()
   endforeach()
+endforeach()
+
+foreach(line IN LISTS VELMORA_LAYERS_LOADED)
+  string(REGEX MATCH "^([^:]+):(.*)$" _ "${line}")
+  set(unit "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" rest)
+  separate_arguments(entries UNIX_COMMAND "${rest}")
+  list(APPEND direct_${unit} ${entries})
+  list(APPEND loaded_${unit} ${entries})
 endforeach()
 
 # What a folder stands on: its entries and all they stand on (headers only
@@ -368,7 +383,11 @@ if(VELMORA_LAYER_GRAPH)
   foreach(line IN LISTS VELMORA_LAYERS)
     string(REGEX MATCH "^[^:]+" unit "${line}")
     foreach(entry IN LISTS direct_${unit})
-      string(APPEND dot "  \"${unit}\" -> \"${entry}\";\n")
+      if(entry IN_LIST loaded_${unit})
+        string(APPEND dot "  \"${unit}\" -> \"${entry}\" [style=dotted, label=\"loaded\"];\n")
+      else()
+        string(APPEND dot "  \"${unit}\" -> \"${entry}\";\n")
+      endif()
     endforeach()
     foreach(entry IN LISTS headers_${unit})
       get_filename_component(folder "${entry}" DIRECTORY)

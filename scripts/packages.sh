@@ -2,7 +2,7 @@
 # missing ones. Sourced by the build scripts.
 BUILD_PACKAGES="g++ cmake ninja-build qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-qpa-plugins fonts-liberation fonts-dejavu-core"
 TEST_PACKAGES="poppler-utils"
-BENCH_PACKAGES="libbenchmark-dev"
+BENCH_PACKAGES="libbenchmark-dev python3"
 # A server installation: libpq (its headers to build, libpq5 at run time);
 # the tests and the server benchmark start throwaway PostgreSQL 15 clusters,
 # and the benchmark also reads through Qt's PostgreSQL driver to compare.

@@ -1,11 +1,16 @@
+#include "access/Password.h"
 #include "app/CommandLine.h"
+#include "app/FirstPaint.h"
 #include "app/Program.h"
 #include "app/RuntimeFolder.h"
+#include "app/ServerLoader.h"
 #include "app/WindowSet.h"
 #include "kit/StoreNotices.h"
 #include "server/ServerCommand.h"
+#include "server/ServerModule.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 #include <cstdio>
 #include <optional>
@@ -20,7 +25,13 @@ int main(int argc, char* argv[])
     // window, on machines without a display too.
     if (Server::Command::Requested(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return Server::Command::Main(QCoreApplication::arguments(), &StoreNotices::Describe);
+        StoreFailure failure;
+        const ServerModule* server = ServerLoader::Load(&failure);
+        if (!server) {
+            QTextStream(stdout) << StoreNotices::Describe(failure) << Qt::endl;
+            return 2;
+        }
+        return server->command(QCoreApplication::arguments(), &StoreNotices::Describe);
     }
     if (const std::optional<int> refused = CommandLine::RefuseWithoutDisplay(argc, argv, stderr))
         return *refused;
@@ -33,6 +44,7 @@ int main(int argc, char* argv[])
     {
         WindowSet windows(WindowSet::Opening::LoginFirst);
         windows.Start();
+        FirstPaint::ReportIfAsked(windows.password());
         code = app.exec();
     }
     Program::RemoveListStore();

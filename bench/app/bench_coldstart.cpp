@@ -1,142 +1,80 @@
-// From starting a process to its first window painted: the program's login
-// window, as the executable starts it, against the plainest Qt dialog. Each
-// runs as a fresh process of this one program (the same libraries loaded,
-// the same start-up of Qt), in turn; the medians of the rounds are printed,
-// wall-clock time and the child's processor time, which a busy machine
-// disturbs less.
+// From starting a process to its first window painted, as a person meets
+// it: Velmora's executable as installed (its program folder laid out by the
+// build) against a minimal Qt Widgets program (one dialog, a label and a
+// button), and against the same dialog linked with the shared libraries
+// Velmora links, each started fresh, in turn, on the same platform
+// (QT_QPA_PLATFORM, offscreen or an X server, the same for both). Both end
+// at their first paint and say so (VELMORA_FIRST_PAINT); the medians of the
+// rounds are printed with their spread, and the children's processor time,
+// which a busy machine disturbs less.
 //   QT_QPA_PLATFORM=offscreen bench_coldstart [ROUNDS]
-#include "access/Password.h"
-#include "app/Program.h"
-#include "app/WindowSet.h"
+#include "common/Spawn.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <sys/resource.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Says "shown" once window has been painted, and ends the process there.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, [] {
-                std::fputs("shown\n", stdout);
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
-        return false;
-    }
+struct Program {
+    const char* name;
+    std::string path;
+    std::vector<double> wall;
+    std::vector<double> cpu;
 };
 
-int login(int argc, char* argv[], WindowSet::Opening opening)
+void print(const Program& program)
 {
-    QApplication app(argc, argv);
-    Program::Setup(app);
-    Program::InstallTranslations(app);
-    WindowSet windows(opening);
-    windows.Start();
-    // Installed last, it hears of the paint first, before the other windows
-    // are made.
-    FirstPaint painted(windows.password());
-    return app.exec();
-}
-
-int dialog(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QDialog window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("Password"), &window));
-    layout->addWidget(new QLineEdit(&window));
-    layout->addWidget(new QPushButton(QStringLiteral("OK"), &window));
-    FirstPaint painted(&window);
-    window.show();
-    return app.exec();
-}
-
-double childCpuMs()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-struct Start {
-    double wallMs;
-    double cpuMs; // of the child, which ends as soon as it has shown its window
-};
-
-Start start(const QString& program, const QString& mode)
-{
-    QProcess child;
-    const double cpuBefore = childCpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    child.start(program, {mode});
-    if (!child.waitForReadyRead(10000) || !child.readAll().startsWith("shown"))
-        std::fprintf(stderr, "%s did not show a window\n", qPrintable(mode));
-    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
-    child.waitForFinished(10000);
-    return {wallMs, childCpuMs() - cpuBefore};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const Spawn::Spread wall = Spawn::Of(program.wall);
+    const Spawn::Spread cpu = Spawn::Of(program.cpu);
+    std::printf("%-34s %6.1f ms (quartiles %.1f-%.1f, %.1f-%.1f)  cpu %6.1f ms\n", program.name, wall.median,
+                wall.low, wall.high, wall.min, wall.max, cpu.median);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "--login") == 0)
-        return login(argc, argv, WindowSet::Opening::LoginFirst);
-    if (argc > 1 && std::strcmp(argv[1], "--login-all") == 0)
-        return login(argc, argv, WindowSet::Opening::AllAtOnce);
-    if (argc > 1 && std::strcmp(argv[1], "--dialog") == 0)
-        return dialog(argc, argv);
-    QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const QString self = QCoreApplication::applicationFilePath();
-    // The login window as the program starts it; as it started before, every
-    // window made first; and the plain dialog.
-    const QStringList modes{QStringLiteral("--login"), QStringLiteral("--login-all"),
-                            QStringLiteral("--dialog")};
-    std::vector<std::vector<double>> wall(modes.size());
-    std::vector<std::vector<double>> cpu(modes.size());
-    for (int round = 0; round < rounds; ++round) {
-        for (qsizetype k = 0; k < modes.size(); ++k) {
-            const Start figures = start(self, modes[k]);
-            wall[k].push_back(figures.wallMs);
-            cpu[k].push_back(figures.cpuMs);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    std::vector<Program> programs{{"Velmora, login window painted", VELMORA_PROGRAM, {}, {}},
+                                  {"minimal Qt dialog painted", MINIMAL_PROGRAM, {}, {}},
+                                  {"the dialog with Velmora's libraries", LINKED_PROGRAM, {}, {}}};
+    // A run-time folder of the user's own for both: neither makes one nor
+    // warns that there is none.
+    char runtime[] = "/tmp/coldstart-XXXXXX";
+    if (!::mkdtemp(runtime))
+        return 1;
+    const std::vector<std::string> marker{"VELMORA_FIRST_PAINT=1", std::string("XDG_RUNTIME_DIR=") + runtime};
+    // Two starts each unmeasured: the files in the page cache, as on a
+    // machine where the program was started before.
+    for (int round = -2; round < rounds; ++round) {
+        for (Program& program : programs) {
+            const Spawn::Run run = Spawn::Start({program.path}, marker);
+            if (!run.ok || run.line != "painted") {
+                std::fprintf(stderr, "%s did not paint: %s\n", program.path.c_str(), run.output.c_str());
+                return 1;
+            }
+            if (round >= 0) {
+                program.wall.push_back(run.wallMs);
+                program.cpu.push_back(run.cpuMs);
+            }
         }
     }
-    const double plainWall = median(wall[2]);
-    const double plainCpu = median(cpu[2]);
-    const char* names[] = {"login window", "login, all windows first", "plain dialog"};
-    for (qsizetype k = 0; k < modes.size(); ++k)
-        std::printf("%-26s %6.1f ms (%.2fx)  cpu %6.1f ms (%.2fx)\n", names[k], median(wall[k]),
-                    median(wall[k]) / plainWall, median(cpu[k]), median(cpu[k]) / plainCpu);
-    std::printf("medians of %d rounds\n", rounds);
+    ::rmdir(runtime);
+    for (const Program& program : programs)
+        print(program);
+    std::printf("medians of %d rounds, on %s\n", rounds,
+                std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "the default platform");
+    Spawn::Figure("cold start to the first window painted", Spawn::Of(programs[0].wall).median,
+                  Spawn::Of(programs[1].wall).median, "ms", Spawn::Goal::Ratio, 1.2);
+    Spawn::Figure("cold start, processor time", Spawn::Of(programs[0].cpu).median,
+                  Spawn::Of(programs[1].cpu).median, "ms");
+    // What the libraries alone cost: the least any program linking them pays.
+    Spawn::Figure("cold start: the dialog with Velmora's libraries linked",
+                  Spawn::Of(programs[2].wall).median, Spawn::Of(programs[1].wall).median, "ms");
+    Spawn::Figure("cold start over the dialog with Velmora's libraries", Spawn::Of(programs[0].wall).median,
+                  Spawn::Of(programs[2].wall).median, "ms");
     return 0;
 }

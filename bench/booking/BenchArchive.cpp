@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 BenchProgram::BenchProgram()
@@ -61,8 +62,9 @@ QString BenchProgram::writeArchive(const QString& name, int rows, int bookedPerc
 
 TfrmEvento* BenchProgram::showEvent(const QString& path) const
 {
-    // As the window set does when the chooser hands over an event.
-    m_screen->SetEvent(path, QStringLiteral("Benchmark"));
+    // As the window set does when the chooser hands over an event: the
+    // event named by its archive, which the store finds by that name.
+    m_screen->SetEvent(path, ListRef::Event(QFileInfo(path).completeBaseName()));
     m_screen->ShowWindow();
     QCoreApplication::processEvents();
     return m_screen.get();

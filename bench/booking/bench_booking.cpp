@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_booking
 #include "BenchArchive.h"
 #include "common/BenchMain.h"
+#include "common/RawFile.h"
 
 #include "booking/Evento.h"
 #include "booking/Prenota_Posto.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -181,22 +183,22 @@ void BM_FirstBooking(benchmark::State& state)
     }
 }
 
+// The bytes of from written to to as durably as a save writes them (a
+// temporary file beside it, synced, renamed over it, the folder synced).
 double rawWriteMs(const QString& from, const QString& to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = RawFile::ReadWhole(from);
+    if (!bytes)
         qFatal("cannot read %s", qPrintable(from));
-    const QByteArray bytes = source.readAll();
+    const QString folder = QFileInfo(to).absolutePath();
     QElapsedTimer timer;
     timer.start();
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate) || target.write(bytes) != bytes.size())
+    if (!RawFile::ReplaceFlushed(to, to + QStringLiteral(".tmp"), folder, *bytes))
         qFatal("raw write failed");
-    target.close();
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Compared with writing the same bytes straight through QFile in the same run.
+// Compared with writing the same bytes as durably, in the same run.
 void BM_SaveAndClose(benchmark::State& state)
 {
     const QString path = program->writeArchive(QStringLiteral("Salva"), int(state.range(0)));
@@ -246,7 +248,12 @@ void BM_SaveRowsOnly(benchmark::State& state)
 BENCHMARK(BM_ShowArchive)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchStep)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Summary)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BookSeat)->Args({1000000, 0})->Args({1000000, 1})->Args({1000000, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookSeat)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Args({1000000, 100})
+    ->Args({1000000, 1000})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstBooking)->Arg(1000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAndClose)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRowsOnly)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "common/RawFile.h"
 #include "core/rows/Rows.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -92,17 +93,6 @@ RowList screenRows(int count)
     return rows;
 }
 
-void SaveRows(benchmark::State& state)
-{
-    const RowList rows = screenRows(static_cast<int>(state.range(0)));
-    const QString path = folder().filePath(QStringLiteral("save.eve"));
-    for (auto _ : state) {
-        if (!Rows::SaveRows(path, rows))
-            state.SkipWithError("save failed");
-    }
-    countBytes(state, QFileInfo(path).size());
-}
-
 // The bytes a save of those rows writes (the loader trims the rows, so they
 // are fewer than the archive's).
 QByteArray savedBytes(int count)
@@ -114,6 +104,37 @@ QByteArray savedBytes(int count)
     if (!bytes)
         qFatal("cannot read the saved rows");
     return *bytes;
+}
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The save, and in the same iteration the raw write synced alike of the bytes
+// it writes (raw_write_ms): a sync's time swings with whatever else the disk
+// is doing, so the two are timed in turn and meet the same disk.
+void SaveRows(benchmark::State& state)
+{
+    const RowList rows = screenRows(static_cast<int>(state.range(0)));
+    const QByteArray bytes = savedBytes(static_cast<int>(state.range(0)));
+    const QString path = folder().filePath(QStringLiteral("save.eve"));
+    const QString rawPath = folder().filePath(QStringLiteral("save_raw.eve"));
+    const QString temporary = folder().filePath(QStringLiteral("save_raw.tmp"));
+    double raw = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!Rows::SaveRows(path, rows))
+            state.SkipWithError("save failed");
+        state.SetIterationTime(elapsedMs(timer) / 1e3);
+        timer.start();
+        if (!RawFile::ReplaceFlushed(rawPath, temporary, folder().path(), bytes))
+            state.SkipWithError("write failed");
+        raw += elapsedMs(timer);
+    }
+    state.counters["raw_write_ms"] = raw / double(state.iterations());
+    countBytes(state, QFileInfo(path).size());
 }
 
 // The same bytes written straight to the file, left in the page cache.
@@ -147,7 +168,7 @@ void RawWriteFlushed(benchmark::State& state)
 
 BENCHMARK(LoadRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadAllAndLineScan)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SaveRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(RawWriteFlushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawWriteUnflushed)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,13 +1,21 @@
 // Building and rendering the printed list to PDF, from a short list to
-// 100,000 rows: time per print and peak memory of the print.
+// 100,000 rows: time per print and peak memory of the print, beside the
+// plainest print of the same rows in the same run: one painter on a printer
+// of the same page writing the same PDF, each row's text drawn in the same
+// font at its place, a page after each page's rows, nothing else.
 
 #include "core/content/ReportLayout.h"
 #include "core/rows/Rows.h"
 #include "print/PrintList.h"
 #include "print/PrintSeam.h"
+#include "print/PrintSetup.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -69,9 +77,48 @@ void PrintToPdf(benchmark::State& state)
     PrintSeam::uninstall();
 }
 
+void PlainPainterLoop(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const QStringList rows = BookingRows(count);
+    const ReportLayout layout(count);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.pdf"));
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        SetReportPage(printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QPainter painter(&printer);
+        const double scale = printer.resolution() / 96.0;
+        QFont font(QStringLiteral("Courier New"));
+        font.setPointSizeF(8.0);
+        painter.setFont(font);
+        const double ascent = QFontMetricsF(font, &printer).ascent();
+        for (int page = 0; page < layout.pageCount(); ++page) {
+            if (page > 0)
+                printer.newPage();
+            const ReportLayout::PageRows on = layout.rowsOn(page);
+            for (qsizetype row = on.first; row < on.first + on.count; ++row)
+                painter.drawText(QPointF(11.3 * scale, layout.rowTop(page, row) * scale + ascent),
+                                 rows.at(row));
+        }
+        painter.end();
+    }
+    state.counters["pages"] = layout.pageCount();
+    state.counters["pdf_MB"] = QFile(path).size() / 1048576.0;
+}
+
 } // namespace
 
 BENCHMARK(PrintToPdf)->Arg(1)->Arg(999)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainPainterLoop)
+    ->Arg(1)
+    ->Arg(999)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,8 @@
 // Opening a 1,000,000-row event kept on a PostgreSQL server on this machine,
 // beside psql copying the same rows to standard output, measured in the same
-// run on a throwaway cluster. The other ways of reading the rows through Qt
+// run on a throwaway cluster that syncs what it writes (fsync and full-page
+// writes on, as a production server). Each psql starts its own connection,
+// and so does each open here, as a desk's first open does. The other ways of reading the rows through Qt
 // SQL are measured too, to show why the program reads them with COPY, and so
 // is writing such an event whole, as an import does.
 #include "common/BenchMain.h"
@@ -41,16 +43,17 @@ RowList eventRows()
 
 struct Context {
     PgCluster cluster;
+    Server::Settings settings;
     Server::Connection connection;
     QString listId;
 
     Context()
     {
         QString error;
+        cluster.setDurable(true);
         if (!cluster.start(&error) || !cluster.createDatabase(Database, &error))
             qFatal("cannot start the benchmark server: %s", qPrintable(error));
         StoreFailure failure;
-        Server::Settings settings;
         settings.hosts = QStringList{cluster.socketFolder()};
         settings.ports = QList<int>{cluster.port()};
         settings.database = Database;
@@ -91,12 +94,16 @@ void setUp(benchmark::internal::Benchmark* benchmark)
     benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
+// A connection of its own, made first, as psql makes one.
 void OpenEvent(benchmark::State& state)
 {
-    Server::Lists lists(context->connection);
     for (auto _ : state) {
         StoreFailure failure;
-        std::optional<Server::Snapshot> list = lists.load(ListRef::Event(EventName), &failure);
+        Server::Connection connection;
+        if (!connection.open(context->settings, &failure))
+            state.SkipWithError(qPrintable(failure.cause));
+        std::optional<Server::Snapshot> list =
+            Server::Lists(connection).load(ListRef::Event(EventName), &failure);
         if (!list || list->rows.count() != EventRows)
             state.SkipWithError(qPrintable(failure.cause));
         benchmark::DoNotOptimize(list);

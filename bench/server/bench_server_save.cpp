@@ -2,7 +2,9 @@
 // this machine, as Salva e chiudi does, beside the least a save can cost in
 // the same run: one transaction that locks the list, rewrites one row, stamps
 // the list and tells the other desks. And the time from a commit on one desk
-// to the rows shown on another desk that has the event open.
+// to the rows shown on another desk that has the event open. The throwaway
+// cluster syncs what it writes (fsync and full-page writes on), as a
+// production server; both sides use connections already made.
 #include "common/BenchMain.h"
 #include "support/StoreCalls.h"
 #include "core/rows/Rows.h"
@@ -60,6 +62,7 @@ struct Context {
     Context()
     {
         QString error;
+        cluster.setDurable(true);
         if (!cluster.start(&error) || !cluster.createDatabase(Database, &error))
             qFatal("cannot start the benchmark server: %s", qPrintable(error));
         settings.hosts = QStringList{cluster.socketFolder()};

@@ -1,11 +1,10 @@
 #include "Program.h"
 
+#include "app/ServerLoader.h"
 #include "core/store/ListStore.h"
+#include "core/store/UnusableStore.h"
 #include "kit/SvgIcon.h"
-#include "server/ServerSettings.h"
-#include "server/ServerStore.h"
-
-#include <QFileInfo>
+#include "server/ServerModule.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -47,7 +46,15 @@ void InstallTranslations(QApplication& app)
 
 void InstallListStore()
 {
-    ListStore::Install(Server::Configured() ? ServerStore::FromSettingsFile() : nullptr);
+    if (!ServerLoader::Named()) {
+        ListStore::Install(nullptr);
+        return;
+    }
+    StoreFailure failure;
+    if (const ServerModule* server = ServerLoader::Load(&failure))
+        ListStore::Install(server->store());
+    else
+        ListStore::Install(std::make_unique<UnusableStore>(failure));
 }
 
 void RemoveListStore()

@@ -213,6 +213,14 @@ QString Describe(const StoreFailure& failure)
                    "L'operazione è stata interrotta prima che il server PostgreSQL %1 rispondesse: "
                    "non è stato salvato nulla.")
             .arg(failure.server);
+    case StoreFailure::Kind::NoServerLibrary:
+        if (failure.cause.isEmpty())
+            return QStringLiteral("Attenzione: per usare un server PostgreSQL Velmora ha bisogno di %1, che "
+                                  "manca nella cartella del programma: installare di nuovo il programma.")
+                .arg(failure.fileName);
+        return QStringLiteral("Attenzione: per usare un server PostgreSQL Velmora ha bisogno di %1, che non si "
+                              "può caricare: %2. Installare di nuovo il programma.")
+            .arg(failure.fileName, reasonOf(failure.cause));
     }
     return QString();
 }

@@ -11,13 +11,10 @@
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstring>
 
 namespace Server {
 
 namespace {
-
-constexpr char Prefix[] = "--server-";
 
 QString usage()
 {
@@ -25,15 +22,6 @@ QString usage()
 }
 
 } // namespace
-
-bool Command::Requested(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], Prefix, sizeof(Prefix) - 1) == 0)
-            return true;
-    }
-    return false;
-}
 
 std::optional<Command> Command::Parse(const QStringList& arguments, QString* error)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <optional>
 
 class QTextStream;
@@ -23,8 +24,17 @@ public:
     enum class Action { Import, Export };
 
     /// Whether the arguments ask for a server command (any argument starting
-    /// with "--server-"), before any application object exists.
-    static bool Requested(int argc, char** argv);
+    /// with "--server-"), before any application object exists. Inline: the
+    /// program asks before it loads the server's library.
+    static bool Requested(int argc, char** argv)
+    {
+        static constexpr char Prefix[] = "--server-";
+        for (int i = 1; i < argc; ++i) {
+            if (std::strncmp(argv[i], Prefix, sizeof(Prefix) - 1) == 0)
+                return true;
+        }
+        return false;
+    }
     /// The command the arguments (the program's name first) ask for; nothing,
     /// with the reason, when they are not exactly one option and a folder.
     static std::optional<Command> Parse(const QStringList& arguments, QString* error = nullptr);

@@ -22,6 +22,9 @@ private slots:
     void answersWithoutADisplay();
     void runtimeFolderIsTheUsersOwn_data();
     void runtimeFolderIsTheUsersOwn();
+    void serverCommandsLoadTheServersLibrary_data();
+    void serverCommandsLoadTheServersLibrary();
+    void firstPaintIsToldWhenAsked();
 };
 
 void TestCommandLine::answersWithoutADisplay_data()
@@ -126,6 +129,59 @@ void TestCommandLine::runtimeFolderIsTheUsersOwn()
     QCOMPARE(s_warnings, QStringList());
     // What would not do is left as it was.
     QCOMPARE(QFile(open).permissions() & QFile::ReadOther, QFile::ReadOther);
+}
+
+void TestCommandLine::serverCommandsLoadTheServersLibrary_data()
+{
+    QTest::addColumn<bool>("library"); // velmora_server.so beside the program
+    QTest::addColumn<QString>("output");
+    QTest::newRow("with the library")
+        << true << u"Attenzione: non è stato possibile collegarsi al server PostgreSQL"_s;
+    QTest::newRow("without it")
+        << false
+        << u"Attenzione: per usare un server PostgreSQL Velmora ha bisogno di velmora_server.so, che manca"_s;
+}
+
+// The program as it is installed, in a folder of its own: its commands find
+// the library beside it, and every symbol the library needs in the program.
+void TestCommandLine::serverCommandsLoadTheServersLibrary()
+{
+    QFETCH(bool, library);
+    QFETCH(QString, output);
+    QTemporaryDir folder;
+    const QString program = folder.filePath(u"velmora"_s);
+    QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM), program));
+    if (library)
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SERVER_LIBRARY), folder.filePath(u"velmora_server.so"_s)));
+    QFile settings(folder.filePath(u"Velmora_Server.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Server]\r\nHost=%1/no-server\r\nDatabase=velmora\r\nUser=velmora_desk\r\n"
+                                  "ConnectTimeout=1\r\n")
+                       .arg(folder.path())
+                       .toLatin1());
+    settings.close();
+    QProcess run;
+    run.start(program, {u"--server-export"_s, folder.filePath(u"out"_s)});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 2);
+    const QString told = QString::fromUtf8(run.readAllStandardOutput());
+    QVERIFY2(told.startsWith(output), qPrintable(told));
+}
+
+// What the cold-start benchmark waits for: the login window painted, said,
+// and the program ended there.
+void TestCommandLine::firstPaintIsToldWhenAsked()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"VELMORA_FIRST_PAINT"_s, u"1"_s);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("painted\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

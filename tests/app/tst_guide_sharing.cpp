@@ -204,6 +204,8 @@ void TestGuideSharing::everyServerMessageIsExplained_data()
         << failure(StoreFailure::Kind::Unconfirmed) << u"ma il suo standby non lo ha confermato"_s << 9;
     QTest::newRow("old primary") << failure(StoreFailure::Kind::LeftBehind)
                                  << u"non è più quello principale"_s << 10;
+    QTest::newRow("server library missing")
+        << failure(StoreFailure::Kind::NoServerLibrary) << u"ha bisogno di"_s << 1;
 
     QTest::newRow("settings: unknown key")
         << settingsMessage("[Server]\r\nHots=db1\r\n") << u"contiene la chiave sconosciuta"_s << 1;

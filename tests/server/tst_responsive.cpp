@@ -5,12 +5,14 @@
 
 #include "app/Avvio.h"
 #include "app/Program.h"
+#include "app/ServerLoader.h"
 #include "app/WindowSet.h"
 #include "booking/BookingTestSupport.h"
 #include "booking/Evento.h"
 #include "core/rows/Rows.h"
 #include "events/ApriEvento.h"
 #include "kit/ModalDialog.h"
+#include "server/ServerModule.h"
 #include "server/ServerSchema.h"
 #include "server/ServerStore.h"
 
@@ -68,6 +70,9 @@ private:
 
 void TestServerResponsive::initTestCase()
 {
+    // The server's code is linked into this test: the program uses it as it
+    // would the library it loads.
+    ServerLoader::SetModuleForTesting(velmora_server_module());
     START_CLUSTER(m_cluster, m_database);
     Server::Connection owner;
     StoreFailure failure;

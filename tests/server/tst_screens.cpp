@@ -5,6 +5,7 @@
 
 #include "app/Avvio.h"
 #include "app/Program.h"
+#include "app/ServerLoader.h"
 #include "app/WindowSet.h"
 #include "booking/BookingTestSupport.h"
 #include "booking/Evento.h"
@@ -20,6 +21,7 @@
 #include "seats/Configura_Posti.h"
 #include "server/ServerConnection.h"
 #include "server/ServerLists.h"
+#include "server/ServerModule.h"
 #include "server/ServerSchema.h"
 #include "server/ServerSession.h"
 #include "server/ServerStore.h"
@@ -39,7 +41,13 @@ class TestServerScreens : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { START_CLUSTER(m_cluster, m_database); }
+    void initTestCase()
+    {
+        // The server's code is linked into this test: the program uses it as
+        // it would the library it loads.
+        ServerLoader::SetModuleForTesting(velmora_server_module());
+        START_CLUSTER(m_cluster, m_database);
+    }
     void init();
     void cleanup();
 

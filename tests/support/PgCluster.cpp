@@ -164,12 +164,13 @@ bool PgCluster::start(QString* error)
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (m_port == 0 || attempt > 0)
             m_port = freePort();
-        // A commit answered is written to the log (not synced), so a server
-        // stopped at once, as a crash would, keeps every commit it answered.
-        QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                         "-c synchronous_commit=on -c full_page_writes=off")
+        // A commit answered is written to the log (synced only when durable),
+        // so a server stopped at once, as a crash would, keeps every commit
+        // it answered.
+        QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
+                                         "-c synchronous_commit=on -c full_page_writes=%3")
                               .arg(m_port)
-                              .arg(m_folder);
+                              .arg(m_folder, m_durable ? QStringLiteral("on") : QStringLiteral("off"));
         // A standby is known to its primary by this name.
         if (!m_name.isEmpty())
             options += QStringLiteral(" -c cluster_name=%1").arg(m_name);

@@ -31,6 +31,9 @@ public:
     /// Stops the server at once, as a crash would (pg_ctl -m immediate).
     bool stop(QString* error = nullptr);
     bool running() const { return m_running; }
+    /// Before the first start: the server syncs what it writes (fsync and
+    /// full-page writes on), as a production server does. Tests leave it off.
+    void setDurable(bool durable) { m_durable = durable; }
 
     /// Makes this cluster, not yet created, a copy of primary taken with
     /// pg_basebackup that follows it by streaming replication, under name
@@ -90,4 +93,5 @@ private:
     int m_port = 0;
     bool m_created = false;
     bool m_running = false;
+    bool m_durable = false;
 };

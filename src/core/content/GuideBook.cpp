@@ -366,7 +366,10 @@ GuideChapter OnAServer()
                u"chiave sconosciuta» indicata (anche in un'altra sezione, o prima di ogni sezione), "
                u"una chiave «compare più volte», un valore «non è "
                u"valido», il file «non ha la sezione» `[Server]`, oppure «non è stato possibile "
-               u"leggere» il file.")
+               u"leggere» il file. La parte di Velmora che usa il server è il file `velmora_server.so`, "
+               u"accanto al programma, che si carica solo quando `Velmora_Server.ini` c'è: se manca o "
+               u"non si può caricare, un messaggio dice che Velmora «ha bisogno di» quel file, e il "
+               u"programma va installato di nuovo.")
         << QStringLiteral(
                u"La password del database non va mai scritta in `Velmora_Server.ini`, che la rifiuta "
                u"(«la password del database non si scrive nella cartella del programma»): ogni "

@@ -37,6 +37,8 @@ struct StoreFailure {
         Unsettled,   // the answer to a save's commit was lost, and whether it was made could not be found
                      // out: cause
         GivenUp,     // the person stopped waiting: the operation was given up, nothing of it made
+        NoServerLibrary, // the server's library (fileName) is missing from the program folder (no cause) or
+                         // cannot be loaded: cause
     };
     /// What a lock that ran out was waited for (Locked): the rows of the
     /// lists, the unsaved changes kept for the desks, the marks of who has a

@@ -51,6 +51,12 @@ Found ByTheScan(const QByteArray& text, qsizetype piece)
     return found;
 }
 
+// A booking row as a save writes it: seat and person padded to their widths.
+QByteArray Padded(const char* seat, const char* person)
+{
+    return QByteArray(seat).leftJustified(52, ' ') + QByteArray(person).leftJustified(67, ' ');
+}
+
 // A line of length bytes, x and a space now and then, ended by end.
 QByteArray Line(int length, const char* end)
 {
@@ -87,22 +93,45 @@ void TestLineScan::sameRowsAsTheRule_data()
     for (int i = 0; many.size() < 5000; ++i)
         many += Line(i % 131, i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
     QTest::newRow("many lines of every length") << many;
+    // Rows as a save writes them: fields padded with spaces, the text marked
+    // 4,096 bytes at a time and each row cut by the marks alone.
+    QByteArray padded;
+    for (int i = 0; padded.size() < 3 * 4096 + 500; ++i)
+        padded += Padded(i % 3 ? "Fila 12 posto 3" : "A", i % 4 == 1 ? "Persona numero 7" : "") + "\r\n";
+    QTest::newRow("padded rows across runs") << padded;
+    QTest::newRow("a row longer than a run, text at its start")
+        << QByteArray("Posto") + QByteArray(9000, ' ') + "\r\n" + Line(10, "\r\n");
+    QTest::newRow("a row longer than a run, text at its end") << QByteArray(9000, ' ') + "Posto \t\r\nB";
+    QTest::newRow("a blank row longer than a run") << QByteArray("A\r\n") + QByteArray(9000, ' ') + "\r\nB";
+    QTest::newRow("text on both sides of a run's end")
+        << QByteArray(4090, ' ') + "abc" + QByteArray(200, ' ') + "def  \r\n";
+    for (const int at : {4094, 4095, 4096}) {
+        QTest::addRow("CR LF across a run, CR at %d", at) << QByteArray(at, 'x') + "\r\n" + Line(3, "\n");
+        QTest::addRow("NUL in a later run, at %d", at)
+            << Line(100, "\r\n") + QByteArray(at, ' ') + QByteArray(2, 0);
+    }
 }
 
 void TestLineScan::sameRowsAsTheRule()
 {
     QFETCH(QByteArray, text);
     const Found expected = ByTheRule(text);
-    for (const qsizetype piece : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(65),
-                                  qsizetype(129), qsizetype(1000)}) {
-        const Found found = ByTheScan(text, piece);
-        QCOMPARE(found.clean, expected.clean);
-        QCOMPARE(found.rows.size(), expected.rows.size());
-        for (size_t i = 0; i < expected.rows.size(); ++i) {
-            QCOMPARE(found.rows[i].start, expected.rows[i].start);
-            QCOMPARE(found.rows[i].length, expected.rows[i].length);
+    // Every vector width this processor has marks the same.
+    for (const int widest : {16, 32, 64}) {
+        if (LineScan::UseVectorWidthForTesting(widest) > widest)
+            continue;
+        for (const qsizetype piece : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(65),
+                                      qsizetype(129), qsizetype(1000), qsizetype(4097)}) {
+            const Found found = ByTheScan(text, piece);
+            QCOMPARE(found.clean, expected.clean);
+            QCOMPARE(found.rows.size(), expected.rows.size());
+            for (size_t i = 0; i < expected.rows.size(); ++i) {
+                QCOMPARE(found.rows[i].start, expected.rows[i].start);
+                QCOMPARE(found.rows[i].length, expected.rows[i].length);
+            }
         }
     }
+    LineScan::UseVectorWidthForTesting(0);
 }
 
 QTEST_APPLESS_MAIN(TestLineScan)

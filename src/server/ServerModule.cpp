@@ -1,0 +1,24 @@
+#include "ServerModule.h"
+
+#include "server/ServerCommand.h"
+#include "server/ServerStore.h"
+
+namespace {
+
+std::unique_ptr<ListStore> store()
+{
+    return ServerStore::FromSettingsFile();
+}
+
+int command(const QStringList& arguments, const Server::Transfer::Describe& describe)
+{
+    return Server::Command::Main(arguments, describe);
+}
+
+} // namespace
+
+extern "C" const ServerModule* velmora_server_module()
+{
+    static const ServerModule module{&store, &command};
+    return &module;
+}
