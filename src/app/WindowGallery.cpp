@@ -9,6 +9,7 @@
 #include "booking/Prenota_Posto.h"
 #include "booking/Riepilogo_Posti.h"
 #include "core/content/HelpTopics.h"
+#include "core/files/Clock.h"
 #include "core/history/FolderHistory.h"
 #include "core/history/FolderHistoryReader.h"
 #include "core/history/HistoryListModel.h"
@@ -226,7 +227,7 @@ void writeSampleHistory(const QString& path)
         {4318, &ingresso, {{41, QString()}}},
     };
     for (const Change& change : changes) {
-        History::Seam::SetClock([at = start.addSecs(qint64(change.minutes) * 60)] { return at; });
+        Clock::Seam::Install(start.addSecs(qint64(change.minutes) * 60));
         RowList shown = rows;
         for (const auto& [seat, row] : change.rows) {
             if (seat > shown.count())
@@ -244,7 +245,7 @@ void writeSampleHistory(const QString& path)
         log.landed(pending);
         rows = shown;
     }
-    History::Seam::SetClock({});
+    Clock::Seam::Uninstall();
 }
 
 // The window keeps the history it shows for as long as it is open.

@@ -1,10 +1,10 @@
 #include "Cronologia.h"
 
 #include "core/history/HistoryListModel.h"
-#include "core/history/HistoryTable.h"
 #include "core/history/HistoryUndo.h"
 #include "core/rows/RowListModel.h"
 #include "core/store/ListStore.h"
+#include "history/HistoryWords.h"
 #include "kit/FieldStyle.h"
 #include "kit/FigureLabel.h"
 #include "kit/KeyFilter.h"
@@ -54,8 +54,8 @@ TfrmCronologia::TfrmCronologia(QWidget* owner, History::Reader& reader, RowListM
                                RowMerge::Identity identity, const QString& listName, ApplyUndo apply)
     : DialogWindow(owner, QStringLiteral(" Cronologia delle modifiche"), QSize(960, 602)), m_reader(reader),
       m_rows(rows), m_identity(identity), m_listName(listName), m_apply(std::move(apply)),
-      m_entries(std::make_unique<HistoryListModel>(reader)), m_follow(new QTimer(this)),
-      m_typing(new QTimer(this))
+      m_entries(std::make_unique<HistoryListModel>(reader, HistoryWords::ListWords())),
+      m_follow(new QTimer(this)), m_typing(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmCronologia"));
     buildLayout(listName);
@@ -108,7 +108,7 @@ void TfrmCronologia::buildLayout(const QString& listName)
     lstVoci->setGeometry(32, 162, 896, 330);
     lstVoci->setItemWidth(1400);
     // The columns' names, in the list's own font, over its columns.
-    auto* columns = new QLabel(HistoryListModel::Heading(), this);
+    auto* columns = new QLabel(HistoryWords::Heading(), this);
     columns->setObjectName(QStringLiteral("lblColonne"));
     columns->setFont(lstVoci->font());
     columns->setStyleSheet(QStringLiteral("color: #1F3A56; background: transparent; font-weight: bold;"));
@@ -213,16 +213,16 @@ void TfrmCronologia::btnAnnullaModificaClick()
     }
     const History::Undo asked(item->entry, m_rows.list(), m_identity);
     if (!asked.possible()) {
-        ShowInformation(asked.nothingToUndo());
+        ShowInformation(HistoryWords::NothingToUndo(asked));
         return;
     }
-    if (asked.changedSince() && !AskConfirmation(asked.question()))
+    if (asked.changedSince() && !AskConfirmation(HistoryWords::UndoQuestion(asked)))
         return;
     // While the question was open another desk's save may have come in:
     // the undo is made on the rows as they are now.
     const History::Undo undo(item->entry, m_rows.list(), m_identity);
     if (!undo.possible()) {
-        ShowInformation(undo.nothingToUndo());
+        ShowInformation(HistoryWords::NothingToUndo(undo));
         return;
     }
     if (m_apply)
@@ -243,7 +243,8 @@ void TfrmCronologia::btnStampaClick()
     if (m_entries->filtered())
         for (int row = 0; row < m_entries->count(); ++row)
             indexes.push_back(m_entries->readerIndex(row));
-    PrintHistory(this, m_listName, History::PrintLines(m_reader, m_entries->filtered() ? &indexes : nullptr));
+    PrintHistory(this, m_listName,
+                 HistoryWords::PrintLines(m_reader, m_entries->filtered() ? &indexes : nullptr));
 }
 
 namespace Cronologia {

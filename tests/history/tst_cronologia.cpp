@@ -9,6 +9,7 @@
 #include "core/rows/RowListModel.h"
 #include "core/rows/Rows.h"
 #include "history/Cronologia.h"
+#include "history/HistoryWords.h"
 #include "kit/FigureLabel.h"
 #include "kit/PictureButton.h"
 #include "kit/RowListView.h"
@@ -95,7 +96,7 @@ void TestCronologia::listsTheHistoryNewestFirst()
                 ->data(window.entries()->index(0), Qt::AccessibleTextRole)
                 .toString()
                 .startsWith(QStringLiteral("%1, postazione INGRESSO, utente utente, posto Posto 2")
-                                .arg(History::WhenText(reader.at(0)->save))));
+                                .arg(HistoryWords::WhenText(reader.at(0)->save))));
 }
 
 void TestCronologia::aLookFindsASeatOrAPerson()

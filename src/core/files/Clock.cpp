@@ -21,7 +21,21 @@ QDateTime Now()
     if (!s_installed)
         return QDateTime::currentDateTime();
     const std::lock_guard lock(s_mutex);
-    return s_start.addMSecs(s_monotonic / 1000000).toLocalTime();
+    return s_start.addMSecs(s_monotonic / 1000000);
+}
+
+Reading NowReading()
+{
+    if (s_installed) {
+        const QDateTime now = Now();
+        return {now.toMSecsSinceEpoch(), qint32(now.offsetFromUtc())};
+    }
+    Reading reading;
+    reading.utcMilliseconds = QDateTime::currentMSecsSinceEpoch();
+    const time_t seconds = time_t(reading.utcMilliseconds / 1000);
+    struct tm local {};
+    reading.utcOffsetSeconds = ::localtime_r(&seconds, &local) ? qint32(local.tm_gmtoff) : 0;
+    return reading;
 }
 
 QDateTime NowUtc()

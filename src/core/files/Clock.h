@@ -10,6 +10,14 @@ namespace Clock {
 
 QDateTime Now();
 QDateTime NowUtc();
+/// The wall clock now as a stamp keeps it: milliseconds since the epoch
+/// and the local offset from UTC then. Cheaper than Now(): a save takes it
+/// at every save, and Qt's time zones cost more than the save.
+struct Reading {
+    qint64 utcMilliseconds = 0;
+    qint32 utcOffsetSeconds = 0;
+};
+Reading NowReading();
 /// Nanoseconds of this machine's monotonic clock: comparable only with
 /// each other, on this machine, in this boot.
 qint64 MonotonicNanoseconds();
@@ -21,8 +29,8 @@ inline qint64 MonotonicMilliseconds()
 void Sleep(int milliseconds);
 
 /// Lets a test stand a clock of its own in for the system's, for every
-/// thread: Now and the monotonic clock read it, and only Advance and Sleep
-/// move it.
+/// thread: Now (in the zone or offset the time was given in), NowReading
+/// and the monotonic clock read it, and only Advance and Sleep move it.
 namespace Seam {
 void Install(const QDateTime& now);
 void Uninstall();

@@ -60,32 +60,65 @@ QString hostTag(const QString& host)
     return QString::fromLatin1(digest.left(3).toHex());
 }
 
-bool fail(QString* error, const QString& text)
+bool fail(WriteFailure* failure, WriteFailure::Cause cause, int code = 0)
 {
-    if (error)
-        *error = text;
+    if (failure)
+        *failure = {cause, code};
     return false;
 }
 
-QString systemError(int code)
+bool failSystem(WriteFailure* failure, int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return fail(failure, WriteFailure::Cause::System, code);
+}
+
+// The server's transfer words its progress lines from the model layer, so
+// the restore still says its causes in words for it.
+QString causeText(const WriteFailure& failure)
+{
+    switch (failure.cause) {
+    case WriteFailure::Cause::None:
+        return QString();
+    case WriteFailure::Cause::Link:
+        return QStringLiteral("al suo posto c'è un collegamento");
+    case WriteFailure::Cause::NotAFile:
+        return QStringLiteral("al suo posto c'è qualcosa che non è un file");
+    case WriteFailure::Cause::SealNotOpen:
+        return QStringLiteral("il sigillo della cronologia non è aperto");
+    case WriteFailure::Cause::FileFull:
+        return QStringLiteral("il file della cronologia di questa postazione ha raggiunto 4 GB");
+    case WriteFailure::Cause::RestoreTooLarge:
+        return QStringLiteral("la cronologia supera 4 GB per una postazione");
+    case WriteFailure::Cause::System:
+        break;
+    }
+    return QString::fromLocal8Bit(std::strerror(failure.code));
+}
+
+bool worded(bool done, const WriteFailure& failure, QString* error)
+{
+    if (!done && error)
+        *error = causeText(failure);
+    return done;
 }
 
 // A side file opened without following a link or waiting on a FIFO, and
 // refused unless it is a regular file.
-int openSide(const QString& path, int flags, QString* error, struct stat* info)
+int openSide(const QString& path, int flags, WriteFailure* failure, struct stat* info)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = FileStore::Retry(
         [&] { return ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666); });
     if (fd < 0) {
-        fail(error, errno == ELOOP ? QStringLiteral("al suo posto c'è un collegamento") : systemError(errno));
+        if (errno == ELOOP)
+            fail(failure, WriteFailure::Cause::Link);
+        else
+            failSystem(failure, errno);
         return -1;
     }
     if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
         ::close(fd);
-        fail(error, QStringLiteral("al suo posto c'è qualcosa che non è un file"));
+        fail(failure, WriteFailure::Cause::NotAFile);
         return -1;
     }
     return fd;
@@ -181,11 +214,11 @@ class SealFile {
 public:
     ~SealFile() { close(); }
 
-    bool open(const QString& listPath, QString* error)
+    bool open(const QString& listPath, WriteFailure* failure)
     {
         m_path = Folder::SealPath(listPath);
         struct stat info {};
-        m_fd = openSide(m_path, O_RDWR | O_CREAT, error, &info);
+        m_fd = openSide(m_path, O_RDWR | O_CREAT, failure, &info);
         if (m_fd < 0)
             return false;
         const SealSlots found = info.st_size >= SealSize ? readSlots(m_fd) : SealSlots();
@@ -196,10 +229,10 @@ public:
     const std::optional<Seal>& state() const { return m_state; }
 
     // The seal made from what it says by change, written over the older slot.
-    bool write(const std::function<void(Seal&)>& change, QString* error)
+    bool write(const std::function<void(Seal&)>& change, WriteFailure* failure)
     {
         if (m_fd < 0)
-            return fail(error, QStringLiteral("il sigillo della cronologia non è aperto"));
+            return fail(failure, WriteFailure::Cause::SealNotOpen);
         Seal seal = m_state.value_or(Seal());
         change(seal);
         ++seal.sequence;
@@ -216,7 +249,7 @@ public:
             written = writeAll(m_fd, slotBytes(seal), SealMagicSize + m_newestSlot * SlotSize);
         }
         if (!written)
-            return fail(error, systemError(errno));
+            return failSystem(failure, errno);
         m_state = seal;
         FileStore::SyncLater(m_path);
         return true;
@@ -238,10 +271,10 @@ private:
 
 namespace {
 
-bool writeSeal(const QString& listPath, const std::function<void(Seal&)>& change, QString* error)
+bool writeSeal(const QString& listPath, const std::function<void(Seal&)>& change, WriteFailure* failure)
 {
     SealFile seal;
-    return seal.open(listPath, error) && seal.write(change, error);
+    return seal.open(listPath, failure) && seal.write(change, failure);
 }
 
 // --- finding the files -----------------------------------------------------
@@ -393,7 +426,7 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
     // Something in the seal's place that is no file stops the entries: they
     // would have nothing to say they landed.
     auto seal = std::make_shared<SealFile>();
-    if (!seal->open(m_listPath, &pending.error))
+    if (!seal->open(m_listPath, &pending.failure))
         return pending;
     // Without a seal the save names none before it; readers find it by the
     // fingerprint of the list it replaced.
@@ -409,7 +442,7 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
 
     const QString path = Folder::FilePath(m_listPath, m_desk.host);
     struct stat info {};
-    const int fd = openSide(path, O_WRONLY | O_APPEND | O_CREAT, &pending.error, &info);
+    const int fd = openSide(path, O_WRONLY | O_APPEND | O_CREAT, &pending.failure, &info);
     if (fd < 0)
         return pending;
     const bool fresh = info.st_size == 0;
@@ -420,11 +453,11 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
     bytes += Frames::SaveFrames(pending.stamp, entries, at);
     if (qint64(info.st_size) + bytes.size() > Frames::MaxFileBytes) {
         ::close(fd);
-        pending.error = QStringLiteral("il file della cronologia di questa postazione ha raggiunto 4 GB");
+        pending.failure = {WriteFailure::Cause::FileFull, 0};
         return pending;
     }
     if (!writeAll(fd, bytes)) {
-        pending.error = systemError(errno);
+        failSystem(&pending.failure, errno);
         // Nothing half-written stays for a reader to pass over.
         (void)::ftruncate(fd, info.st_size);
         ::close(fd);
@@ -443,7 +476,7 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
             s.pending = pending.stamp.id;
             s.pendingFingerprint = pending.stamp.produced;
         },
-        &pending.error);
+        &pending.failure);
     if (!sealed) {
         // Entries no seal can tie to their save would be lost if it lands:
         // the save goes on without them, and says so.
@@ -459,7 +492,7 @@ FolderLog::Pending FolderLog::begin(const RowList& onDisk, const RowList& writte
     return pending;
 }
 
-bool FolderLog::landed(const Pending& pending, QString* error)
+bool FolderLog::landed(const Pending& pending, WriteFailure* failure)
 {
     if (!pending.recorded || !pending.seal)
         return true;
@@ -469,7 +502,7 @@ bool FolderLog::landed(const Pending& pending, QString* error)
             if (s.pending == pending.stamp.id)
                 s.pending = s.pendingFingerprint = 0;
         },
-        error);
+        failure);
     pending.seal->close();
     return written;
 }
@@ -484,6 +517,12 @@ FolderRestore::~FolderRestore()
 
 bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, QString* error)
 {
+    WriteFailure failure;
+    return worded(add(std::move(stamp), entries, &failure), failure, error);
+}
+
+bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, WriteFailure* failure)
+{
     stamp.parent = m_last;
     stamp.earlier = m_earlier;
     stamp.replaced = stamp.produced = 0;
@@ -491,7 +530,7 @@ bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, QStr
     auto found = m_files.find(path);
     if (found == m_files.end()) {
         struct stat info {};
-        const int fd = openSide(path, O_WRONLY | O_APPEND | O_CREAT, error, &info);
+        const int fd = openSide(path, O_WRONLY | O_APPEND | O_CREAT, failure, &info);
         if (fd < 0)
             return false;
         found = m_files.emplace(path, fd).first;
@@ -503,9 +542,9 @@ bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, QStr
         bytes = QByteArray(Frames::FileMagic, Frames::FileMagicSize);
     bytes += Frames::SaveFrames(stamp, entries, size == 0 ? Frames::FileMagicSize : size);
     if (size + bytes.size() > Frames::MaxFileBytes)
-        return fail(error, QStringLiteral("la cronologia supera 4 GB per una postazione"));
+        return fail(failure, WriteFailure::Cause::RestoreTooLarge);
     if (!writeAll(found->second, bytes))
-        return fail(error, systemError(errno));
+        return failSystem(failure, errno);
     size += bytes.size();
     if (m_last != 0) {
         m_earlier.insert(m_earlier.begin(), m_last);
@@ -518,6 +557,12 @@ bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, QStr
 }
 
 bool FolderRestore::finish(const RowList& rows, QString* error)
+{
+    WriteFailure failure;
+    return worded(finish(rows, &failure), failure, error);
+}
+
+bool FolderRestore::finish(const RowList& rows, WriteFailure* failure)
 {
     for (const auto& [path, fd] : m_files)
         FileStore::SyncLater(path);
@@ -536,7 +581,7 @@ bool FolderRestore::finish(const RowList& rows, QString* error)
             s.landedFingerprint = fingerprint;
             s.earlier = earlier;
         },
-        error);
+        failure);
 }
 
 namespace Seam {

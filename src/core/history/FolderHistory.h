@@ -78,6 +78,23 @@ enum class SealState { Read, Missing, Unreadable };
 /// The seal beside listPath: the newest sound slot.
 std::optional<Seal> ReadSeal(const QString& listPath, SealState* state = nullptr);
 
+/// Why a history could not be written, for the caller to say.
+struct WriteFailure {
+    enum class Cause : quint8 {
+        None,
+        Link,            // a link stands where a history file goes
+        NotAFile,        // something that is no file stands there
+        SealNotOpen,     // the seal was not held open
+        FileFull,        // this workstation's history file has reached 4 GB
+        RestoreTooLarge, // the history brought in passes 4 GB for one workstation
+        System,          // the system refused: code (errno) says why
+    };
+    Cause cause = Cause::None;
+    int code = 0;
+
+    bool failed() const { return cause != Cause::None; }
+};
+
 /// Writes one list's saves into its history, this workstation's file.
 /// Called by the session under the list's save lock, in this order:
 ///
@@ -105,7 +122,8 @@ public:
         SaveStamp stamp;
         /// The entries are in the history and the save is pending in the seal.
         bool recorded = false;
-        QString error;
+        /// Why not, when it is not (none when a test's seam stopped it).
+        WriteFailure failure;
         /// The seal, held open from begin() to landed().
         std::shared_ptr<SealFile> seal;
     };
@@ -114,7 +132,7 @@ public:
     /// about to be written; entries: Derive() of this desk's own changes.
     Pending begin(const RowList& onDisk, const RowList& written, const std::vector<Entry>& entries);
     /// The list file is in place: the save is landed.
-    bool landed(const Pending& pending, QString* error = nullptr);
+    bool landed(const Pending& pending, WriteFailure* failure = nullptr);
 
 private:
     quint64 fingerprint(const RowList& rows);
@@ -138,9 +156,12 @@ public:
     FolderRestore(const FolderRestore&) = delete;
     FolderRestore& operator=(const FolderRestore&) = delete;
 
-    bool add(SaveStamp stamp, const std::vector<Entry>& entries, QString* error = nullptr);
+    bool add(SaveStamp stamp, const std::vector<Entry>& entries, WriteFailure* failure = nullptr);
     /// rows: the list as written beside the history.
-    bool finish(const RowList& rows, QString* error = nullptr);
+    bool finish(const RowList& rows, WriteFailure* failure = nullptr);
+    /// The same, the cause said in words (the server's transfer lines).
+    bool add(SaveStamp stamp, const std::vector<Entry>& entries, QString* error);
+    bool finish(const RowList& rows, QString* error);
     int saves() const { return m_saves; }
 
 private:

@@ -1,5 +1,6 @@
 #include "HistoryEntry.h"
 
+#include "core/files/Clock.h"
 #include "core/files/Cp1252.h"
 #include "core/files/Text.h"
 #include "core/files/Workstation.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 
-#include <ctime>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
@@ -23,11 +23,6 @@ std::mutex& seamMutex()
 {
     static std::mutex mutex;
     return mutex;
-}
-std::function<QDateTime()>& clockSeam()
-{
-    static std::function<QDateTime()> clock;
-    return clock;
 }
 std::optional<QString>& userSeam()
 {
@@ -87,67 +82,6 @@ bool namesWords(const QString& name, const QString& folded)
     return false;
 }
 
-QString quoted(const QString& text)
-{
-    return QStringLiteral("\u00AB%1\u00BB").arg(text);
-}
-
-QString withPhone(const Fields& fields)
-{
-    return fields.phone.isEmpty() ? fields.person
-                                  : QStringLiteral("%1 (tel. %2)").arg(fields.person, fields.phone);
-}
-
-QString seatsCount(qsizetype count)
-{
-    return Text::Counted(count, u"posto", u"posti");
-}
-
-QString seatOf(const Row& row, bool seatList)
-{
-    return seatList ? Rows::Trim(row.text()) : FieldsOf(row).seat;
-}
-
-QString singleChange(const Entry& entry, bool seatList)
-{
-    const Seat& seat = entry.seats.front();
-    const Fields before = seat.before ? FieldsOf(*seat.before) : Fields();
-    const Fields after = seat.after ? FieldsOf(*seat.after) : Fields();
-    switch (entry.kind) {
-    case Kind::Booked:
-        return QStringLiteral("Prenotato a ") + withPhone(after);
-    case Kind::Rebooked:
-        if (before.person == after.person)
-            return QStringLiteral("Recapito di %1 cambiato: da %2 a %3")
-                .arg(after.person, before.phone.isEmpty() ? QStringLiteral("nessuno") : before.phone,
-                     after.phone.isEmpty() ? QStringLiteral("nessuno") : after.phone);
-        return QStringLiteral("Prenotazione passata da %1 a %2").arg(before.person, withPhone(after));
-    case Kind::Cancelled:
-        return before.person.isEmpty() ? QStringLiteral("Prenotazione disdetta")
-                                       : QStringLiteral("Prenotazione di %1 disdetta").arg(withPhone(before));
-    case Kind::Renamed: {
-        QString text =
-            QStringLiteral("Rinominato da %1 a %2")
-                .arg(quoted(seatOf(*seat.before, seatList)), quoted(seatOf(*seat.after, seatList)));
-        if (!seatList && before.person != after.person)
-            text += after.person.isEmpty()
-                        ? QStringLiteral(", prenotazione di %1 disdetta").arg(before.person)
-                        : QStringLiteral(", prenotato a %1").arg(withPhone(after));
-        return text;
-    }
-    case Kind::Added:
-        return !seatList && !after.person.isEmpty()
-                   ? QStringLiteral("Posto aggiunto, prenotato a %1").arg(withPhone(after))
-                   : QStringLiteral("Posto aggiunto");
-    case Kind::Deleted:
-        return !seatList && !before.person.isEmpty()
-                   ? QStringLiteral("Posto eliminato (era prenotato a %1)").arg(withPhone(before))
-                   : QStringLiteral("Posto eliminato");
-    default:
-        return QString();
-    }
-}
-
 } // namespace
 
 bool IsWholeList(Kind kind)
@@ -194,21 +128,9 @@ SaveStamp NewStamp(const Desk& desk, const QString& listName)
     do {
         stamp.id = QRandomGenerator::system()->generate64();
     } while (stamp.id == 0);
-    {
-        const std::lock_guard lock(seamMutex());
-        if (clockSeam()) {
-            const QDateTime at = clockSeam()();
-            stamp.utcMilliseconds = at.toMSecsSinceEpoch();
-            stamp.utcOffsetSeconds = at.offsetFromUtc();
-        } else {
-            // The system's own reckoning of the local offset: a save takes it
-            // at every save, and Qt's time zones cost more than the save.
-            stamp.utcMilliseconds = QDateTime::currentMSecsSinceEpoch();
-            const time_t seconds = time_t(stamp.utcMilliseconds / 1000);
-            struct tm local {};
-            stamp.utcOffsetSeconds = ::localtime_r(&seconds, &local) ? qint32(local.tm_gmtoff) : 0;
-        }
-    }
+    const Clock::Reading now = Clock::NowReading();
+    stamp.utcMilliseconds = now.utcMilliseconds;
+    stamp.utcOffsetSeconds = now.utcOffsetSeconds;
     stamp.host = desk.host;
     stamp.user = desk.user;
     stamp.list = listName;
@@ -219,42 +141,6 @@ Fields FieldsOf(const Row& row)
 {
     const Rows::BookingFields fields = Rows::SplitBookingRow(row.text());
     return {fields.seat, fields.person, fields.phone};
-}
-
-QString SeatText(const Entry& entry, bool seatList)
-{
-    if (IsWholeList(entry.kind))
-        return seatsCount(qsizetype(entry.seats.size()));
-    if (entry.seats.empty())
-        return QString();
-    const Seat& seat = entry.seats.front();
-    if (entry.kind == Kind::Renamed && seat.before && seat.after)
-        return QStringLiteral("%1 \u2192 %2")
-            .arg(seatOf(*seat.before, seatList), seatOf(*seat.after, seatList));
-    const Row& shown = seat.before ? *seat.before : *seat.after;
-    return seatOf(shown, seatList);
-}
-
-QString ChangeText(const Entry& entry, bool seatList)
-{
-    switch (entry.kind) {
-    case Kind::Cleared:
-        return QStringLiteral("Lista cancellata: %1 eliminati")
-            .arg(seatsCount(qsizetype(entry.seats.size())));
-    case Kind::Imported:
-        return QStringLiteral("Posti importati dall'elenco configurato (%1 cambiati)")
-            .arg(seatsCount(qsizetype(entry.seats.size())));
-    case Kind::Numbered:
-        return QStringLiteral("Elenco rifatto con i posti numerati da 1 (%1 cambiati)")
-            .arg(seatsCount(qsizetype(entry.seats.size())));
-    default:
-        return entry.seats.empty() ? QString() : singleChange(entry, seatList);
-    }
-}
-
-QString WhenText(const SaveStamp& save)
-{
-    return save.when().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
 namespace {
@@ -337,11 +223,6 @@ bool Matches(const Entry& entry, const QString& text, bool seatList)
 }
 
 namespace Seam {
-void SetClock(std::function<QDateTime()> clock)
-{
-    const std::lock_guard lock(seamMutex());
-    clockSeam() = std::move(clock);
-}
 void SetUser(std::optional<QString> user)
 {
     const std::lock_guard lock(seamMutex());

@@ -98,7 +98,8 @@ struct SaveStamp {
     bool operator==(const SaveStamp& other) const = default;
 };
 
-/// A new save's stamp, made now by this desk's clock with a new identity.
+/// A new save's stamp, made now by this desk's clock (Clock::NowReading)
+/// with a new identity.
 SaveStamp NewStamp(const Desk& desk, const QString& listName);
 
 /// One entry as a history lists it: the entry and the save it belongs to.
@@ -115,24 +116,15 @@ struct Fields {
 };
 Fields FieldsOf(const Row& row);
 
-/// The entry's seat as a history shows it: the seat's name before the
-/// change (after it, for a seat added), "Posto 1 → Posto 1A" for a rename,
-/// the count of seats for a whole-list operation.
-QString SeatText(const Entry& entry, bool seatList);
-/// What changed, in the program's words ("Prenotato a Rossi (tel. 02 123)").
-QString ChangeText(const Entry& entry, bool seatList);
-/// "12/03/2025 14:05:09", by the clock of the desk that saved.
-QString WhenText(const SaveStamp& save);
-
 /// Whether an entry is one a look for text finds: the text, trimmed and
 /// with A-Z folded, names a seat it touched (whole words of the seat's name:
 /// "12" finds "Posto 12", not "Posto 120") or occurs in the person of one.
 /// Empty text finds every entry.
 bool Matches(const Entry& entry, const QString& text, bool seatList);
 
-/// The clock and the user name a history writes, for tests to set.
+/// The user name a history writes, for tests to set (its clock is the
+/// program's, Clock::Seam).
 namespace Seam {
-void SetClock(std::function<QDateTime()> clock);
 void SetUser(std::optional<QString> user);
 } // namespace Seam
 

@@ -6,25 +6,13 @@
 
 namespace {
 
-constexpr int WhenWidth = 19;
-constexpr int HostWidth = 16;
-constexpr int UserWidth = 12;
-constexpr int SeatWidth = 24;
 // The lines of the rows a view shows, and a little more, are kept.
 constexpr qsizetype KeptLines = 512;
 
-// text in width characters: cut with an ellipsis, or padded.
-QString column(const QString& text, int width)
-{
-    if (text.size() > width)
-        return text.left(width - 1) + QChar(0x2026) + QLatin1String("  ");
-    return text + QString(width - text.size() + 2, QLatin1Char(' '));
-}
-
 } // namespace
 
-HistoryListModel::HistoryListModel(History::Reader& reader, QObject* parent)
-    : SelectableRows(parent), m_reader(reader)
+HistoryListModel::HistoryListModel(History::Reader& reader, Words words, QObject* parent)
+    : SelectableRows(parent), m_reader(reader), m_words(std::move(words))
 {
 }
 
@@ -71,10 +59,10 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const
         if (m_lines.size() >= KeptLines)
             m_lines.clear();
         const std::optional<History::Item> item = m_reader.at(at);
-        const QString unreadable = QStringLiteral("(voce della cronologia che non si pu\u00F2 leggere)");
+        const bool seatList = m_reader.seatList();
         found = m_lines.insert(
-            at, item ? std::make_pair(Line(*item, m_reader.seatList()), Spoken(*item, m_reader.seatList()))
-                     : std::make_pair(unreadable, unreadable));
+            at, item ? std::make_pair(m_words.line(*item, seatList), m_words.spoken(*item, seatList))
+                     : std::make_pair(m_words.unreadable, m_words.unreadable));
     }
     return role == Qt::DisplayRole ? found->first : found->second;
 }
@@ -134,25 +122,4 @@ void HistoryListModel::setFilter(const QString& text)
     endResetModel();
     if (hadSelection)
         emit selectedIndexChanged(-1);
-}
-
-QString HistoryListModel::Heading()
-{
-    return column(QStringLiteral("Data e ora"), WhenWidth) + column(QStringLiteral("Postazione"), HostWidth) +
-           column(QStringLiteral("Utente"), UserWidth) + column(QStringLiteral("Posto"), SeatWidth) +
-           QStringLiteral("Modifica");
-}
-
-QString HistoryListModel::Line(const History::Item& item, bool seatList)
-{
-    return column(History::WhenText(item.save), WhenWidth) + column(item.save.host, HostWidth) +
-           column(item.save.user, UserWidth) + column(History::SeatText(item.entry, seatList), SeatWidth) +
-           History::ChangeText(item.entry, seatList);
-}
-
-QString HistoryListModel::Spoken(const History::Item& item, bool seatList)
-{
-    return QStringLiteral("%1, postazione %2, utente %3, posto %4: %5")
-        .arg(History::WhenText(item.save), item.save.host, item.save.user,
-             History::SeatText(item.entry, seatList), History::ChangeText(item.entry, seatList));
 }

@@ -7,18 +7,27 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 /// A list's history as the rows of a list view, newest first, one line
 /// each: when, workstation, user, seat, what changed. Nothing is kept per
 /// entry but what the reader keeps; the lines of the rows a view shows are
-/// made when it asks for them. A filter by seat or person keeps the indexes
-/// of the entries it finds.
+/// made when it asks for them, in the words the window gives. A filter by
+/// seat or person keeps the indexes of the entries it finds.
 class HistoryListModel : public SelectableRows {
     Q_OBJECT
 public:
-    explicit HistoryListModel(History::Reader& reader, QObject* parent = nullptr);
+    /// How a line says an entry: shown, and read out by a screen reader; and
+    /// what stands for an entry that cannot be read now.
+    struct Words {
+        std::function<QString(const History::Item& item, bool seatList)> line;
+        std::function<QString(const History::Item& item, bool seatList)> spoken;
+        QString unreadable;
+    };
+
+    HistoryListModel(History::Reader& reader, Words words, QObject* parent = nullptr);
 
     History::Reader& reader() const { return m_reader; }
 
@@ -41,14 +50,9 @@ public:
     /// The index of a row in the reader's order (newest first).
     qsizetype readerIndex(int row) const;
 
-    /// The heading above the lines, in the same columns.
-    static QString Heading();
-    /// An entry's line; its reading for a screen reader.
-    static QString Line(const History::Item& item, bool seatList);
-    static QString Spoken(const History::Item& item, bool seatList);
-
 private:
     History::Reader& m_reader;
+    Words m_words;
     std::optional<std::vector<qsizetype>> m_filtered;
     QString m_filter;
     int m_selected = -1;

@@ -12,8 +12,6 @@ namespace History {
 
 namespace {
 
-constexpr int NamedInQuestion = 5;
-
 RowList listOf(const Row& row)
 {
     RowList list;
@@ -33,24 +31,6 @@ QByteArrayView seatView(const RowList& list, int position, RowMerge::Identity id
     if (identity == RowMerge::Identity::SeatField)
         bytes = bytes.first(std::min<qsizetype>(bytes.size(), Rows::SeatWidth));
     return Text::TrimBytes(bytes);
-}
-
-QString seatName(const Row& row, RowMerge::Identity identity)
-{
-    return identity == RowMerge::Identity::WholeRow ? Rows::Trim(row.text()) : FieldsOf(row).seat;
-}
-
-// How a seat stands, in a sentence after "ora ".
-QString standing(const Row& row, RowMerge::Identity identity)
-{
-    if (identity == RowMerge::Identity::WholeRow)
-        return QStringLiteral("si chiama \u00AB%1\u00BB").arg(Rows::Trim(row.text()));
-    const Fields fields = FieldsOf(row);
-    if (fields.person.isEmpty())
-        return QStringLiteral("\u00E8 libero");
-    return fields.phone.isEmpty()
-               ? QStringLiteral("\u00E8 prenotato a %1").arg(fields.person)
-               : QStringLiteral("\u00E8 prenotato a %1 (tel. %2)").arg(fields.person, fields.phone);
 }
 
 } // namespace
@@ -206,64 +186,6 @@ void Undo::undoSeat(const Seat& seat, Finder& finder)
         replace(place, false, *seat.before);
     else
         insert();
-}
-
-QString Undo::question() const
-{
-    if (m_since.empty())
-        return QString();
-    if (!IsWholeList(m_entry.kind)) {
-        const Now& now = m_since.front();
-        const QString seat = seatName(now.left, m_identity);
-        if (now.standing == Standing::Gone)
-            return QStringLiteral(
-                       "Dopo questa modifica il posto \u00AB%1\u00BB \u00E8 stato tolto dall'elenco o "
-                       "rinominato.\r\n\r\nSi vuole comunque rimetterlo nell'elenco com'era prima di "
-                       "questa modifica?")
-                .arg(seat);
-        const QString lead =
-            m_entry.kind == Kind::Deleted
-                ? QStringLiteral("Dopo questa modifica il posto \u00AB%1\u00BB \u00E8 stato aggiunto "
-                                 "di nuovo: ora %2.")
-                : QStringLiteral("Dopo questa modifica il posto \u00AB%1\u00BB \u00E8 cambiato "
-                                 "ancora: ora %2.");
-        return lead.arg(seat, standing(*now.row, m_identity)) +
-               QStringLiteral("\r\n\r\nSi vuole comunque riportarlo com'era prima di questa modifica?");
-    }
-    QStringList names;
-    for (size_t k = 0; k < m_since.size() && k < size_t(NamedInQuestion); ++k)
-        names.append(seatName(m_since[k].left, m_identity));
-    QString named = names.join(QStringLiteral(", "));
-    if (m_since.size() > size_t(NamedInQuestion))
-        named += QStringLiteral(" e altri %1").arg(m_since.size() - size_t(NamedInQuestion));
-    const QString changed = m_since.size() == 1
-                                ? QStringLiteral("1 posto \u00E8 cambiato")
-                                : QStringLiteral("%1 posti sono cambiati").arg(m_since.size());
-    return QStringLiteral(
-               "Dopo questa operazione %1 ancora (%2), su %3 che aveva toccato.\r\n\r\nSi vuole comunque "
-               "riportare tutti i posti com'erano prima dell'operazione?")
-        .arg(changed, named, Text::Counted(qint64(m_entry.seats.size()), u"posto", u"posti"));
-}
-
-QString Undo::nothingToUndo() const
-{
-    if (possible())
-        return QString();
-    if (m_alreadyBefore > 0)
-        return IsWholeList(m_entry.kind)
-                   ? QStringLiteral(
-                         "Non c'\u00E8 nulla da annullare: i posti sono gi\u00E0 com'erano prima di "
-                         "questa operazione.")
-                   : QStringLiteral(
-                         "Non c'\u00E8 nulla da annullare: il posto \u00E8 gi\u00E0 com'era prima di "
-                         "questa modifica.");
-    return IsWholeList(m_entry.kind)
-               ? QStringLiteral(
-                     "Non c'\u00E8 nulla da annullare: nessuno dei posti aggiunti da questa operazione "
-                     "\u00E8 ancora nell'elenco.")
-               : QStringLiteral(
-                     "Non c'\u00E8 nulla da annullare: il posto aggiunto con questa modifica non \u00E8 "
-                     "pi\u00F9 nell'elenco.");
 }
 
 RowList Undo::applied() const

@@ -40,14 +40,15 @@ public:
     /// Whether undoing changes anything on screen.
     bool possible() const { return !m_steps.empty() || m_whole; }
     /// Whether a seat changed again since the change, or is gone: the window
-    /// asks before undoing, saying how it stands now (question()).
+    /// asks before undoing, saying how it stands now.
     bool changedSince() const { return !m_since.empty(); }
     /// The seats changed since, as they stand now.
     const std::vector<Now>& since() const { return m_since; }
-    /// The question to ask when changedSince(), in the program's words.
-    QString question() const;
-    /// Why nothing can be undone, when !possible().
-    QString nothingToUndo() const;
+    /// When !possible(): whether some seat is already back as it was before
+    /// the change (else none that the change added is in the list any more).
+    bool alreadyAsBefore() const { return m_alreadyBefore > 0; }
+    const Entry& entry() const { return m_entry; }
+    RowMerge::Identity identity() const { return m_identity; }
 
     /// The rows once undone.
     RowList applied() const;

@@ -97,3 +97,11 @@ inline RowList RowsOf(const QStringList& rows)
 {
     return RowList(rows);
 }
+
+/// The seat field of a one-seat entry: its row before, else after (an
+/// event's rows).
+inline QString SeatOf(const History::Entry& entry)
+{
+    const History::Seat& seat = entry.seats.front();
+    return History::FieldsOf(seat.before ? *seat.before : *seat.after).seat;
+}

@@ -1,11 +1,12 @@
 #include "HistorySaves.h"
 
 #include "core/files/Cp1252.h"
+#include "core/files/Workstation.h"
 #include "core/history/HistoryEntry.h"
 #include "core/history/HistoryRecords.h"
 #include "core/history/SaveEntries.h"
 #include "core/rows/Rows.h"
-#include "core/files/Workstation.h"
+#include "support/ClockStandIn.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,8 +30,6 @@ private slots:
     void aMergedSaveRecordsOnlyItsOwnChanges();
     void recordsReadBackAsWritten_data();
     void recordsReadBackAsWritten();
-    void theWordsOfEachKind_data();
-    void theWordsOfEachKind();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -92,7 +91,6 @@ void TestHistoryEntries::init()
 void TestHistoryEntries::cleanup()
 {
     History::Seam::SetUser(std::nullopt);
-    History::Seam::SetClock({});
 }
 
 void TestHistoryEntries::aSaveLeavesItsEntries_data()
@@ -215,7 +213,7 @@ void TestHistoryEntries::aSaveLeavesItsEntries()
 void TestHistoryEntries::aStampSaysWhenWhereAndWho()
 {
     const QDateTime at(QDate(2025, 3, 12), QTime(14, 5, 9), Qt::OffsetFromUTC, 3600);
-    History::Seam::SetClock([at] { return at; });
+    const ClockStandIn clock(at);
     const QString path = m_dir->filePath(u"Gita.eve"_s);
     QVERIFY(Rows::SaveRows(path, QStringList{u"Posto 1"_s}));
     const RowList loaded = *Rows::LoadRows(path);
@@ -229,7 +227,6 @@ void TestHistoryEntries::aStampSaysWhenWhereAndWho()
     const History::SaveStamp stamp = reader.at(0)->save;
     QCOMPARE(stamp.when(), at);
     QCOMPARE(stamp.utcOffsetSeconds, 3600);
-    QCOMPARE(History::WhenText(stamp), u"12/03/2025 14:05:09"_s);
     QCOMPARE(stamp.host, Workstation::HostName());
     QCOMPARE(stamp.user, u"mario"_s);
     QVERIFY(stamp.id != 0);
@@ -255,7 +252,7 @@ void TestHistoryEntries::aMergedSaveRecordsOnlyItsOwnChanges()
     History::FolderReader reader(path, false);
     QStringList seen;
     for (const History::Item& item : ListedItems(reader))
-        seen << item.save.host + u' ' + History::SeatText(item.entry, false);
+        seen << item.save.host + u' ' + SeatOf(item.entry);
     // Newest first; the booking of seat 3 both made is B's, which saved it first.
     QCOMPARE(seen, (QStringList{u"A Posto 1"_s, u"B Posto 2"_s, u"B Posto 3"_s}));
 }
@@ -288,46 +285,6 @@ void TestHistoryEntries::recordsReadBackAsWritten()
     // Cut anywhere, it is refused, never read wrong.
     for (qsizetype cut = 0; cut < bytes.size(); ++cut)
         QVERIFY(!History::Records::ReadEntry(QByteArrayView(bytes).first(cut)));
-}
-
-void TestHistoryEntries::theWordsOfEachKind_data()
-{
-    QTest::addColumn<QStringList>("base");
-    QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<QString>("seat");
-    QTest::addColumn<QString>("change");
-    const QString rossi = loadedBooking(u"Posto 2"_s, u"Rossi"_s, u"02 111"_s);
-    const int none = int(Operation::None);
-    QTest::newRow("booked") << QStringList{u"Posto 2"_s}
-                            << QStringList{booked(u"Posto 2"_s, u"Rossi"_s, u"02 111"_s)} << none
-                            << u"Posto 2"_s << u"Prenotato a Rossi (tel. 02 111)"_s;
-    QTest::newRow("rebooked") << QStringList{rossi}
-                              << QStringList{booked(u"Posto 2"_s, u"Bianchi"_s, QString())} << none
-                              << u"Posto 2"_s << u"Prenotazione passata da Rossi a Bianchi"_s;
-    QTest::newRow("cancelled") << QStringList{rossi} << QStringList{u"Posto 2"_s} << none << u"Posto 2"_s
-                               << u"Prenotazione di Rossi (tel. 02 111) disdetta"_s;
-    QTest::newRow("renamed") << QStringList{u"Posto 2"_s} << QStringList{u"Posto 2A"_s} << none
-                             << u"Posto 2 \u2192 Posto 2A"_s
-                             << u"Rinominato da \u00ABPosto 2\u00BB a \u00ABPosto 2A\u00BB"_s;
-    QTest::newRow("deleted") << QStringList{rossi, u"Posto 3"_s} << QStringList{u"Posto 3"_s} << none
-                             << u"Posto 2"_s << u"Posto eliminato (era prenotato a Rossi (tel. 02 111))"_s;
-    QTest::newRow("cleared") << QStringList{rossi, u"Posto 3"_s} << QStringList{} << int(Operation::Clear)
-                             << u"2 posti"_s << u"Lista cancellata: 2 posti eliminati"_s;
-}
-
-void TestHistoryEntries::theWordsOfEachKind()
-{
-    QFETCH(QStringList, base);
-    QFETCH(QStringList, shown);
-    QFETCH(int, operation);
-    QFETCH(QString, seat);
-    QFETCH(QString, change);
-    const std::vector<History::Entry> entries =
-        History::Derive(RowList(base), RowList(shown), Identity::SeatField, Operation(operation));
-    QCOMPARE(entries.size(), size_t(1));
-    QCOMPARE(History::SeatText(entries.front(), false), seat);
-    QCOMPARE(History::ChangeText(entries.front(), false), change);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryEntries)

@@ -78,7 +78,7 @@ QStringList listed(FolderReader& reader)
     QStringList out;
     for (const History::Item& item : ListedItems(reader)) {
         const History::Seat& seat = item.entry.seats.front();
-        out << u"%1 %2 %3"_s.arg(item.save.host, History::SeatText(item.entry, false),
+        out << u"%1 %2 %3"_s.arg(item.save.host, SeatOf(item.entry),
                                  seat.after ? History::FieldsOf(*seat.after).person : u"-"_s);
     }
     return out;
@@ -349,6 +349,11 @@ void TestHistoryFolder::hostileFilesCostNothingElse()
     const bool sealBlocked = harm.endsWith(u"seal"_s);
     // With no seal to be written, the save goes on without its entries, and says so.
     QCOMPARE(next.pending.recorded, !sealBlocked);
+    using Cause = History::WriteFailure::Cause;
+    const Cause cause = harm == u"link seal"   ? Cause::Link
+                        : harm == u"fifo seal" ? Cause::NotAFile
+                                               : Cause::None;
+    QCOMPARE(int(next.pending.failure.cause), int(cause));
     FolderReader reader(list(), false);
     QCOMPARE(listed(reader), (sealBlocked ? QStringList{} : QStringList{u"C Posto 5 Gialli"_s}) + expected);
     QVERIFY(timer.elapsed() < 20000);
@@ -553,7 +558,7 @@ void TestHistoryFolder::aLookFindsSeatsAndPersons()
         const History::Item item = *reader.at(index);
         seen << (item.entry.kind == History::Kind::Cleared
                      ? u"cleared"_s
-                     : u"%1 %2 %3"_s.arg(item.save.host, History::SeatText(item.entry, false),
+                     : u"%1 %2 %3"_s.arg(item.save.host, SeatOf(item.entry),
                                          History::FieldsOf(*item.entry.seats.front().after).person));
     }
     QCOMPARE(seen, found);

@@ -144,7 +144,6 @@ void TestHistoryUndo::undoingAChange()
     const History::Undo undo(item.entry, screen.list(), identity);
     QVERIFY(undo.possible());
     QCOMPARE(undo.changedSince(), asked);
-    QCOMPARE(!undo.question().isEmpty(), asked);
     undo.applyTo(screen);
     QCOMPARE(trimmed(screen.list()), undone);
     QCOMPARE(trimmed(undo.applied()), undone);
