@@ -1,5 +1,7 @@
 #include "FileReasons.h"
 
+#include <cstring>
+
 namespace Server::FileReasons {
 
 QString Of(const FileStore::ReadFailure& failure)
@@ -48,6 +50,28 @@ QString Of(const FileStore::WriteFailure& failure)
         break;
     }
     return qt_error_string(failure.code);
+}
+
+QString Of(const ::History::WriteFailure& failure)
+{
+    using Cause = ::History::WriteFailure::Cause;
+    switch (failure.cause) {
+    case Cause::None:
+        return QString();
+    case Cause::Link:
+        return QStringLiteral("al suo posto c'è un collegamento");
+    case Cause::NotAFile:
+        return QStringLiteral("al suo posto c'è qualcosa che non è un file");
+    case Cause::SealNotOpen:
+        return QStringLiteral("il sigillo della cronologia non è aperto");
+    case Cause::FileFull:
+        return QStringLiteral("il file della cronologia di questa postazione ha raggiunto 4 GB");
+    case Cause::RestoreTooLarge:
+        return QStringLiteral("la cronologia supera 4 GB per una postazione");
+    case Cause::System:
+        break;
+    }
+    return QString::fromLocal8Bit(std::strerror(failure.code));
 }
 
 } // namespace Server::FileReasons

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/FileStore.h"
+#include "core/history/FolderHistory.h"
 
 #include <QString>
 
@@ -11,5 +12,6 @@ namespace Server::FileReasons {
 
 QString Of(const FileStore::ReadFailure& failure);
 QString Of(const FileStore::WriteFailure& failure);
+QString Of(const ::History::WriteFailure& failure);
 
 } // namespace Server::FileReasons

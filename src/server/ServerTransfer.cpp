@@ -230,10 +230,11 @@ void exportHistory(Connection& connection, const QString& file, const QString& p
     std::vector<::History::Entry> entries;
     qint64 count = 0;
     QString error;
+    ::History::WriteFailure refused;
     bool ok = true;
     const auto flush = [&] {
         if (!entries.empty())
-            ok = ok && restore.add(stamp, entries, &error);
+            ok = ok && restore.add(stamp, entries, &refused);
         entries.clear();
     };
     const bool read = Server::History::ForEach(
@@ -251,7 +252,9 @@ void exportHistory(Connection& connection, const QString& file, const QString& p
     flush();
     // The seal is made of the rows as the file holds them, read back.
     const std::optional<RowList> written = Rows::LoadRows(path);
-    if (!read || !ok || !written || !restore.finish(*written, &error)) {
+    if (!read || !ok || !written || !restore.finish(*written, &refused)) {
+        if (refused.failed())
+            error = FileReasons::Of(refused);
         ::History::Folder::RemoveBeside(path);
         progress(
             QStringLiteral("Attenzione: la cronologia di %1 non è stata esportata: %2.").arg(file, error));

@@ -72,36 +72,6 @@ bool failSystem(WriteFailure* failure, int code)
     return fail(failure, WriteFailure::Cause::System, code);
 }
 
-// The server's transfer words its progress lines from the model layer, so
-// the restore still says its causes in words for it.
-QString causeText(const WriteFailure& failure)
-{
-    switch (failure.cause) {
-    case WriteFailure::Cause::None:
-        return QString();
-    case WriteFailure::Cause::Link:
-        return QStringLiteral("al suo posto c'è un collegamento");
-    case WriteFailure::Cause::NotAFile:
-        return QStringLiteral("al suo posto c'è qualcosa che non è un file");
-    case WriteFailure::Cause::SealNotOpen:
-        return QStringLiteral("il sigillo della cronologia non è aperto");
-    case WriteFailure::Cause::FileFull:
-        return QStringLiteral("il file della cronologia di questa postazione ha raggiunto 4 GB");
-    case WriteFailure::Cause::RestoreTooLarge:
-        return QStringLiteral("la cronologia supera 4 GB per una postazione");
-    case WriteFailure::Cause::System:
-        break;
-    }
-    return QString::fromLocal8Bit(std::strerror(failure.code));
-}
-
-bool worded(bool done, const WriteFailure& failure, QString* error)
-{
-    if (!done && error)
-        *error = causeText(failure);
-    return done;
-}
-
 // A side file opened without following a link or waiting on a FIFO, and
 // refused unless it is a regular file.
 int openSide(const QString& path, int flags, WriteFailure* failure, struct stat* info)
@@ -515,12 +485,6 @@ FolderRestore::~FolderRestore()
         ::close(fd);
 }
 
-bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, QString* error)
-{
-    WriteFailure failure;
-    return worded(add(std::move(stamp), entries, &failure), failure, error);
-}
-
 bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, WriteFailure* failure)
 {
     stamp.parent = m_last;
@@ -554,12 +518,6 @@ bool FolderRestore::add(SaveStamp stamp, const std::vector<Entry>& entries, Writ
     m_last = stamp.id;
     ++m_saves;
     return true;
-}
-
-bool FolderRestore::finish(const RowList& rows, QString* error)
-{
-    WriteFailure failure;
-    return worded(finish(rows, &failure), failure, error);
 }
 
 bool FolderRestore::finish(const RowList& rows, WriteFailure* failure)

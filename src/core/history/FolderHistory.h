@@ -159,9 +159,6 @@ public:
     bool add(SaveStamp stamp, const std::vector<Entry>& entries, WriteFailure* failure = nullptr);
     /// rows: the list as written beside the history.
     bool finish(const RowList& rows, WriteFailure* failure = nullptr);
-    /// The same, the cause said in words (the server's transfer lines).
-    bool add(SaveStamp stamp, const std::vector<Entry>& entries, QString* error);
-    bool finish(const RowList& rows, QString* error);
     int saves() const { return m_saves; }
 
 private:
