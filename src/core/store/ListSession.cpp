@@ -184,26 +184,39 @@ bool ListSession::keepRewrittenRows(const RowList& shown, Keep when)
     const std::optional<std::vector<int>> positions = shown.rewrittenFrom(m_loaded);
     if (!positions)
         return false;
-    std::map<int, Record> kept;
     QList<QByteArray> records;
+    records.reserve(qsizetype(positions->size()));
+    // The records are kept in place, walked beside the positions (both in
+    // order): a booking among many unsaved ones touches only its own.
+    auto cached = m_records.begin();
     for (const int position : *positions) {
+        while (cached != m_records.end() && cached->first < position)
+            cached = m_records.erase(cached);
         const RowList::Row row = shown.rowAt(position);
         const QByteArrayView now = row.exact ? QByteArrayView() : row.bytes;
-        const auto cached = m_records.find(position);
-        if (row.exact == nullptr && cached != m_records.end() && QByteArrayView(cached->second.row) == now) {
+        const bool found = cached != m_records.end() && cached->first == position;
+        if (row.exact == nullptr && found && QByteArrayView(cached->second.row) == now) {
             records.append(cached->second.encoded);
-            kept.insert(kept.end(), *cached);
+            ++cached;
             continue;
         }
-        if (RowMerge::SameRow(m_loaded, position, shown, position))
+        if (RowMerge::SameRow(m_loaded, position, shown, position)) {
+            if (found)
+                cached = m_records.erase(cached);
             continue;
+        }
         Record record;
         record.row = row.exact ? QByteArray() : now.toByteArray();
         record.encoded = WorkingCopy::EditRecord(m_loaded, shown, position);
         records.append(record.encoded);
-        kept.insert(kept.end(), {position, std::move(record)});
+        if (found) {
+            cached->second = std::move(record);
+            ++cached;
+        } else {
+            m_records.emplace_hint(cached, position, std::move(record));
+        }
     }
-    m_records = std::move(kept);
+    m_records.erase(cached, m_records.end());
     keep(records, when);
     return true;
 }
