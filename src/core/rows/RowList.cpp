@@ -179,13 +179,31 @@ bool RowList::sharesSourceWith(const RowList& other) const
 
 std::optional<std::vector<int>> RowList::rewrittenFrom(const RowList& base) const
 {
-    if (!base.isSource() || m_loaded != base.m_loaded || m_explicit || !m_tail.empty() ||
-        m_count != base.m_count)
+    // Both the loaded rows with some rewritten over them: anywhere neither
+    // wrote, both hold the loaded row. A list kept after a save is such a
+    // base too, so the next save looks at the rows written since, not at
+    // every row.
+    const auto inPlace = [](const RowList& list) {
+        return list.m_loaded && list.m_loaded->fromFile && !list.m_explicit && list.m_tail.empty() &&
+               list.m_count == int(list.m_loaded->index.size());
+    };
+    if (m_loaded != base.m_loaded || !inPlace(*this) || !inPlace(base))
         return std::nullopt;
     std::vector<int> positions;
-    positions.reserve(m_over.size());
-    for (const auto& [position, e] : m_over)
-        positions.push_back(position);
+    positions.reserve(m_over.size() + base.m_over.size());
+    auto mine = m_over.begin();
+    auto theirs = base.m_over.begin();
+    while (mine != m_over.end() || theirs != base.m_over.end()) {
+        if (theirs == base.m_over.end() || (mine != m_over.end() && mine->first < theirs->first)) {
+            positions.push_back((mine++)->first);
+        } else if (mine == m_over.end() || theirs->first < mine->first) {
+            positions.push_back((theirs++)->first);
+        } else {
+            positions.push_back(mine->first);
+            ++mine;
+            ++theirs;
+        }
+    }
     return positions;
 }
 

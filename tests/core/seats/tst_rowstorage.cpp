@@ -9,8 +9,10 @@
 #include "support/TestFiles.h"
 
 #include <QRandomGenerator>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +109,8 @@ private slots:
     void editsLeaveTheLoadedBytesAlone();
     void aRowWrittenBackAsLoadedIsTheLoadedRowAgain_data();
     void aRowWrittenBackAsLoadedIsTheLoadedRowAgain();
+    void aListKeptAfterASaveIsABaseOfRowsRewritten_data();
+    void aListKeptAfterASaveIsABaseOfRowsRewritten();
     void searchFindsOnlyTheVeryCharacter_data();
     void searchFindsOnlyTheVeryCharacter();
     void editsMatchAListOfStrings_data();
@@ -285,6 +289,70 @@ void TestRowStorage::aRowWrittenBackAsLoadedIsTheLoadedRowAgain()
     QCOMPARE(shown.rewrittenFrom(*loaded)->empty(), loadedAgain);
     if (loadedAgain)
         QCOMPARE(shown.sourceBytes(), QByteArrayView(bytes));
+}
+
+namespace {
+
+// Edits "n=row" (row n written over), "+row" (a row added), blank-separated.
+RowList edited(RowList rows, const QString& edits)
+{
+    for (const QString& edit : edits.split(u' ', Qt::SkipEmptyParts)) {
+        if (edit.startsWith(u'+')) {
+            rows.append(edit.mid(1));
+            continue;
+        }
+        rows.select(edit.section(u'=', 0, 0).toInt());
+        rows.replaceSelected(edit.section(u'=', 1));
+    }
+    return rows;
+}
+
+} // namespace
+
+void TestRowStorage::aListKeptAfterASaveIsABaseOfRowsRewritten_data()
+{
+    QTest::addColumn<QString>("saved");   // the edits of the list kept after a save
+    QTest::addColumn<QString>("since");   // the edits on screen since
+    QTest::addColumn<QString>("written"); // the positions either wrote, "-" for none found
+    QTest::addColumn<QStringList>("changed");
+    QTest::newRow("one more booking after a save")
+        << u"1=B2_Rossi"_s << u"3=D4_Verdi"_s << u"1 3"_s << QStringList{u"D4_Verdi"_s};
+    QTest::newRow("a saved booking taken back")
+        << u"1=B2_Rossi"_s << u"1=B2"_s << u"1"_s << QStringList{u"B2"_s};
+    QTest::newRow("nothing since") << u"1=B2_Rossi"_s << u""_s << u"1"_s << QStringList{};
+    QTest::newRow("a row added since") << u"1=B2_Rossi"_s << u"+F6"_s << u"-"_s << QStringList{u"F6"_s};
+}
+
+// The list a session keeps after a save is the loaded rows with the saved
+// ones written over them: the next save finds its changes among the rows
+// either wrote, without looking at the others, and no changed row is left
+// out of them.
+void TestRowStorage::aListKeptAfterASaveIsABaseOfRowsRewritten()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, since);
+    QFETCH(QString, written);
+    QFETCH(QStringList, changed);
+    const std::optional<RowList> loaded = Rows::LoadRows(write(u"a.eve"_s, "A1\r\nB2\r\nC3\r\nD4\r\nE5\r\n"));
+    QVERIFY(loaded);
+    const RowList kept = edited(*loaded, saved);
+    QVERIFY(!kept.isSource());
+    const RowList shown = edited(kept, since);
+    const std::optional<std::vector<int>> positions = shown.rewrittenFrom(kept);
+    QStringList found;
+    if (positions)
+        for (const int position : *positions)
+            found.append(QString::number(position));
+    QCOMPARE(positions ? found.join(u' ') : u"-"_s, written);
+    // The rows that differ, found by looking at every one.
+    QStringList rows;
+    for (int i = 0; i < shown.count(); ++i)
+        if (i >= kept.count() || shown.at(i) != kept.at(i)) {
+            rows.append(shown.at(i));
+            if (positions)
+                QVERIFY(std::binary_search(positions->begin(), positions->end(), i));
+        }
+    QCOMPARE(rows, changed);
 }
 
 void TestRowStorage::searchFindsOnlyTheVeryCharacter_data()

@@ -646,7 +646,8 @@ void TestWorkingCopy::aRestartedDeskGetsItsCopyBackWhateverItsProcessId()
         // The restarted desk gets the same process id, finds the copy, and
         // keeps its own beside it.
         int restarted = -1;
-        for (int attempt = 0; attempt < 20 && (restarted == -1 || restarted == 3); ++attempt) {
+        // Other programs starting meanwhile (a busy test run) may take the id first.
+        for (int attempt = 0; attempt < 200 && (restarted == -1 || restarted == 3); ++attempt) {
             if (!nextProcessIdIs(pid_t(deadPid)))
                 QSKIP("the next process id cannot be chosen here");
             restarted = inAnotherProcess(false, [&] {
@@ -662,6 +663,8 @@ void TestWorkingCopy::aRestartedDeskGetsItsCopyBackWhateverItsProcessId()
                 return 0;
             });
         }
+        if (restarted == 3)
+            QSKIP("other programs took the process id each time");
         QCOMPARE(restarted, 0);
     }
     ::close(pipeEnds[0]);
