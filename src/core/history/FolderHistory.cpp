@@ -367,17 +367,31 @@ FolderLog::FolderLog(QString listPath, Desk desk) : m_listPath(std::move(listPat
 
 void FolderLog::opened(const RowList& loaded)
 {
-    fingerprint(loaded);
+    const std::optional<RowList> pristine = loaded.loadedRows();
+    if (!pristine || (m_knowsPristine && pristine->sharesSourceWith(m_pristine)))
+        return;
+    if (m_summing.valid())
+        m_summing.wait();
+    m_pristine = *pristine;
+    m_knowsPristine = true;
+    // The loaded rows are never written to: a worker may read them while the
+    // screen shows the list.
+    m_summing = std::async(std::launch::async, [rows = m_pristine] { return Records::SumOf(rows); });
 }
 
 quint64 FolderLog::fingerprint(const RowList& rows)
 {
     if (const std::optional<RowList> pristine = rows.loadedRows()) {
         if (!m_knowsPristine || !pristine->sharesSourceWith(m_pristine)) {
+            if (m_summing.valid())
+                m_summing.wait();
+            m_summing = {};
             m_pristine = *pristine;
             m_pristineSum = Records::SumOf(m_pristine);
             m_knowsPristine = true;
         }
+        if (m_summing.valid())
+            m_pristineSum = m_summing.get();
         if (const std::optional<Records::RowSum> sum = Records::SumOver(rows, m_pristine, m_pristineSum))
             return sum->fingerprint();
     }

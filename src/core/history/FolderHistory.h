@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,6 +143,9 @@ private:
     // The rows of the file last loaded, and their sum.
     RowList m_pristine;
     Records::RowSum m_pristineSum;
+    // Summed on a worker from the opening on; the first save that needs the
+    // sum waits for it.
+    std::future<Records::RowSum> m_summing;
     bool m_knowsPristine = false;
 };
 
