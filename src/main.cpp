@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
             QTextStream(stdout) << StoreNotices::Describe(failure) << Qt::endl;
             return 2;
         }
-        return server->command(QCoreApplication::arguments(), &StoreNotices::Describe);
+        return server->command(QCoreApplication::arguments(), ServerLoader::TransferWords());
     }
     if (const std::optional<int> refused = CommandLine::RefuseWithoutDisplay(argc, argv, stderr))
         return *refused;

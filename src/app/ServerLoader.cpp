@@ -2,6 +2,8 @@
 
 #include "core/files/FileStore.h"
 #include "core/files/ProgramFolder.h"
+#include "kit/FileNotices.h"
+#include "kit/StoreNotices.h"
 #include "server/ServerModule.h"
 #include "server/ServerSettings.h"
 
@@ -70,6 +72,16 @@ const ServerModule* Load(StoreFailure* failure)
 void SetModuleForTesting(const ServerModule* module)
 {
     linked() = module;
+}
+
+Server::Transfer::Words TransferWords()
+{
+    Server::Transfer::Words words;
+    words.failure = [](const StoreFailure& failure) { return StoreNotices::Describe(failure); };
+    words.read = [](const FileStore::ReadFailure& failure) { return FileNotices::Reason(failure); };
+    words.write = [](const FileStore::WriteFailure& failure) { return FileNotices::Reason(failure); };
+    words.history = [](const History::WriteFailure& failure) { return FileNotices::Reason(failure); };
+    return words;
 }
 
 } // namespace ServerLoader

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/StoreFailure.h"
+#include "server/ServerTransfer.h"
 
 struct ServerModule;
 
@@ -18,5 +19,9 @@ const ServerModule* Load(StoreFailure* failure);
 /// A program that links the server's code itself hands over its module,
 /// which is then used instead of the library; nullptr loads the library.
 void SetModuleForTesting(const ServerModule* module);
+
+/// The words of the server's commands, as every window says them: a failure
+/// of the server, and why a file or a history was not read or written.
+Server::Transfer::Words TransferWords();
 
 } // namespace ServerLoader

@@ -1,5 +1,7 @@
 #include "FileNotices.h"
 
+#include <cstring>
+
 namespace {
 
 using Cause = FileStore::ReadFailure::Cause;
@@ -133,6 +135,28 @@ QString Reason(const FileStore::WriteFailure& failure)
         break;
     }
     return qt_error_string(failure.code);
+}
+
+QString Reason(const History::WriteFailure& failure)
+{
+    using HistoryCause = History::WriteFailure::Cause;
+    switch (failure.cause) {
+    case HistoryCause::None:
+        return {};
+    case HistoryCause::Link:
+        return QStringLiteral("al suo posto c'è un collegamento");
+    case HistoryCause::NotAFile:
+        return QStringLiteral("al suo posto c'è qualcosa che non è un file");
+    case HistoryCause::SealNotOpen:
+        return QStringLiteral("il sigillo della cronologia non è aperto");
+    case HistoryCause::FileFull:
+        return QStringLiteral("il file della cronologia di questa postazione ha raggiunto 4 GB");
+    case HistoryCause::RestoreTooLarge:
+        return QStringLiteral("la cronologia supera 4 GB per una postazione");
+    case HistoryCause::System:
+        break;
+    }
+    return QString::fromLocal8Bit(std::strerror(failure.code));
 }
 
 QString ListReason(const FileStore::ReadFailure& failure)

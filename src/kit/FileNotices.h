@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/FileStore.h"
+#include "core/history/FolderHistory.h"
 #include "kit/SharingNotices.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ QString Unreadable(SharingNotices::ListKind kind, const QString& fileName,
 QString Reason(const FileStore::ReadFailure& failure);
 /// The same for a file that could not be written or made.
 QString Reason(const FileStore::WriteFailure& failure);
+/// The same for a list's history that could not be written beside it.
+QString Reason(const History::WriteFailure& failure);
 /// Why rows kept elsewhere than in a file (a server's) failed the checks a
 /// file's rows pass ("l'elenco è troppo grande"). Empty for no failure.
 QString ListReason(const FileStore::ReadFailure& failure);

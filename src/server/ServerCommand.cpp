@@ -48,7 +48,7 @@ std::optional<Command> Command::Parse(const QStringList& arguments, QString* err
     return Command(action, QDir(rest[1]).absolutePath());
 }
 
-int Command::Main(const QStringList& arguments, const Transfer::Describe& describe)
+int Command::Main(const QStringList& arguments, const Transfer::Words& words)
 {
     QString error;
     const std::optional<Command> command = Parse(arguments, &error);
@@ -57,10 +57,10 @@ int Command::Main(const QStringList& arguments, const Transfer::Describe& descri
         return 2;
     }
     QTextStream out(stdout);
-    return command->run(out, describe);
+    return command->run(out, words);
 }
 
-int Command::run(QTextStream& out, const Transfer::Describe& describe) const
+int Command::run(QTextStream& out, const Transfer::Words& words) const
 {
     if (!Configured()) {
         out << QStringLiteral(
@@ -73,13 +73,13 @@ int Command::run(QTextStream& out, const Transfer::Describe& describe) const
     StoreFailure unusable;
     const std::optional<Settings> settings = ReadSettings(SettingsPath(), &unusable);
     if (!settings) {
-        out << describe(unusable) << Qt::endl;
+        out << words.failure(unusable) << Qt::endl;
         return 2;
     }
     Connection connection;
     StoreFailure failure;
     if (!connection.open(*settings, &failure) || !Schema::Prepare(connection, &failure)) {
-        out << describe(failure) << Qt::endl;
+        out << words.failure(failure) << Qt::endl;
         return 2;
     }
     const Transfer::Progress progress = [&out](const QString& line) { out << line << Qt::endl; };
@@ -88,8 +88,8 @@ int Command::run(QTextStream& out, const Transfer::Describe& describe) const
                       : QStringLiteral("Esportazione dal server PostgreSQL %2 in %1."))
                .arg(QDir::toNativeSeparators(m_folder), settings->serverName())
         << Qt::endl;
-    const Transfer::Summary summary = importing ? Transfer::Import(connection, m_folder, progress, describe)
-                                                : Transfer::Export(connection, m_folder, progress, describe);
+    const Transfer::Summary summary = importing ? Transfer::Import(connection, m_folder, progress, words)
+                                                : Transfer::Export(connection, m_folder, progress, words);
     out << SummaryLine(m_action, summary) << Qt::endl;
     return summary.failed == 0 ? 0 : 1;
 }

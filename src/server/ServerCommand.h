@@ -39,8 +39,8 @@ public:
     /// with the reason, when they are not exactly one option and a folder.
     static std::optional<Command> Parse(const QStringList& arguments, QString* error = nullptr);
     /// Parses and runs, printing to standard output and error, failures of
-    /// the server worded by describe; the exit code.
-    static int Main(const QStringList& arguments, const Transfer::Describe& describe);
+    /// the server and the causes worded by words; the exit code.
+    static int Main(const QStringList& arguments, const Transfer::Words& words);
 
     Action action() const { return m_action; }
     /// Absolute.
@@ -50,7 +50,7 @@ public:
     /// each list and one at the end. 0 when every list was moved or skipped
     /// by name, 1 when some failed, 2 when nothing could start (no settings,
     /// no connection).
-    int run(QTextStream& out, const Transfer::Describe& describe) const;
+    int run(QTextStream& out, const Transfer::Words& words) const;
 
     /// The closing line of a transfer, each count agreeing with its noun.
     static QString SummaryLine(Action action, const Transfer::Summary& summary);

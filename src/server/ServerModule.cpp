@@ -10,9 +10,9 @@ std::unique_ptr<ListStore> store()
     return ServerStore::FromSettingsFile();
 }
 
-int command(const QStringList& arguments, const Server::Transfer::Describe& describe)
+int command(const QStringList& arguments, const Server::Transfer::Words& words)
 {
-    return Server::Command::Main(arguments, describe);
+    return Server::Command::Main(arguments, words);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct ServerModule {
     std::unique_ptr<ListStore> (*store)();
     /// --server-import and --server-export (the program's name first): the
     /// exit code.
-    int (*command)(const QStringList& arguments, const Server::Transfer::Describe& describe);
+    int (*command)(const QStringList& arguments, const Server::Transfer::Words& words);
 
     /// The library's file, in the program folder beside the executable.
     static constexpr QLatin1StringView FileName{"velmora_server.so"};

@@ -6,7 +6,6 @@
 #include "core/rows/Rows.h"
 #include "core/store/EventArchives.h"
 #include "core/store/SharedPlan.h"
-#include "server/FileReasons.h"
 #include "server/Pg.h"
 #include "server/ServerConnection.h"
 #include "server/ServerHistory.h"
@@ -82,7 +81,8 @@ RowList storedForm(const RowList& loaded)
 }
 
 // The plan beside a list file goes to the server with the list, as it stands.
-void importPlan(Connection& connection, const ListRef& list, const QString& path, const Progress& progress)
+void importPlan(Connection& connection, const ListRef& list, const QString& path, const Progress& progress,
+                const Words& words)
 {
     const QString planPath = FolderPlan::PathFor(path);
     if (!FileStore::Exists(planPath))
@@ -91,8 +91,8 @@ void importPlan(Connection& connection, const ListRef& list, const QString& path
     FileStore::ReadFailure refused;
     const std::optional<QByteArray> bytes = FileStore::ReadAll(planPath, SharedPlan::MaxBytes, &refused);
     if (!bytes) {
-        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.")
-                     .arg(file, FileReasons::Of(refused)));
+        progress(
+            QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, words.of(refused)));
         return;
     }
     const Pg::Result stored =
@@ -108,7 +108,8 @@ void importPlan(Connection& connection, const ListRef& list, const QString& path
 
 // The list's plan, when it has one, written beside the file just exported;
 // never over a file already there.
-void exportPlan(Connection& connection, const ListRef& list, const QString& path, const Progress& progress)
+void exportPlan(Connection& connection, const ListRef& list, const QString& path, const Progress& progress,
+                const Words& words)
 {
     const Pg::Result found =
         Pg::Exec(connection.pg(),
@@ -127,7 +128,7 @@ void exportPlan(Connection& connection, const ListRef& list, const QString& path
     if (!FileStore::CreateNew(planPath, &refused) ||
         !FileStore::Replace(planPath, found.bytes(0, 0), &refused)) {
         progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.")
-                     .arg(file, FileReasons::Of(refused)));
+                     .arg(file, words.of(refused)));
         return;
     }
     progress(QStringLiteral("Esportata %1.").arg(file));
@@ -171,15 +172,15 @@ bool importHistory(PGconn* pg, ::History::FolderReader& history, bool seatList, 
 }
 
 void importOne(Connection& connection, Lists& lists, const ListRef& list, const QString& path,
-               const Progress& progress, const Describe& describe, Summary& summary)
+               const Progress& progress, const Words& words, Summary& summary)
 {
     const QString file = list.fileName();
     FileStore::ReadFailure refused;
     std::optional<RowList> rows = Rows::LoadRows(path, &refused);
     if (!rows) {
         ++summary.failed;
-        progress(QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.")
-                     .arg(file, FileReasons::Of(refused)));
+        progress(
+            QStringLiteral("Attenzione: non è stato possibile leggere %1: %2.").arg(file, words.of(refused)));
         return;
     }
     rows = storedForm(*rows);
@@ -193,7 +194,7 @@ void importOne(Connection& connection, Lists& lists, const ListRef& list, const 
     case Lists::Imported::Imported:
         ++summary.done;
         progress(QStringLiteral("Importato %1: %2.").arg(file, rowCount(rows->count())));
-        importPlan(connection, list, path, progress);
+        importPlan(connection, list, path, progress, words);
         if (history.count() > 0)
             progress(
                 QStringLiteral("Importata la cronologia di %1: %2.").arg(file, entryCount(history.count())));
@@ -215,7 +216,7 @@ void importOne(Connection& connection, Lists& lists, const ListRef& list, const 
     case Lists::Imported::Failed:
         ++summary.failed;
         progress(QStringLiteral("Attenzione: %1 non è stato importato: %2.")
-                     .arg(file, causeOf(describe(failure))));
+                     .arg(file, causeOf(words.failure(failure))));
         return;
     }
 }
@@ -223,7 +224,7 @@ void importOne(Connection& connection, Lists& lists, const ListRef& list, const 
 // The list's history on the server, written beside its file as a folder
 // keeps it.
 void exportHistory(Connection& connection, const QString& file, const QString& path, const Snapshot& list,
-                   const Progress& progress)
+                   const Progress& progress, const Words& words)
 {
     ::History::FolderRestore restore(path);
     ::History::SaveStamp stamp;
@@ -254,7 +255,7 @@ void exportHistory(Connection& connection, const QString& file, const QString& p
     const std::optional<RowList> written = Rows::LoadRows(path);
     if (!read || !ok || !written || !restore.finish(*written, &refused)) {
         if (refused.failed())
-            error = FileReasons::Of(refused);
+            error = words.of(refused);
         ::History::Folder::RemoveBeside(path);
         progress(
             QStringLiteral("Attenzione: la cronologia di %1 non è stata esportata: %2.").arg(file, error));
@@ -267,14 +268,14 @@ void exportHistory(Connection& connection, const QString& file, const QString& p
 // Writes rows to path, a new file this export has just made empty; takes
 // the file away again when the rows cannot be written.
 bool exportOne(const QString& file, const QString& path, const RowList& rows, const Progress& progress,
-               Summary& summary)
+               const Words& words, Summary& summary)
 {
     FileStore::WriteFailure refused;
     if (!Rows::SaveRows(path, rows, &refused)) {
         QFile::remove(path);
         ++summary.failed;
         progress(QStringLiteral("Attenzione: non è stato possibile scrivere %1: %2.")
-                     .arg(file, FileReasons::Of(refused)));
+                     .arg(file, words.of(refused)));
         return false;
     }
     ++summary.done;
@@ -284,8 +285,7 @@ bool exportOne(const QString& file, const QString& path, const RowList& rows, co
 
 } // namespace
 
-Summary Import(Connection& connection, const QString& folder, const Progress& progress,
-               const Describe& describe)
+Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Words& words)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -298,15 +298,14 @@ Summary Import(Connection& connection, const QString& folder, const Progress& pr
     Lists lists(connection);
     const QString seatPath = base + ListRef::SeatList().fileName();
     if (FileStore::Exists(seatPath))
-        importOne(connection, lists, ListRef::SeatList(), seatPath, progress, describe, summary);
+        importOne(connection, lists, ListRef::SeatList(), seatPath, progress, words, summary);
     for (const QString& fileName : *archives)
         importOne(connection, lists, ListRef::Event(EventArchives::EventName(fileName)), base + fileName,
-                  progress, describe, summary);
+                  progress, words, summary);
     return summary;
 }
 
-Summary Export(Connection& connection, const QString& folder, const Progress& progress,
-               const Describe& describe)
+Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Words& words)
 {
     Summary summary;
     const QString base = folderPath(folder);
@@ -320,7 +319,7 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
     const std::optional<QStringList> events = lists.events(&failure);
     if (!events) {
         ++summary.failed;
-        progress(describe(failure));
+        progress(words.failure(failure));
         return summary;
     }
 
@@ -329,7 +328,7 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
     if (!seats) {
         ++summary.failed;
         progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.")
-                     .arg(ListRef::SeatList().fileName(), causeOf(describe(failure))));
+                     .arg(ListRef::SeatList().fileName(), causeOf(words.failure(failure))));
     } else if (seats->version == 0) {
         progress(QStringLiteral("Sul server non c'è l'elenco dei posti: %1 non è stato scritto.")
                      .arg(ListRef::SeatList().fileName()));
@@ -340,9 +339,9 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
             ++summary.skipped;
             progress(QStringLiteral("Saltato %1: il file è già nella cartella.").arg(ListRef::SeatList().fileName()));
         } else {
-            if (exportOne(ListRef::SeatList().fileName(), path, seats->rows, progress, summary)) {
-                exportPlan(connection, ListRef::SeatList(), path, progress);
-                exportHistory(connection, ListRef::SeatList().fileName(), path, *seats, progress);
+            if (exportOne(ListRef::SeatList().fileName(), path, seats->rows, progress, words, summary)) {
+                exportPlan(connection, ListRef::SeatList(), path, progress, words);
+                exportHistory(connection, ListRef::SeatList().fileName(), path, *seats, progress, words);
             }
         }
     }
@@ -354,15 +353,15 @@ Summary Export(Connection& connection, const QString& folder, const Progress& pr
         if (!event) {
             ++summary.failed;
             progress(QStringLiteral("Attenzione: %1 non è stato esportato: %2.")
-                         .arg(file, causeOf(describe(failure))));
+                         .arg(file, causeOf(words.failure(failure))));
             continue;
         }
         QString path;
         switch (EventArchives::CreateArchive(base, name, &path)) {
         case EventArchives::CreateResult::Created:
-            if (exportOne(file, path, event->rows, progress, summary)) {
-                exportPlan(connection, list, path, progress);
-                exportHistory(connection, file, path, *event, progress);
+            if (exportOne(file, path, event->rows, progress, words, summary)) {
+                exportPlan(connection, list, path, progress, words);
+                exportHistory(connection, file, path, *event, progress, words);
             }
             break;
         case EventArchives::CreateResult::AlreadyUsed:

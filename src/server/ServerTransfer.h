@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/FileStore.h"
+#include "core/history/FolderHistory.h"
 #include "core/store/StoreFailure.h"
 
 #include <QString>
@@ -15,9 +17,19 @@ namespace Transfer {
 
 /// Receives one line of progress (Italian, no line end) per list.
 using Progress = std::function<void(const QString& line)>;
-/// The whole warning for a failure of the server ("Attenzione: ..."), as
-/// the program words it.
-using Describe = std::function<QString(const StoreFailure& failure)>;
+/// How the program words what the transfer tells: a failure of the server
+/// as the whole warning ("Attenzione: ..."), and why a file or a history
+/// was not read or written, as the few words after a colon.
+struct Words {
+    std::function<QString(const StoreFailure& failure)> failure;
+    std::function<QString(const FileStore::ReadFailure& failure)> read;
+    std::function<QString(const FileStore::WriteFailure& failure)> write;
+    std::function<QString(const ::History::WriteFailure& failure)> history;
+
+    QString of(const FileStore::ReadFailure& failure) const { return read(failure); }
+    QString of(const FileStore::WriteFailure& failure) const { return write(failure); }
+    QString of(const ::History::WriteFailure& failure) const { return history(failure); }
+};
 
 struct Summary {
     int done = 0;
@@ -32,8 +44,7 @@ struct Summary {
 /// server already has (ignoring letter case) is reported and skipped, never
 /// overwritten; so is a second archive whose name differs from another only
 /// in letter case. A list's seat plan beside it (<file>.pianta) goes with it, and so does its history.
-Summary Import(Connection& connection, const QString& folder, const Progress& progress,
-               const Describe& describe);
+Summary Import(Connection& connection, const QString& folder, const Progress& progress, const Words& words);
 
 /// Writes the server's seat list and events into folder as the files Velmora
 /// writes (Elenco_Posti.lst, <name>.eve): every stored row followed by CR LF, and each list's
@@ -41,8 +52,7 @@ Summary Import(Connection& connection, const QString& folder, const Progress& pr
 /// (an archive ignoring letter case) is reported and skipped, never overwritten. A seat list never saved on
 /// the server is not written. A list's seat plan is written beside its file (<file>.pianta), and its
 /// history beside it too.
-Summary Export(Connection& connection, const QString& folder, const Progress& progress,
-               const Describe& describe);
+Summary Export(Connection& connection, const QString& folder, const Progress& progress, const Words& words);
 
 } // namespace Transfer
 } // namespace Server

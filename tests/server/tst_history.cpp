@@ -1,4 +1,5 @@
 #include "ServerTestSupport.h"
+#include "app/ServerLoader.h"
 
 #include "core/history/FolderHistory.h"
 #include "core/history/FolderHistoryReader.h"
@@ -249,7 +250,7 @@ private slots:
         QStringList lines;
         const auto progress = [&lines](const QString& line) { lines << line; };
         const Server::Transfer::Summary imported =
-            Server::Transfer::Import(m_connection, source.path(), progress, &StoreNotices::Describe);
+            Server::Transfer::Import(m_connection, source.path(), progress, ServerLoader::TransferWords());
         QCOMPARE(imported.failed, 0);
         QVERIFY2(lines.contains(u"Importata la cronologia di Concerto.eve: 3 voci."_s),
                  qPrintable(lines.join(u'\n')));
@@ -284,7 +285,7 @@ private slots:
         QTemporaryDir target;
         lines.clear();
         const Server::Transfer::Summary exported =
-            Server::Transfer::Export(m_connection, target.path(), progress, &StoreNotices::Describe);
+            Server::Transfer::Export(m_connection, target.path(), progress, ServerLoader::TransferWords());
         QCOMPARE(exported.failed, 0);
         QVERIFY2(lines.contains(u"Esportata la cronologia di Concerto.eve: 4 voci."_s),
                  qPrintable(lines.join(u'\n')));

@@ -1,4 +1,5 @@
 #include "ServerTestSupport.h"
+#include "app/ServerLoader.h"
 
 #include "core/files/Cp1252.h"
 #include "core/rows/Rows.h"
@@ -58,7 +59,7 @@ private:
             return {-1, error};
         QString output;
         QTextStream out(&output);
-        const int code = command->run(out, &StoreNotices::Describe);
+        const int code = command->run(out, ServerLoader::TransferWords());
         return {code, output};
     }
 
