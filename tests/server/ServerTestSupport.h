@@ -2,8 +2,12 @@
 
 #include "kit/StoreNotices.h"
 #include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 #include "server/ServerSettings.h"
 #include "support/PgCluster.h"
+#include "support/TcpRelay.h"
+
+#include <memory>
 
 #include <QTest>
 
@@ -32,4 +36,19 @@ inline QString Told(const StoreFailure& failure)
         QString startError;                                                                                  \
         QVERIFY2((cluster).start(&startError), qPrintable(startError));                                      \
         QVERIFY2((cluster).createDatabase(database, &startError), qPrintable(startError));                   \
+    } while (false)
+
+/// Starts the cluster with Velmora's tables made, and a relay in front of it
+/// whose network a test can cut (relay: a std::unique_ptr<TcpRelay>).
+#define START_CLUSTER_BEHIND_RELAY(cluster, database, relay)                                                 \
+    do {                                                                                                     \
+        START_CLUSTER(cluster, database);                                                                    \
+        Server::Connection owner;                                                                            \
+        StoreFailure prepareFailure;                                                                         \
+        QVERIFY2(owner.open(ClusterSettings(cluster, database), &prepareFailure),                            \
+                 qPrintable(Told(prepareFailure)));                                                          \
+        QVERIFY2(Server::Schema::Prepare(owner, &prepareFailure), qPrintable(Told(prepareFailure)));         \
+        (relay) = std::make_unique<TcpRelay>((cluster).port());                                              \
+        QString relayError;                                                                                  \
+        QVERIFY2((relay)->start(&relayError), qPrintable(relayError));                                       \
     } while (false)

@@ -112,14 +112,7 @@ private:
 private slots:
     void initTestCase()
     {
-        START_CLUSTER(m_cluster, m_database);
-        Server::Connection owner;
-        StoreFailure failure;
-        QVERIFY2(owner.open(direct(), &failure), qPrintable(Told(failure)));
-        QVERIFY2(Server::Schema::Prepare(owner, &failure), qPrintable(Told(failure)));
-        m_relay = std::make_unique<TcpRelay>(m_cluster.port());
-        QString error;
-        QVERIFY2(m_relay->start(&error), qPrintable(error));
+        START_CLUSTER_BEHIND_RELAY(m_cluster, m_database, m_relay);
     }
 
     void init() { m_relay->resume(); }

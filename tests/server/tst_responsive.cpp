@@ -73,14 +73,7 @@ void TestServerResponsive::initTestCase()
     // The server's code is linked into this test: the program uses it as it
     // would the library it loads.
     ServerLoader::SetModuleForTesting(velmora_server_module());
-    START_CLUSTER(m_cluster, m_database);
-    Server::Connection owner;
-    StoreFailure failure;
-    QVERIFY2(owner.open(ClusterSettings(m_cluster, m_database), &failure), qPrintable(Told(failure)));
-    QVERIFY2(Server::Schema::Prepare(owner, &failure), qPrintable(Told(failure)));
-    m_relay = std::make_unique<TcpRelay>(m_cluster.port());
-    QString error;
-    QVERIFY2(m_relay->start(&error), qPrintable(error));
+    START_CLUSTER_BEHIND_RELAY(m_cluster, m_database, m_relay);
 }
 
 void TestServerResponsive::init()
