@@ -97,7 +97,9 @@ public:
     /// number to take it back with, or 0 when it is lent to a call the
     /// screen waits for.
     int lend(bool background);
-    /// On the session's thread, once the worker's calls ended.
+    /// Once the worker's calls ended: on the session's thread, or on the
+    /// worker when it lets the connection go last (the session listens
+    /// again on its own thread then).
     void takeBack(int lent);
     /// From any thread: the calls of the worker the connection is lent to
     /// give up waiting on the server as soon as they can (the statement

@@ -9,9 +9,12 @@
 #include "support/TcpRelay.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <memory>
+#include <thread>
 
 using Server::Pg::Fate;
 
@@ -71,6 +74,27 @@ private slots:
 
     void init() { m_relay->resume(); }
     void cleanupTestCase() { m_relay.reset(); }
+
+    // A look on a worker, cut short, may leave the worker the last to let
+    // the connection go: the session listens again on its own thread (a
+    // notifier made on the worker would never be heard, and outlive it).
+    void aConnectionLetGoOnAWorkerIsListenedToAgain()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QSocketNotifier")));
+        Server::Session listener(direct());
+        Server::Session teller(direct());
+        StoreFailure failure;
+        QVERIFY2(listener.ready(&failure), qPrintable(Told(failure)));
+        QVERIFY2(teller.ready(&failure), qPrintable(Told(failure)));
+        QSignalSpy committed(&listener, &Server::Session::committed);
+        const int lent = listener.lend(true);
+        QVERIFY(lent != 0);
+        std::thread([&listener, lent] { listener.takeBack(lent); }).join();
+        QVERIFY(Server::Pg::Exec(teller.connection().pg(), "SELECT pg_notify('velmora', $1)",
+                                 {Server::Pg::Text(QStringLiteral("7 1 %1").arg(teller.deskId()))})
+                    .ok());
+        QTRY_COMPARE(committed.count(), 1);
+    }
 
     // A statement the server goes on with past its own timeout (here a
     // session that set none): the desk's deadline sends a cancel request,
